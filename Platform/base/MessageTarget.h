@@ -1,0 +1,75 @@
+#pragma once
+#include <QEvent>
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace nb {
+
+// What PostMessage carried, plus the generation of the plant the message is about (0 when it
+// names no model object).
+struct PostedMessage {
+    unsigned message = 0;
+    intptr_t wParam = 0;
+    intptr_t lParam = 0;
+    uint64_t generation = 0;
+};
+
+// The open plant's generation: advanced whenever a plant is closed or opened, so that a message
+// posted about the previous plant is recognised and dropped.
+class PlantGeneration {
+public:
+    static uint64_t current();
+    static uint64_t advance();
+};
+
+class MessageTarget;
+
+// Shared between a target and everybody who posts to it; cleared when the target dies, so a
+// worker thread never posts to a destroyed object.
+class MessageTargetHandle {
+public:
+    bool post(const PostedMessage& m);
+    bool alive() const;
+
+private:
+    friend class MessageTarget;
+    mutable std::mutex m_mutex;
+    MessageTarget* m_target = nullptr;
+};
+using MessageTargetRef = std::shared_ptr<MessageTargetHandle>;
+
+// Receives messages posted from any thread and handles them on its own (the GUI) thread.
+class MessageTarget : public QObject {
+    Q_OBJECT
+public:
+    // A fixed number: every module's copy of this code must agree on it.
+    static constexpr QEvent::Type kEventType = static_cast<QEvent::Type>(QEvent::User + 0x2E4E);
+
+    explicit MessageTarget(QObject* parent = nullptr);
+    ~MessageTarget() override;
+
+    MessageTargetRef ref() const { return m_ref; }
+    bool post(unsigned message, intptr_t wParam = 0, intptr_t lParam = 0, uint64_t generation = 0);
+    static bool post(const MessageTargetRef& target, unsigned message, intptr_t wParam = 0, intptr_t lParam = 0,
+                     uint64_t generation = 0);
+
+    void setHandler(std::function<void(const PostedMessage&)> handler);
+    // Messages dropped because their plant is gone (for tests and diagnostics).
+    int droppedCount() const { return m_dropped; }
+
+protected:
+    virtual void handleMessage(const PostedMessage& m);
+    bool event(QEvent* e) override;
+
+private:
+    MessageTargetRef m_ref;
+    std::function<void(const PostedMessage&)> m_handler;
+    int m_dropped = 0;
+};
+
+} // namespace nb

@@ -1,0 +1,73 @@
+#include "ModulePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace nb {
+
+static void moduleAnchor() {}
+
+QString ModulePath::fileOfAddress(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname)
+        return QString();
+    QString f = QString::fromLocal8Bit(info.dli_fname);
+    // The main program reports its bare name or an empty one; the executable's path is exact.
+    if (f.isEmpty() || !f.contains(QLatin1Char('/'))) {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0)
+            f = QString::fromLocal8Bit(buf, int(n));
+    }
+    return QFileInfo(f).absoluteFilePath();
+}
+
+QString ModulePath::moduleFile()
+{
+    return fileOfAddress(reinterpret_cast<const void*>(&moduleAnchor));
+}
+
+QString ModulePath::moduleDirectory()
+{
+    const QString f = moduleFile();
+    if (f.isEmpty())
+        return programDirectory();
+    return QFileInfo(f).absolutePath() + QLatin1Char('/');
+}
+
+QString ModulePath::programDirectory()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return QDir::currentPath() + QLatin1Char('/');
+    return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath() + QLatin1Char('/');
+}
+
+QString ModulePath::userDataDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dir = base + QStringLiteral("/norvi/");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString ModulePath::writableLocation(const QString& fileName, const QString& preferredDir)
+{
+    QString dir = preferredDir.isEmpty() ? programDirectory() : preferredDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    const QString inDir = dir + fileName;
+    const QFileInfo existing(inDir);
+    if (existing.exists() ? existing.isWritable() : access(QFile::encodeName(dir).constData(), W_OK) == 0)
+        return inDir;
+    return userDataDirectory() + fileName;
+}
+
+} // namespace nb

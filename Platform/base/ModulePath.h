@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+namespace nb {
+
+// Where code and the files beside it live. Each deliverable links its own copy of this code, so
+// moduleFile() names the program in Main and the driver library in a driver.
+class ModulePath {
+public:
+    // The file of the module holding the given code address (dladdr).
+    static QString fileOfAddress(const void* address);
+    // The file and the folder (with a trailing '/') of the module this copy of the code is in.
+    static QString moduleFile();
+    static QString moduleDirectory();
+    // The folder of the executable, with a trailing '/'.
+    static QString programDirectory();
+    // Where a file that the system keeps beside the program (logs, the user file, the check
+    // file) goes: the given folder when it is writable, else the user's data folder.
+    static QString writableLocation(const QString& fileName, const QString& preferredDir = QString());
+    // The user's data folder for such files, created on demand; with a trailing '/'.
+    static QString userDataDirectory();
+};
+
+} // namespace nb

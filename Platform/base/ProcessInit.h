@@ -1,0 +1,9 @@
+#pragma once
+
+namespace nb {
+
+// The user's locale for everything but numbers, which stay "C". QCoreApplication's constructor
+// sets the locale from the environment, so call this after it.
+void initProcessLocale();
+
+} // namespace nb

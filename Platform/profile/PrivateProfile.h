@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace nb {
+
+// The Windows private-profile (INI) functions, with Windows semantics: section and key names
+// compared without regard to case, the first match wins, values trimmed and surrounding quotes
+// stripped, ';' lines skipped, lines without '=' kept in the file but not listed as keys.
+// Files are Windows-1252 unless they begin with a UTF-8 byte-order mark.
+// Reads are cached by path and modification time and may run on several threads at once.
+// A write changes only the line it writes and replaces the file atomically.
+//
+// A null QString (QString()) is the null pointer of the Windows call where that matters
+// (key or value of WritePrivateProfileString); an empty QString is the empty text.
+class PrivateProfile {
+public:
+    // The value, cut to size - 1 characters as a buffer of that size cuts it; the default when
+    // the section, the key or the file is missing. size <= 0 means no limit.
+    static QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                           int size, const QString& path);
+    // The leading decimal number of the value with its sign; 0 when the value has none; the
+    // default when the key is missing.
+    static int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,
+                                    const QString& path);
+    // The key names of a section in file order (first occurrence of each), as many as fit in a
+    // buffer of size characters (name plus terminator each, one more for the list's end; the
+    // last name may be cut, as Windows cuts it). size <= 0 means no limit.
+    static QStringList GetPrivateProfileKeys(const QString& section, const QString& path, int size = 0);
+    // The section names in file order, cut the same way.
+    static QStringList GetPrivateProfileSectionNames(const QString& path, int size = 0);
+    // The lines "key=value" of a section (Windows GetPrivateProfileSection), comments left out.
+    static QStringList GetPrivateProfileSection(const QString& section, const QString& path);
+
+    // Writes key=value. A null key deletes the section, a null value deletes the key.
+    // Creates the file (CRLF, Windows-1252) when it does not exist. False when the file cannot
+    // be written.
+    static bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                                          const QString& path);
+    // Replaces the section's body with the given "key=value" lines; an empty list empties it
+    // (the header stays). A null section is an error.
+    static bool WritePrivateProfileSection(const QString& section, const QStringList& lines, const QString& path);
+
+    // Forgets every cached file (tests and benchmarks).
+    static void clearCache();
+    // Cache switch for the benchmark's uncached runs; on by default.
+    static void setCacheEnabled(bool enabled);
+};
+
+} // namespace nb

@@ -1,0 +1,43 @@
+# nb_add_gtest(<name> SOURCES ... LIBS ... [LOCALE_DE] [GUI] [ENV k=v ...])
+# GUI: a QApplication instead of a QCoreApplication (widget tests, offscreen).
+# One test executable per library; LOCALE_DE runs it a second time under de_DE.UTF-8.
+function(nb_add_gtest name)
+    cmake_parse_arguments(A "LOCALE_DE;NO_MAIN;GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    if(A_NO_MAIN)
+        target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+    elseif(A_GUI)
+        target_link_libraries(${name} PRIVATE ${A_LIBS} nb_testmain_gui GTest::gtest GTest::gmock)
+    else()
+        target_link_libraries(${name} PRIVATE ${A_LIBS} nb_testmain GTest::gtest GTest::gmock)
+    endif()
+    target_compile_definitions(${name} PRIVATE NB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+                                               NB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${A_ENV})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    if(A_LOCALE_DE)
+        add_test(NAME ${name}.de_DE COMMAND ${name})
+        set(env_de QT_QPA_PLATFORM=offscreen LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ${A_ENV})
+        set_tests_properties(${name}.de_DE PROPERTIES ENVIRONMENT "${env_de}" TIMEOUT 300)
+    endif()
+endfunction()
+
+# nb_static_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(nb_static_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# nb_module(<name> SOURCES ... LIBS ...)
+# A shared module loaded with dlopen: internal references bind inside the module and the static
+# libraries' symbols never become visible to the program or to another module.
+function(nb_module name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "lib" SUFFIX ".so")
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()
