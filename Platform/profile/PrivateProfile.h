@@ -29,7 +29,8 @@ public:
     static QStringList GetPrivateProfileKeys(const QString& section, const QString& path, int size = 0);
     // The section names in file order, cut the same way.
     static QStringList GetPrivateProfileSectionNames(const QString& path, int size = 0);
-    // The lines "key=value" of a section (Windows GetPrivateProfileSection), comments left out.
+    // The lines of a section as written (trimmed), comments and blank lines left out, as
+    // Windows GetPrivateProfileSection gives them.
     static QStringList GetPrivateProfileSection(const QString& section, const QString& path);
 
     // Writes key=value. A null key deletes the section, a null value deletes the key.

@@ -1,0 +1,503 @@
+#include "PrivateProfile.h"
+
+#include "Cp1252.h"
+#include "Numbers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace nb {
+namespace {
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// One parsed INI file. Immutable once built; shared between readers.
+struct Parsed {
+    struct Line {
+        qsizetype start = 0; // byte offset of the line
+        qsizetype length = 0; // without its terminator
+        qsizetype termLength = 0; // 0, 1 (LF or CR) or 2 (CRLF)
+    };
+    struct Key {
+        QString name;
+        QString value; // trimmed, quotes still on
+        int line = 0;
+        qsizetype valueStart = 0; // byte offset where the value's text begins (after '=' and blanks)
+    };
+    struct Section {
+        QString name;
+        int headerLine = 0;
+        int endLine = 0; // one past the section's last line
+        std::vector<Key> keys;
+        QHash<QString, int> keyIndex; // case-folded name -> first key
+        std::vector<int> bodyLines; // non-comment, non-blank lines
+    };
+
+    QByteArray bytes;
+    bool utf8 = false;
+    qsizetype bomLength = 0;
+    std::vector<Line> lines;
+    std::vector<Section> sections;
+    QHash<QString, int> sectionIndex; // case-folded name -> first section
+    QByteArray newline = "\r\n";
+
+    QString decode(QByteArrayView b) const { return utf8 ? QString::fromUtf8(b) : Cp1252::decode(b); }
+    QByteArray encode(const QString& s) const { return utf8 ? s.toUtf8() : Cp1252::encode(s); }
+    QByteArrayView lineBytes(int i) const { return QByteArrayView(bytes).sliced(lines[i].start, lines[i].length); }
+
+    const Section* findSection(const QString& name) const
+    {
+        auto it = sectionIndex.constFind(name.toCaseFolded());
+        return it == sectionIndex.cend() ? nullptr : &sections[*it];
+    }
+    static const Key* findKey(const Section& s, const QString& name)
+    {
+        auto it = s.keyIndex.constFind(name.toCaseFolded());
+        return it == s.keyIndex.cend() ? nullptr : &s.keys[*it];
+    }
+};
+
+std::shared_ptr<const Parsed> parse(QByteArray bytes)
+{
+    auto p = std::make_shared<Parsed>();
+    p->bytes = std::move(bytes);
+    const QByteArray& b = p->bytes;
+    if (b.startsWith("\xEF\xBB\xBF")) {
+        p->utf8 = true;
+        p->bomLength = 3;
+    }
+    // Split into lines, remembering each terminator so a rewrite keeps it.
+    bool sawCRLF = false, sawLF = false;
+    qsizetype pos = p->bomLength;
+    const qsizetype n = b.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && b[end] != '\n' && b[end] != '\r')
+            ++end;
+        Parsed::Line line{pos, end - pos, 0};
+        if (end < n) {
+            if (b[end] == '\r' && end + 1 < n && b[end + 1] == '\n') {
+                line.termLength = 2;
+                sawCRLF = true;
+            } else {
+                line.termLength = 1;
+                if (b[end] == '\n')
+                    sawLF = true;
+            }
+        }
+        p->lines.push_back(line);
+        pos = end + line.termLength;
+    }
+    if (!sawCRLF && sawLF)
+        p->newline = "\n";
+
+    Parsed::Section* cur = nullptr;
+    for (int i = 0; i < int(p->lines.size()); ++i) {
+        QByteArrayView lb = p->lineBytes(i);
+        qsizetype s = 0, e = lb.size();
+        while (s < e && isBlankByte(lb[s]))
+            ++s;
+        while (e > s && isBlankByte(lb[e - 1]))
+            --e;
+        if (s == e || lb[s] == ';')
+            continue;
+        if (lb[s] == '[') {
+            // The name runs to the last ']' of the line; "[]" is the section with the empty name.
+            qsizetype close = e - 1;
+            while (close > s && lb[close] != ']')
+                --close;
+            if (close > s) {
+                if (cur)
+                    cur->endLine = i;
+                Parsed::Section sec;
+                sec.name = p->decode(lb.sliced(s + 1, close - s - 1)).trimmed();
+                sec.headerLine = i;
+                p->sections.push_back(std::move(sec));
+                cur = &p->sections.back();
+                continue;
+            }
+        }
+        if (!cur)
+            continue; // lines before the first section belong to none
+        cur->bodyLines.push_back(i);
+        const qsizetype eq = lb.sliced(s, e - s).indexOf('=');
+        if (eq < 0)
+            continue; // kept in the file, not a key
+        qsizetype keyEnd = s + eq;
+        qsizetype ke = keyEnd;
+        while (ke > s && isBlankByte(lb[ke - 1]))
+            --ke;
+        qsizetype vs = keyEnd + 1;
+        while (vs < e && isBlankByte(lb[vs]))
+            ++vs;
+        Parsed::Key key;
+        key.name = p->decode(lb.sliced(s, ke - s));
+        key.value = p->decode(lb.sliced(vs, e - vs));
+        key.line = i;
+        key.valueStart = p->lines[i].start + vs;
+        cur->keys.push_back(std::move(key));
+        const QString folded = cur->keys.back().name.toCaseFolded();
+        if (!cur->keyIndex.contains(folded))
+            cur->keyIndex.insert(folded, int(cur->keys.size()) - 1);
+    }
+    if (cur)
+        cur->endLine = int(p->lines.size());
+    // The index must name the first section of each name.
+    p->sectionIndex.clear();
+    for (int i = 0; i < int(p->sections.size()); ++i) {
+        const QString folded = p->sections[i].name.toCaseFolded();
+        if (!p->sectionIndex.contains(folded))
+            p->sectionIndex.insert(folded, i);
+    }
+    return p;
+}
+
+struct FileStamp {
+    int64_t mtimeNs = -1;
+    int64_t size = -1;
+    uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool stampOf(const QByteArray& localPath, FileStamp* stamp)
+{
+    struct stat st {};
+    if (::stat(localPath.constData(), &st) != 0)
+        return false;
+    stamp->mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp->size = st.st_size;
+    stamp->inode = st.st_ino;
+    return true;
+}
+
+struct CacheEntry {
+    FileStamp stamp;
+    std::shared_ptr<const Parsed> parsed;
+};
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, CacheEntry> g_cache;
+std::atomic<bool> g_cacheEnabled{true};
+std::mutex g_writeMutex;
+
+// The parsed file, or null when it does not exist or cannot be read.
+std::shared_ptr<const Parsed> load(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    FileStamp stamp;
+    if (!stampOf(local, &stamp))
+        return nullptr;
+    const bool useCache = g_cacheEnabled.load();
+    if (useCache) {
+        std::lock_guard lock(g_cacheMutex);
+        auto it = g_cache.find(local.toStdString());
+        if (it != g_cache.end() && it->second.stamp == stamp)
+            return it->second.parsed;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto parsed = parse(f.readAll());
+    if (useCache) {
+        std::lock_guard lock(g_cacheMutex);
+        g_cache[local.toStdString()] = {stamp, parsed};
+    }
+    return parsed;
+}
+
+void forget(const QString& path)
+{
+    std::lock_guard lock(g_cacheMutex);
+    g_cache.erase(QFile::encodeName(path).toStdString());
+}
+
+QString stripQuotes(const QString& v)
+{
+    if (v.size() >= 2) {
+        const QChar q = v.front();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && v.back() == q)
+            return v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+QString cut(const QString& s, int size)
+{
+    if (size <= 0)
+        return s;
+    return s.left(size - 1);
+}
+
+// Names as many as fit in a double-null-terminated buffer of size characters.
+QStringList cutList(const QStringList& names, int size)
+{
+    if (size <= 0)
+        return names;
+    QStringList out;
+    qsizetype room = qsizetype(size) - 1; // the list's final terminator
+    for (const QString& n : names) {
+        if (n.size() + 1 <= room) {
+            out << n;
+            room -= n.size() + 1;
+            continue;
+        }
+        if (room > 1)
+            out << n.left(room - 1);
+        break;
+    }
+    return out;
+}
+
+QString targetPath(const QString& path)
+{
+    QFileInfo fi(path);
+    if (fi.isSymLink()) {
+        const QString canonical = fi.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+    }
+    return path;
+}
+
+bool hasLineBreak(const QString& s)
+{
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    const bool ok = out.commit();
+    forget(path);
+    return ok;
+}
+
+// Current contents, parsed without the cache (a write always starts from the bytes on disk).
+std::shared_ptr<const Parsed> loadForWrite(const QString& path, bool* exists)
+{
+    QFile f(path);
+    *exists = f.exists();
+    if (!*exists)
+        return parse(QByteArray());
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    return parse(f.readAll());
+}
+
+// Bytes [0, at) + insert + [at, end).
+QByteArray spliced(const QByteArray& b, qsizetype at, qsizetype removeLength, const QByteArray& insert)
+{
+    QByteArray out;
+    out.reserve(b.size() + insert.size());
+    out.append(b.constData(), at);
+    out.append(insert);
+    out.append(b.constData() + at + removeLength, b.size() - at - removeLength);
+    return out;
+}
+
+// Where new lines go after line i: past its terminator, adding one when the line has none.
+qsizetype insertionAfter(const Parsed& p, int i, QByteArray* prefix)
+{
+    const auto& l = p.lines[i];
+    if (l.termLength == 0)
+        *prefix = p.newline;
+    return l.start + l.length + l.termLength;
+}
+
+QByteArray appendAtEnd(const Parsed& p, const QByteArray& text)
+{
+    QByteArray out = p.bytes;
+    if (!p.lines.empty() && p.lines.back().termLength == 0)
+        out.append(p.newline);
+    out.append(text);
+    return out;
+}
+
+} // namespace
+
+QString PrivateProfile::GetPrivateProfileString(const QString& section, const QString& key,
+                                                const QString& defaultValue, int size, const QString& path)
+{
+    QString def = defaultValue;
+    while (!def.isEmpty() && def.back() == QLatin1Char(' '))
+        def.chop(1);
+    auto p = load(path);
+    if (!p)
+        return cut(def, size);
+    const Parsed::Section* s = p->findSection(section);
+    if (!s)
+        return cut(def, size);
+    const Parsed::Key* k = Parsed::findKey(*s, key);
+    if (!k)
+        return cut(def, size);
+    return cut(stripQuotes(k->value), size);
+}
+
+int PrivateProfile::GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,
+                                         const QString& path)
+{
+    const QString v = GetPrivateProfileString(section, key, QString(), 0, path);
+    if (v.isEmpty())
+        return defaultValue;
+    // Wraps at 32 bits like the Windows conversion.
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(Numbers::leadingInt(v))));
+}
+
+QStringList PrivateProfile::GetPrivateProfileKeys(const QString& section, const QString& path, int size)
+{
+    auto p = load(path);
+    if (!p)
+        return {};
+    const Parsed::Section* s = p->findSection(section);
+    if (!s)
+        return {};
+    QStringList names;
+    for (int i = 0; i < int(s->keys.size()); ++i)
+        if (s->keyIndex.value(s->keys[i].name.toCaseFolded()) == i)
+            names << s->keys[i].name;
+    return cutList(names, size);
+}
+
+QStringList PrivateProfile::GetPrivateProfileSectionNames(const QString& path, int size)
+{
+    auto p = load(path);
+    if (!p)
+        return {};
+    QStringList names;
+    for (int i = 0; i < int(p->sections.size()); ++i)
+        if (p->sectionIndex.value(p->sections[i].name.toCaseFolded()) == i)
+            names << p->sections[i].name;
+    return cutList(names, size);
+}
+
+QStringList PrivateProfile::GetPrivateProfileSection(const QString& section, const QString& path)
+{
+    auto p = load(path);
+    if (!p)
+        return {};
+    const Parsed::Section* s = p->findSection(section);
+    if (!s)
+        return {};
+    QStringList out;
+    for (int i : s->bodyLines)
+        out << p->decode(p->lineBytes(i)).trimmed();
+    return out;
+}
+
+bool PrivateProfile::WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                                               const QString& path0)
+{
+    if (section.isNull() || path0.isEmpty())
+        return false;
+    if (hasLineBreak(section) || section.contains(QLatin1Char(']')) || hasLineBreak(key)
+        || key.contains(QLatin1Char('=')) || hasLineBreak(value))
+        return false; // would change other lines of the file
+    const QString path = targetPath(path0);
+    std::lock_guard lock(g_writeMutex);
+    bool exists = false;
+    auto p = loadForWrite(path, &exists);
+    if (!p)
+        return false;
+    const Parsed::Section* s = p->findSection(section);
+
+    if (key.isNull()) { // delete the section
+        if (!s)
+            return true;
+        const qsizetype from = p->lines[s->headerLine].start;
+        const int last = s->endLine - 1;
+        const qsizetype to = p->lines[last].start + p->lines[last].length + p->lines[last].termLength;
+        return replaceFile(path, spliced(p->bytes, from, to - from, QByteArray()));
+    }
+    const Parsed::Key* k = s ? Parsed::findKey(*s, key) : nullptr;
+    if (value.isNull()) { // delete the key
+        if (!k)
+            return true;
+        const auto& l = p->lines[k->line];
+        return replaceFile(path, spliced(p->bytes, l.start, l.length + l.termLength, QByteArray()));
+    }
+    if (k) {
+        if (k->value == value)
+            return true;
+        const auto& l = p->lines[k->line];
+        // Trailing blanks of the old value go with it.
+        const qsizetype oldLength = l.start + l.length - k->valueStart;
+        return replaceFile(path, spliced(p->bytes, k->valueStart, oldLength, p->encode(value)));
+    }
+    const QByteArray entry = p->encode(key) + '=' + p->encode(value) + p->newline;
+    if (s) {
+        // After the section's last key, or right after its header when it has none.
+        const int after = s->keys.empty() ? s->headerLine : s->keys.back().line;
+        QByteArray prefix;
+        const qsizetype at = insertionAfter(*p, after, &prefix);
+        return replaceFile(path, spliced(p->bytes, at, 0, prefix + entry));
+    }
+    QByteArray text = '[' + p->encode(section) + ']' + p->newline + entry;
+    return replaceFile(path, appendAtEnd(*p, text));
+}
+
+bool PrivateProfile::WritePrivateProfileSection(const QString& section, const QStringList& lines,
+                                                const QString& path0)
+{
+    if (section.isNull() || path0.isEmpty() || hasLineBreak(section) || section.contains(QLatin1Char(']')))
+        return false;
+    for (const QString& l : lines)
+        if (hasLineBreak(l))
+            return false;
+    const QString path = targetPath(path0);
+    std::lock_guard lock(g_writeMutex);
+    bool exists = false;
+    auto p = loadForWrite(path, &exists);
+    if (!p)
+        return false;
+    QByteArray body;
+    for (const QString& l : lines)
+        body += p->encode(l) + p->newline;
+    const Parsed::Section* s = p->findSection(section);
+    if (!s)
+        return replaceFile(path, appendAtEnd(*p, '[' + p->encode(section) + ']' + p->newline + body));
+    QByteArray prefix;
+    const qsizetype from = insertionAfter(*p, s->headerLine, &prefix);
+    qsizetype to = from;
+    if (s->endLine - 1 > s->headerLine) {
+        const auto& l = p->lines[s->endLine - 1];
+        to = l.start + l.length + l.termLength;
+    }
+    return replaceFile(path, spliced(p->bytes, from, to - from, prefix + body));
+}
+
+void PrivateProfile::clearCache()
+{
+    std::lock_guard lock(g_cacheMutex);
+    g_cache.clear();
+}
+
+void PrivateProfile::setCacheEnabled(bool enabled)
+{
+    g_cacheEnabled.store(enabled);
+    if (!enabled)
+        clearCache();
+}
+
+} // namespace nb

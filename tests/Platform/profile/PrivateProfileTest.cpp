@@ -1,0 +1,253 @@
+#include "PrivateProfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using nb::PrivateProfile;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(NB_TEST_FIXTURES "/profile/") + QLatin1String(name);
+}
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override { PrivateProfile::clearCache(); }
+    QString copyOf(const char* name)
+    {
+        const QString to = dir.filePath(QLatin1String(name));
+        QFile::remove(to);
+        EXPECT_TRUE(QFile::copy(fixture(name), to));
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return to;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+class ProfileReads : public Profile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProfileReads, WindowsSemantics)
+{
+    const QString path = copyOf(GetParam());
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        int size;
+        QString expected;
+    } cases[] = {
+        {"global", "ComDriver", "", 260, "Demo"},
+        {"GLOBAL", "comdriver", "", 260, "Demo"},           // names without regard to case
+        {"global", "Alarms", "", 260, "C:\\Anlage\\Alarme"},
+        {"Config", "Titel", "", 260, QString::fromUtf8("Straße 5")}, // quotes stripped, blanks trimmed
+        {"Config", "Titel", "", 5, "Stra"},                 // cut to size - 1 after stripping
+        {"Config", "ohne Gleichheitszeichen", "nichts", 260, "nichts"}, // no '=': not a key
+        {"Config", "; Kommentar im Abschnitt", "x", 260, "x"},
+        {"global", "Missing", "def  ", 260, "def"},          // default loses trailing blanks
+        {"Missing", "ComDriver", "abc", 3, "ab"},            // default cut too
+        {"Options", "Opt1", "", 260, "0x0001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString(c.section, c.key, c.def, c.size, path), c.expected)
+            << c.section << "/" << c.key;
+
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("Config", "VisValuesStartID", 1, path), 900);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("Options", "Opt1", 7, path), 0); // not decimal
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("global", "ComDriver", 7, path), 0);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("global", "Missing", -3, path), -3);
+
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("Config", path), QStringList({"VisValuesStartID", "Titel"}));
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileSectionNames(path), QStringList({"global", "Config", "Options"}));
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("Config", path),
+              QStringList({"VisValuesStartID=900", QString::fromUtf8("Titel=\"Straße 5\""), "ohne Gleichheitszeichen"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CrLfAndLf, ProfileReads, ::testing::Values("plant.cfg", "plant_lf.cfg"));
+
+TEST_F(Profile, WritesChangeOnlyTheirLine)
+{
+    struct Case {
+        const char* expected;
+        const char* section;
+        const char* key;
+        const char* value; // nullptr deletes
+    } cases[] = {
+        {"plant_set_existing.cfg", "GLOBAL", "comdriver", "CAN3"},
+        {"plant_new_key.cfg", "Config", "IDControl", "503"},
+        {"plant_new_section.cfg", "Trigger", "SamplingRate", "1"},
+        {"plant_deleted_key.cfg", "global", "alarms", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString path = copyOf("plant.cfg");
+        ASSERT_TRUE(PrivateProfile::WritePrivateProfileString(c.section, c.key,
+                                                              c.value ? QString(c.value) : QString(), path));
+        EXPECT_EQ(readAll(path), readAll(fixture(c.expected))) << c.expected;
+    }
+}
+
+TEST_F(Profile, WriteKeepsLfLineEndsAndEncoding)
+{
+    const QString path = copyOf("plant_lf.cfg");
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("Config", "Name", QString::fromUtf8("Kühler"), path));
+    QByteArray expected = readAll(fixture("plant_new_key.cfg")).replace("\r\n", "\n");
+    expected.replace("IDControl=503\n", "Name=K\xFChler\n");
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("config", "name", "", 260, path), QString::fromUtf8("Kühler"));
+}
+
+TEST_F(Profile, Utf8FileWithByteOrderMark)
+{
+    const QString path = dir.filePath("u.ini");
+    writeAll(path, "\xEF\xBB\xBF[Info]\r\nAppName=Gr\xC3\xB6\xC3\x9F" "e\r\n");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("Info", "AppName", "", 260, path), QString::fromUtf8("Größe"));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("Info", "Company", QString::fromUtf8("Müller"), path));
+    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF[Info]\r\nAppName=Gr\xC3\xB6\xC3\x9F" "e\r\nCompany=M\xC3\xBCller\r\n"));
+}
+
+TEST_F(Profile, SectionsKeysAndEdges)
+{
+    const QString path = dir.filePath("e.ini");
+    writeAll(path, "key=before any section\n[]\nempty=1\n[A]\nk=first\nK=second\n[a]\nk=third\nother=x\n"
+                   "[B] trailing\nb=2\nnoterminator=1");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("", "empty", "", 0, path), "1");    // "[]"
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("", "key", "none", 0, path), "none"); // before any section
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("A", "k", "", 0, path), "first");    // first match wins
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("A", "other", "no", 0, path), "no");  // later duplicate section unseen
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("B", "b", "", 0, path), "2");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("A", path), QStringList({"k"}));
+    // Windows fills a buffer name by name, cutting the last one.
+    const QString big = dir.filePath("big.ini");
+    writeAll(big, "[S]\nalpha=1\nbeta=2\ngamma=3\n");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("S", big, 12), QStringList({"alpha", "beta"}));
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("S", big, 14), QStringList({"alpha", "beta", "g"}));
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("S", big, 0).size(), 3);
+
+    // A new key in a file whose last line has no terminator.
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("B", "c", "3", path));
+    EXPECT_TRUE(readAll(path).endsWith("noterminator=1\nc=3\n"));
+}
+
+TEST_F(Profile, IntegerValues)
+{
+    const QString path = dir.filePath("i.ini");
+    writeAll(path, "[N]\na= -42 \nb=+7x\nc=\nd=x5\ne=4294967295\nf=\"12\"\n");
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {{"a", -42}, {"b", 7}, {"c", 99}, {"d", 0}, {"e", -1}, {"f", 12}, {"zz", 99}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("N", c.key, 99, path), c.expected) << c.key;
+}
+
+TEST_F(Profile, DeleteSectionAndReplaceSection)
+{
+    const QString path = dir.filePath("d.ini");
+    writeAll(path, "[A]\r\na=1\r\n[Map]\r\n1=2\r\n; c\r\n3=4\r\n[Z]\r\nz=1\r\n");
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileSection("Map", {}, path));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Map]\r\n[Z]\r\nz=1\r\n"));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("map", "5", "6", path));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Map]\r\n5=6\r\n[Z]\r\nz=1\r\n"));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileSection("Map", {"7=8", "9=10"}, path));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Map]\r\n7=8\r\n9=10\r\n[Z]\r\nz=1\r\n"));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("MAP", QString(), QString(), path));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Z]\r\nz=1\r\n"));
+    // Deleting what is not there succeeds without touching the file.
+    EXPECT_TRUE(PrivateProfile::WritePrivateProfileString("Nope", QString(), QString(), path));
+    EXPECT_TRUE(PrivateProfile::WritePrivateProfileString("A", "nope", QString(), path));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Z]\r\nz=1\r\n"));
+}
+
+TEST_F(Profile, NewFileAndRefusedWrites)
+{
+    const QString path = dir.filePath("new.ini");
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("global", "CfgFile", QString::fromUtf8("ä.cfg"), path));
+    EXPECT_EQ(readAll(path), QByteArray("[global]\r\nCfgFile=\xE4.cfg\r\n"));
+    // Line breaks or '=' in names would change other lines; such writes are refused.
+    EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("global", "x", "a\r\n[evil]", path));
+    EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("global", "x=y", "1", path));
+    EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("a]b", "x", "1", path));
+    EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("global", "x", "1", dir.filePath("no/such/dir.ini")));
+    EXPECT_EQ(readAll(path), QByteArray("[global]\r\nCfgFile=\xE4.cfg\r\n"));
+    // Missing file or empty path: defaults.
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("a", "b", "d", 260, dir.filePath("none.ini")), "d");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("a", "b", 5, QString()), 5);
+}
+
+TEST_F(Profile, CacheSeesChangesFromOutside)
+{
+    const QString path = dir.filePath("c.ini");
+    writeAll(path, "[g]\nv=1\n");
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 1);
+    // Same size, different content: caught by the modification time.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[g]\nv=2\n");
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 2);
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("g", "v", "3", path));
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 3);
+}
+
+TEST_F(Profile, SymlinkIsWrittenThrough)
+{
+    const QString real = dir.filePath("real.ini");
+    const QString link = dir.filePath("link.ini");
+    writeAll(real, "[g]\nv=1\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("g", "v", "2", link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), QByteArray("[g]\nv=2\n"));
+}
+
+TEST_F(Profile, ConcurrentReadersAndAWriter)
+{
+    const QString path = dir.filePath("t.ini");
+    writeAll(path, "[global]\nTestMode=0\nOther=5\n");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const int v = PrivateProfile::GetPrivateProfileInt("global", "TestMode", -1, path);
+                if (v != 0 && v != 1)
+                    ++bad;
+                if (PrivateProfile::GetPrivateProfileInt("global", "Other", -1, path) != 5)
+                    ++bad;
+            }
+        });
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("global", "TestMode", i % 2 ? "1" : "0", path));
+    stop = true;
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
