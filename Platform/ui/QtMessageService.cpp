@@ -1,0 +1,79 @@
+#include "QtMessageService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+namespace nb {
+namespace {
+
+int showBox(const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B {
+        QMessageBox::StandardButton button;
+        int id;
+    };
+    std::vector<B> buttons;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : buttons)
+        set |= b.button;
+    box.setStandardButtons(set);
+    const unsigned def = (type & MB_DEFMASK) >> 8;
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].button);
+    const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const B& b : buttons)
+        if (b.button == chosen)
+            return b.id;
+    // Closed without a button: Cancel where there is one, else the box's default answer.
+    for (const B& b : buttons)
+        if (b.id == IDCANCEL)
+            return IDCANCEL;
+    return MessageService::defaultAnswer(type);
+}
+
+} // namespace
+
+int QtMessageService::messageBox(const QString& text, const QString& caption, unsigned type)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return HeadlessMessageService().messageBox(text, caption, type);
+    if (QThread::currentThread() == app->thread())
+        return showBox(text, caption, type);
+    int answer = defaultAnswer(type);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = showBox(text, caption, type); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void QtMessageService::beep(unsigned)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+} // namespace nb
