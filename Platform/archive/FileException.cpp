@@ -1,0 +1,68 @@
+#include "FileException.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CFileException, CException)
+
+CFileException::CFileException(int cause, const QString& fileName, int osError)
+    : m_cause(cause), m_fileName(fileName), m_osError(osError)
+{
+    QString message;
+    if (osError != 0)
+        message = QString::fromLocal8Bit(std::strerror(osError));
+    else if (cause == endOfFile)
+        message = QStringLiteral("unexpected end of file");
+    else
+        message = QStringLiteral("file error %1").arg(cause);
+    if (!fileName.isEmpty())
+        message = fileName + QStringLiteral(": ") + message;
+    SetErrorMessage(message);
+}
+
+CFileException CFileException::FromErrno(int osError, const QString& fileName)
+{
+    return CFileException(CauseFromErrno(osError), fileName, osError);
+}
+
+int CFileException::CauseFromErrno(int osError)
+{
+    switch (osError) {
+    case 0:
+        return none;
+    case ENOENT:
+        return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return badPath;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+        return accessDenied;
+    case EBADF:
+        return invalidFile;
+    case ESPIPE:
+        return badSeek;
+    case EIO:
+        return hardIO;
+    case EBUSY:
+    case ETXTBSY:
+        return sharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return diskFull;
+    default:
+        return genericException;
+    }
+}
+
+} // namespace nb

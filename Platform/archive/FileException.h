@@ -1,0 +1,43 @@
+#pragma once
+#include "Exception.h"
+
+namespace nb {
+
+// A file operation that failed, with the class library's cause numbers and the system's error.
+class CFileException : public CException {
+    NB_DECLARE_DYNAMIC(CFileException)
+public:
+    enum Cause : int {
+        none = 0,
+        genericException = 1,
+        fileNotFound = 2,
+        badPath = 3,
+        tooManyOpenFiles = 4,
+        accessDenied = 5,
+        invalidFile = 6,
+        removeCurrentDir = 7,
+        directoryFull = 8,
+        badSeek = 9,
+        hardIO = 10,
+        sharingViolation = 11,
+        lockViolation = 12,
+        diskFull = 13,
+        endOfFile = 14,
+    };
+
+    CFileException(int cause, const QString& fileName, int osError = 0);
+    // The exception for a failed call that left this errno value.
+    static CFileException FromErrno(int osError, const QString& fileName);
+    static int CauseFromErrno(int osError);
+
+    int Cause() const { return m_cause; }
+    QString FileName() const { return m_fileName; }
+    int OsError() const { return m_osError; }
+
+private:
+    int m_cause;
+    QString m_fileName;
+    int m_osError;
+};
+
+} // namespace nb
