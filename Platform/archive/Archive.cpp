@@ -54,8 +54,10 @@ CArchive::~CArchive()
         && std::uncaught_exceptions() == m_uncaughtAtStart) {
         try {
             Close();
-        } catch (const CException& e) {
-            qWarning("Archive not closed, its last bytes were lost: %s", e.what());
+        } catch (const CFileException& e) {
+            qWarning("Archive not closed, its last bytes were lost: %s", qPrintable(e.Description()));
+        } catch (const CArchiveException& e) {
+            qWarning("Archive not closed: %s", qPrintable(e.Description()));
         }
     }
     Abort();

@@ -2,8 +2,6 @@
 
 namespace nb {
 
-NB_IMPLEMENT_DYNAMIC(CArchiveException, CException)
-
 namespace {
 
 QString causeText(int cause)
@@ -36,7 +34,7 @@ CArchiveException::CArchiveException(int cause, const QString& fileName)
     QString message = causeText(cause);
     if (!fileName.isEmpty())
         message = fileName + QStringLiteral(": ") + message;
-    SetErrorMessage(message);
+    m_description = message;
 }
 
 bool CArchiveException::IsBadFormat() const

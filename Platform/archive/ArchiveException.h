@@ -1,12 +1,13 @@
 #pragma once
 #include "Exception.h"
 
+#include <QString>
+
 namespace nb {
 
 // A file that does not hold what the archive expects, or an archive used the wrong way. The
 // causes keep the class library's numbers, which the program's messages are chosen by.
 class CArchiveException : public CException {
-    NB_DECLARE_DYNAMIC(CArchiveException)
 public:
     enum Cause : int {
         // Written by a newer version of the program (a schema above the one it knows).
@@ -28,7 +29,13 @@ public:
     // Causes that mean the file is not in the expected format.
     bool IsBadFormat() const;
 
+    // A short English description with the file name, for logs. The exception gives no message
+    // text of its own (GetErrorMessage answers false): the program chooses its prompt by the
+    // cause.
+    QString Description() const { return m_description; }
+
 private:
+    QString m_description;
     int m_cause;
     QString m_fileName;
 };

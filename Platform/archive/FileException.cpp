@@ -5,8 +5,6 @@
 
 namespace nb {
 
-NB_IMPLEMENT_DYNAMIC(CFileException, CException)
-
 CFileException::CFileException(int cause, const QString& fileName, int osError)
     : m_cause(cause), m_fileName(fileName), m_osError(osError)
 {
@@ -19,7 +17,7 @@ CFileException::CFileException(int cause, const QString& fileName, int osError)
         message = QStringLiteral("file error %1").arg(cause);
     if (!fileName.isEmpty())
         message = fileName + QStringLiteral(": ") + message;
-    SetErrorMessage(message);
+    m_description = message;
 }
 
 CFileException CFileException::FromErrno(int osError, const QString& fileName)

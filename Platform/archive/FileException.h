@@ -1,11 +1,12 @@
 #pragma once
 #include "Exception.h"
 
+#include <QString>
+
 namespace nb {
 
 // A file operation that failed, with the class library's cause numbers and the system's error.
 class CFileException : public CException {
-    NB_DECLARE_DYNAMIC(CFileException)
 public:
     enum Cause : int {
         none = 0,
@@ -34,7 +35,13 @@ public:
     QString FileName() const { return m_fileName; }
     int OsError() const { return m_osError; }
 
+    // A short English description with the file name, for logs. The exception gives no message
+    // text of its own (GetErrorMessage answers false): the program chooses its prompt by the
+    // cause.
+    QString Description() const { return m_description; }
+
 private:
+    QString m_description;
     int m_cause;
     QString m_fileName;
     int m_osError;

@@ -492,8 +492,9 @@ TEST_F(Archive, ExceptionsNameTheFile)
         auto* archiveError = dynamic_cast<const CArchiveException*>(&e);
         ASSERT_NE(archiveError, nullptr);
         EXPECT_EQ(archiveError->FileName(), path);
-        EXPECT_TRUE(e.IsKindOf(NB_RUNTIME_CLASS(CArchiveException)));
-        EXPECT_TRUE(e.GetErrorMessage().contains(path));
+        EXPECT_TRUE(archiveError->Description().contains(path));
+        QString message;
+        EXPECT_FALSE(e.GetErrorMessage(message)); // the program picks its prompt by the cause
     }
 }
 
