@@ -1,0 +1,225 @@
+#include "HiveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nb {
+
+namespace {
+
+std::mutex g_filesMutex;
+std::map<QString, std::shared_ptr<HiveFile>>& files()
+{
+    static std::map<QString, std::shared_ptr<HiveFile>> m;
+    return m;
+}
+
+long errorFromErrno(int e)
+{
+    return (e == EACCES || e == EPERM || e == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Holds the exclusive lock of a hive file for one change.
+class FileLock {
+public:
+    explicit FileLock(const QString& lockPath)
+    {
+        m_fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) {
+            m_error = errorFromErrno(errno);
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = ERROR_REGISTRY_IO_FAILED;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    long error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    long m_error = ERROR_SUCCESS;
+};
+
+} // namespace
+
+std::shared_ptr<HiveFile> HiveFile::at(const QString& path, RegHive hive)
+{
+    std::lock_guard lock(g_filesMutex);
+    auto& m = files();
+    auto it = m.find(path);
+    if (it != m.end())
+        return it->second;
+    std::shared_ptr<HiveFile> f(new HiveFile(path, hive));
+    m.emplace(path, f);
+    return f;
+}
+
+void HiveFile::forgetAll()
+{
+    std::lock_guard lock(g_filesMutex);
+    files().clear();
+}
+
+HiveFile::Stamp HiveFile::stampNow() const
+{
+    Stamp s;
+    struct stat st{};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = quint64(st.st_dev);
+    s.ino = quint64(st.st_ino);
+    s.size = quint64(st.st_size);
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+std::shared_ptr<const RegDocument> HiveFile::refreshLocked()
+{
+    const Stamp st = stampNow();
+    if (!st.exists) {
+        if (!m_doc || m_stamp.exists) {
+            m_doc = std::make_shared<const RegDocument>(m_hive);
+            m_bytes.clear();
+        }
+        m_stamp = st;
+        return m_doc;
+    }
+    // File times are coarser than the time two writes may lie apart, and a replaced file may get
+    // its predecessor's inode back: a file changed within the last moments is compared by content.
+    const qint64 nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const bool recent = nowNs - st.mtimeNs < 2000000000LL;
+    if (m_doc && st == m_stamp && !recent)
+        return m_doc;
+
+    QFile f(m_path);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    if (m_doc && bytes == m_bytes && m_stamp.exists) {
+        m_stamp = st;
+        return m_doc;
+    }
+    m_doc = std::make_shared<const RegDocument>(RegDocument::parse(bytes, m_hive));
+    m_bytes = bytes;
+    m_stamp = st;
+    return m_doc;
+}
+
+std::shared_ptr<const RegDocument> HiveFile::snapshot()
+{
+    std::lock_guard lock(m_mutex);
+    return refreshLocked();
+}
+
+bool HiveFile::writable() const
+{
+    QString dir = QFileInfo(m_path).absolutePath();
+    while (!QFileInfo::exists(dir)) {
+        const QString up = QFileInfo(dir).absolutePath();
+        if (up == dir)
+            return false;
+        dir = up;
+    }
+    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+}
+
+long HiveFile::writeLocked(const QByteArray& bytes)
+{
+    const QFileInfo info(m_path);
+    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                        QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errorFromErrno(errno);
+    mode_t mode = 0644;
+    struct stat st{};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmpl.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmpl.constData());
+        return errorFromErrno(err);
+    }
+    return ERROR_SUCCESS;
+}
+
+long HiveFile::modify(const std::function<bool(RegDocument&)>& change)
+{
+    std::lock_guard writers(m_writeMutex);
+    const QString dir = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return ERROR_ACCESS_DENIED;
+    FileLock fileLock(m_path + QStringLiteral(".lock"));
+    if (fileLock.error() != ERROR_SUCCESS)
+        return fileLock.error();
+
+    std::shared_ptr<const RegDocument> current;
+    {
+        std::lock_guard lock(m_mutex);
+        current = refreshLocked();
+    }
+    RegDocument copy(*current);
+    if (!change(copy))
+        return ERROR_SUCCESS;
+    const QByteArray bytes = copy.serialize();
+    const long rc = writeLocked(bytes);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    std::lock_guard lock(m_mutex);
+    m_doc = std::make_shared<const RegDocument>(std::move(copy));
+    m_bytes = bytes;
+    m_stamp = stampNow();
+    return ERROR_SUCCESS;
+}
+
+} // namespace nb
