@@ -1,0 +1,52 @@
+#include "HelpService.h"
+
+#include <atomic>
+
+namespace nb {
+namespace {
+HeadlessHelpService g_headless;
+std::atomic<HelpService*> g_service{nullptr};
+} // namespace
+
+HelpService& HelpService::instance()
+{
+    HelpService* s = g_service.load();
+    return s ? *s : g_headless;
+}
+
+void HelpService::install(HelpService* service)
+{
+    g_service.store(service);
+}
+
+bool HeadlessHelpService::showContext(QObject*, const QString&, unsigned)
+{
+    return false;
+}
+
+bool RecordingHelpService::showContext(QObject* owner, const QString& helpFile, unsigned contextId)
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back({helpFile, contextId, owner});
+    return m_result;
+}
+
+void RecordingHelpService::setResult(bool shown)
+{
+    std::lock_guard lock(m_mutex);
+    m_result = shown;
+}
+
+std::vector<RecordingHelpService::Request> RecordingHelpService::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void RecordingHelpService::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+} // namespace nb
