@@ -1,0 +1,299 @@
+#include "BackgroundTask.h"
+#include "Event.h"
+#include "WindowNotifyList.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace nb;
+
+namespace {
+
+struct Recorder {
+    MessageTarget target;
+    std::vector<PostedMessage> got;
+    Recorder()
+    {
+        target.setHandler([this](const PostedMessage& m) { got.push_back(m); });
+    }
+    void pump() { QCoreApplication::processEvents(); }
+    std::vector<intptr_t> codes() const
+    {
+        std::vector<intptr_t> c;
+        for (const auto& m : got)
+            c.push_back(m.wParam);
+        return c;
+    }
+};
+
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int g_item = 0;
+
+} // namespace
+
+TEST(BackgroundTaskTest, StartedComesFirstEvenWhenTheJobPostsAtOnce)
+{
+    for (int round = 0; round < 30; ++round) {
+        Recorder r;
+        CBackgroundTask task(&r.target);
+        EXPECT_EQ(task.GetState(), CBackgroundTask::Idle);
+        ASSERT_EQ(task.Start(
+                      [&task](void* p) {
+                          task.NotifyItemDone(p);
+                          task.NotifyProgress(50);
+                          task.NotifyItemFailed(p);
+                          task.NotifyItemUpdate(p);
+                          task.NotifyFinished();
+                          return 0u;
+                      },
+                      &g_item),
+                  1);
+        task.Stop(true);
+        r.pump();
+        ASSERT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_ITEMDONE, TASK_ITEMDONE, TASK_ITEMFAILED,
+                                                    TASK_ITEMUPDATE, TASK_FINISHED}));
+        for (const auto& m : r.got)
+            EXPECT_EQ(m.message, WM_TASKNOTIFY);
+        EXPECT_EQ(r.got[0].lParam, reinterpret_cast<intptr_t>(&task));
+        EXPECT_EQ(r.got[1].lParam, reinterpret_cast<intptr_t>(&g_item));
+        EXPECT_EQ(r.got[2].lParam, 50);
+        EXPECT_EQ(r.got[5].lParam, reinterpret_cast<intptr_t>(&task));
+        EXPECT_EQ(task.GetState(), CBackgroundTask::Finished);
+    }
+}
+
+TEST(BackgroundTaskTest, StopWithoutWaitLeavesTheStateToTheJob)
+{
+    Recorder r;
+    CBackgroundTask task(&r.target);
+    Event release(true);
+    ASSERT_EQ(task.Start(
+                  [&](void*) {
+                      while (!task.StopRequested())
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      release.wait();
+                      task.NotifyStopped();
+                      return 0u;
+                  },
+                  nullptr),
+              1);
+    task.Stop(false);
+    EXPECT_TRUE(task.StopRequested());
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Running);
+    release.set();
+    task.Stop(true);
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Stopped);
+    r.pump();
+    EXPECT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_STOPPED}));
+
+    task.Reset();
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Idle);
+    EXPECT_FALSE(task.StopRequested());
+}
+
+TEST(BackgroundTaskTest, ErrorsFinalOrNot)
+{
+    Recorder r;
+    CBackgroundTask task(&r.target);
+    Event step(false);
+    Event done(false);
+    ASSERT_EQ(task.Start(
+                  [&](void*) {
+                      task.NotifyError(-7, false);
+                      done.set();
+                      step.wait();
+                      task.NotifyError(-8, true);
+                      return 0u;
+                  },
+                  nullptr),
+              1);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Running);
+    step.set();
+    task.Stop(true);
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Finished);
+    r.pump();
+    ASSERT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_ERROR, TASK_ERROR}));
+    EXPECT_EQ(r.got[1].lParam, -7);
+    EXPECT_EQ(r.got[2].lParam, -8);
+
+    // Without an owner nothing is posted and an error leaves the state alone.
+    CBackgroundTask lone;
+    EXPECT_FALSE(lone.HasOwner());
+    ASSERT_EQ(lone.Start([&](void*) { lone.NotifyError(-1, true); return 0u; }, nullptr), 1);
+    lone.Stop(true);
+    EXPECT_EQ(lone.GetState(), CBackgroundTask::Running);
+}
+
+TEST(BackgroundTaskTest, OneJobAtATimeAndRestart)
+{
+    Recorder r;
+    CBackgroundTask task(&r.target);
+    Event release(true);
+    ASSERT_EQ(task.Start([&](void*) { release.wait(); task.NotifyFinished(); return 0u; }, nullptr), 1);
+    EXPECT_EQ(task.Start([](void*) { return 0u; }, nullptr), 0);
+    EXPECT_EQ(task.Start(nullptr, nullptr), 0);
+    release.set();
+    task.Stop(true);
+    task.Reset();
+    ASSERT_EQ(task.Start([&](void*) { task.NotifyFinished(); return 0u; }, nullptr), 1);
+    task.Stop(true);
+    r.pump();
+    EXPECT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_FINISHED, TASK_STARTED, TASK_FINISHED}));
+}
+
+TEST(BackgroundTaskTest, DestroyingARunningTaskStopsAndJoinsIt)
+{
+    std::atomic<bool> sawStop{false};
+    auto task = std::make_unique<CBackgroundTask>();
+    CBackgroundTask* t = task.get();
+    ASSERT_EQ(task->Start(
+                  [&, t](void*) {
+                      while (!t->StopRequested())
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      sawStop = true;
+                      return 0u;
+                  },
+                  nullptr),
+              1);
+    task.reset();
+    EXPECT_TRUE(sawStop);
+}
+
+TEST(BackgroundTaskTest, LowPriorityJobsRunNicer)
+{
+    CBackgroundTask task;
+    std::atomic<int> nice{-100};
+    const int base = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(task.Start(
+                  [&](void*) {
+                      nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+                      return 0u;
+                  },
+                  nullptr, THREAD_PRIORITY_LOWEST),
+              1);
+    task.Stop(true);
+    EXPECT_GT(nice.load(), base);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base);
+}
+
+TEST(BackgroundTaskTest, ItemMessagesOfAClosedPlantAreDropped)
+{
+    Recorder r;
+    CBackgroundTask task(&r.target);
+    ASSERT_EQ(task.Start([&](void* p) { task.NotifyItemDone(p); task.NotifyFinished(); return 0u; }, &g_item), 1);
+    task.Stop(true);
+    PlantGeneration::advance();
+    r.pump();
+    EXPECT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_FINISHED}));
+    EXPECT_EQ(r.target.droppedCount(), 1);
+}
+
+TEST(BackgroundTaskTest, OwnerGoneBeforeTheMessages)
+{
+    auto r = std::make_unique<Recorder>();
+    CBackgroundTask task(&r->target);
+    Event release(true);
+    ASSERT_EQ(task.Start([&](void*) { release.wait(); task.NotifyFinished(); return 0u; }, nullptr), 1);
+    r.reset();
+    release.set();
+    task.Stop(true);
+    EXPECT_EQ(task.GetState(), CBackgroundTask::Finished);
+}
+
+TEST(WindowNotifyListTest, PostedOnceToEachWindow)
+{
+    CWindowNotifyList list(0x0111, 32769, 0);
+    list.Notify(false);
+    list.Notify(true);
+    Recorder a, b;
+    list.Add(&a.target);
+    list.Add(&a.target);
+    list.Add(&b.target);
+    list.Add(nullptr);
+    EXPECT_EQ(list.GetCount(), 2);
+    list.Notify(false);
+    EXPECT_TRUE(a.got.empty());
+    a.pump();
+    ASSERT_EQ(a.got.size(), 1u);
+    ASSERT_EQ(b.got.size(), 1u);
+    EXPECT_EQ(a.got[0].message, 0x0111u);
+    EXPECT_EQ(a.got[0].wParam, 32769);
+    EXPECT_EQ(a.got[0].lParam, 0);
+    list.Remove(&a.target);
+    list.Remove(&a.target);
+    list.Notify(false);
+    a.pump();
+    EXPECT_EQ(a.got.size(), 1u);
+    EXPECT_EQ(b.got.size(), 2u);
+}
+
+TEST(WindowNotifyListTest, SentMessagesRunBeforeNotifyReturnsAndMayChangeTheList)
+{
+    CWindowNotifyList list(0x0111, 32769, 0);
+    Recorder a, c;
+    auto b = std::make_unique<Recorder>();
+    int calls = 0;
+    a.target.setHandler([&](const PostedMessage&) {
+        ++calls;
+        list.Remove(&a.target);
+        list.Remove(&b->target);
+        list.Add(&c.target);
+    });
+    list.Add(&a.target);
+    list.Add(&b->target);
+    list.Notify(true);
+    // b was removed by a before its turn, or handled first: either way at most once.
+    EXPECT_EQ(calls, 1);
+    EXPECT_LE(b->got.size(), 1u);
+    EXPECT_TRUE(list.Contains(&c.target));
+    EXPECT_FALSE(list.Contains(&a.target));
+}
+
+TEST(WindowNotifyListTest, DestroyedWindowsLeaveByThemselves)
+{
+    auto list = std::make_unique<CWindowNotifyList>(0x0111, 32769, 0);
+    auto a = std::make_unique<Recorder>();
+    Recorder b;
+    list->Add(&a->target);
+    list->Add(&b.target);
+    a.reset();
+    EXPECT_EQ(list->GetCount(), 1);
+    list->Notify(true);
+    EXPECT_EQ(b.got.size(), 1u);
+    // The list may go first, too.
+    list.reset();
+}
+
+TEST(WindowNotifyListTest, NotifyFromAWorkerPosts)
+{
+    CWindowNotifyList list(0x0111, 32769, 0);
+    Recorder a;
+    list.Add(&a.target);
+    std::thread([&] { list.Notify(true); }).join();
+    EXPECT_TRUE(a.got.empty());
+    ASSERT_TRUE(waitFor([&] { return a.got.size() == 1; }));
+}
