@@ -1,0 +1,43 @@
+#pragma once
+#include <QDialog>
+
+namespace nb {
+
+// Base of the program's dialogs. A dialog is built on a template id: its caption and the texts
+// of its controls come from the resource source by (template id, control id) when it is first
+// shown, and its help button (control 1070) opens the help topic of the template.
+class CBaseDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The "&Hilfe" button of the dialog templates.
+    static constexpr unsigned IDC_HELP_BUTTON = 1070;
+
+    explicit CBaseDialog(unsigned templateId, QWidget* parent = nullptr);
+
+    unsigned GetTemplateId() const { return m_templateId; }
+    // The help topic's id; the template id unless changed, 0 for none.
+    unsigned GetHelpId() const { return m_helpId; }
+    void SetHelpId(unsigned helpId) { m_helpId = helpId; }
+
+    // The control with this id (see DialogControls).
+    QWidget* GetDlgItem(unsigned id) const;
+    // Runs the dialog modally; IDOK or IDCANCEL.
+    int DoModal();
+
+    // Opens the help topic 0x20000 + the help id; nothing without a help id.
+    virtual void OnHelpButton();
+
+protected:
+    // Runs once, when the dialog is first shown, after the texts were put into the controls.
+    virtual bool OnInitDialog();
+    bool IsInitialized() const { return m_initialized; }
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    unsigned m_templateId;
+    unsigned m_helpId;
+    bool m_initialized = false;
+};
+
+} // namespace nb

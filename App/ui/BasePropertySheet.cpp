@@ -1,0 +1,252 @@
+#include "BasePropertySheet.h"
+
+#include "BasePropertyPage.h"
+#include "DialogControls.h"
+#include "MessageService.h"
+#include "ResourceSource.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace nb {
+
+CBasePropertySheet::CBasePropertySheet(unsigned captionId, QWidget* parent, int selectPage)
+    : QDialog(parent)
+{
+    Construct(selectPage);
+    setWindowTitle(ResourceSource::module().string(captionId));
+}
+
+CBasePropertySheet::CBasePropertySheet(const QString& caption, QWidget* parent, int selectPage)
+    : QDialog(parent)
+{
+    Construct(selectPage);
+    setWindowTitle(caption);
+}
+
+CBasePropertySheet::~CBasePropertySheet()
+{
+    // The pages die with the widget below; they must not reach back into a half-destroyed sheet.
+    for (CBasePropertyPage* page : m_pages)
+        disconnect(page, nullptr, this, nullptr);
+}
+
+void CBasePropertySheet::Construct(int selectPage)
+{
+    m_selectPage = selectPage;
+    m_tabs = new QTabWidget(this);
+    // The texts the string table holds for the buttons, until it is asked.
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    m_apply = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
+    m_help = new QPushButton(QStringLiteral("Hilfe"), this);
+    DialogControls::SetControlId(m_ok, ID_OK);
+    DialogControls::SetControlId(m_cancel, ID_CANCEL);
+    DialogControls::SetControlId(m_apply, ID_APPLY_NOW);
+    DialogControls::SetControlId(m_help, ID_HELP_BUTTON);
+    m_ok->setDefault(true);
+    m_apply->setEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {m_ok, m_cancel, m_apply, m_help})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &CBasePropertySheet::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CBasePropertySheet::reject);
+    connect(m_apply, &QPushButton::clicked, this, &CBasePropertySheet::OnApplyNow);
+    connect(m_help, &QPushButton::clicked, this, &CBasePropertySheet::OnHelp);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CBasePropertySheet::OnTabChanged);
+}
+
+void CBasePropertySheet::AddPage(CBasePropertyPage* page)
+{
+    if (!page)
+        return;
+    page->m_sheet = this;
+    m_pages.push_back(page);
+    {
+        // Pages come alive when they are shown, not when they are added.
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->addTab(page, page->GetCaption());
+        if (m_active >= 0)
+            m_tabs->setCurrentIndex(m_active);
+    }
+    connect(page, &CBasePropertyPage::modifiedChanged, this, &CBasePropertySheet::UpdateApplyButton);
+    connect(page, &QObject::destroyed, this, [this, page] {
+        std::erase(m_pages, page);
+        m_active = m_tabs->currentIndex();
+    });
+}
+
+CBasePropertyPage* CBasePropertySheet::GetPage(int index) const
+{
+    if (index < 0 || index >= GetPageCount())
+        return nullptr;
+    return m_pages[size_t(index)];
+}
+
+CBasePropertyPage* CBasePropertySheet::GetActivePage() const
+{
+    return GetPage(GetActiveIndex());
+}
+
+int CBasePropertySheet::GetActiveIndex() const
+{
+    return m_initialized ? m_active : m_selectPage;
+}
+
+bool CBasePropertySheet::SetActivePage(int index)
+{
+    if (index < 0 || index >= GetPageCount())
+        return false;
+    if (!m_initialized) {
+        m_selectPage = index;
+        return true;
+    }
+    return Activate(index);
+}
+
+void CBasePropertySheet::SetApplyButton(bool present)
+{
+    m_apply->setVisible(present);
+    DialogControls::SetControlId(m_apply, present ? unsigned(ID_APPLY_NOW) : 0u);
+}
+
+void CBasePropertySheet::SetHelpButton(bool present)
+{
+    m_help->setVisible(present);
+    DialogControls::SetControlId(m_help, present ? unsigned(ID_HELP_BUTTON) : 0u);
+}
+
+QWidget* CBasePropertySheet::GetDlgItem(unsigned id) const
+{
+    return DialogControls::Find(this, id);
+}
+
+int CBasePropertySheet::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CBasePropertySheet::InitSheet()
+{
+    if (m_pages.empty())
+        return true;
+    int first = m_selectPage;
+    if (first < 0 || first >= GetPageCount())
+        first = 0;
+    m_active = -1;
+    return Activate(first);
+}
+
+bool CBasePropertySheet::OnInitDialog()
+{
+    const bool result = InitSheet();
+    const ResourceSource& resources = ResourceSource::module();
+    const std::pair<unsigned, unsigned> texts[] = {
+        {ID_OK, IDS_OK}, {ID_CANCEL, IDS_CANCEL}, {ID_APPLY_NOW, IDS_APPLY}, {ID_HELP_BUTTON, IDS_HELP}};
+    for (const auto& [button, string] : texts) {
+        if (QWidget* w = GetDlgItem(button); w && resources.hasString(string))
+            DialogControls::SetControlText(w, resources.string(string));
+    }
+    return result;
+}
+
+void CBasePropertySheet::showEvent(QShowEvent* event)
+{
+    if (!m_initialized) {
+        m_initialized = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+bool CBasePropertySheet::Activate(int index)
+{
+    CBasePropertyPage* next = GetPage(index);
+    if (!next)
+        return false;
+    if (index == m_active)
+        return true;
+    if (CBasePropertyPage* current = GetPage(m_active); current && !current->OnKillActive())
+        return false;
+    next->Initialize();
+    if (!next->OnSetActive())
+        return false;
+    m_active = index;
+    const QSignalBlocker blocker(m_tabs);
+    m_tabs->setCurrentIndex(index);
+    return true;
+}
+
+void CBasePropertySheet::OnTabChanged(int index)
+{
+    if (!m_initialized || index == m_active)
+        return;
+    if (!Activate(index)) {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentIndex(m_active);
+    }
+}
+
+bool CBasePropertySheet::ApplyPages()
+{
+    if (CBasePropertyPage* active = GetActivePage(); active && !active->OnKillActive())
+        return false;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CBasePropertyPage* page = m_pages[size_t(i)];
+        if (!page->IsInitialized())
+            continue;
+        if (!page->OnApply()) {
+            Activate(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CBasePropertySheet::accept()
+{
+    if (ApplyPages())
+        QDialog::accept();
+}
+
+void CBasePropertySheet::reject()
+{
+    if (CBasePropertyPage* active = GetActivePage(); active && !active->OnQueryCancel())
+        return;
+    for (CBasePropertyPage* page : m_pages) {
+        if (page->IsInitialized())
+            page->OnCancel();
+    }
+    QDialog::reject();
+}
+
+void CBasePropertySheet::OnApplyNow()
+{
+    ApplyPages();
+    UpdateApplyButton();
+}
+
+void CBasePropertySheet::OnHelp()
+{
+    if (CBasePropertyPage* active = GetActivePage())
+        active->OnHelp();
+}
+
+void CBasePropertySheet::UpdateApplyButton()
+{
+    bool modified = false;
+    for (CBasePropertyPage* page : m_pages)
+        modified = modified || page->IsModified();
+    m_apply->setEnabled(modified);
+}
+
+} // namespace nb

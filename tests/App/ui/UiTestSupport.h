@@ -1,0 +1,35 @@
+#pragma once
+#include "HelpService.h"
+#include "MessageService.h"
+#include "ResourceSource.h"
+#include "TableResourceProvider.h"
+
+#include <memory>
+
+namespace nb::test {
+
+// Texts of a language library in force for one test.
+class LanguageTexts {
+public:
+    LanguageTexts() : m_provider(std::make_shared<TableResourceProvider>()) {}
+    ~LanguageTexts() { ResourceSource::module().clearLanguage(); }
+    LanguageTexts(const LanguageTexts&) = delete;
+    LanguageTexts& operator=(const LanguageTexts&) = delete;
+
+    LanguageTexts& string(unsigned id, const QString& text)
+    {
+        m_provider->table().setString(id, text);
+        return *this;
+    }
+    LanguageTexts& dialog(unsigned dialogId, unsigned controlId, const QString& text)
+    {
+        m_provider->table().setDialogText(dialogId, controlId, text);
+        return *this;
+    }
+    void install() { ResourceSource::module().setLanguageProvider(m_provider); }
+
+private:
+    std::shared_ptr<TableResourceProvider> m_provider;
+};
+
+} // namespace nb::test
