@@ -1,5 +1,6 @@
 #include "Protocol.h"
 
+#include "LogSystem.h"
 #include "ProtocolSettings.h"
 
 #include <algorithm>
@@ -21,11 +22,13 @@ constexpr size_t kMessageSize = 100;
 constexpr size_t kBlockMessageSize = 512;
 constexpr int kLanguageTextSize = 100;
 
-void ProtocolLog(int level, const QString& text)
+// The level test comes first, so a disabled entry costs no formatting.
+template <typename MakeText>
+void ProtocolLog(int level, MakeText makeText)
 {
-    // The module's log is not linked into this library yet.
-    (void)level;
-    (void)text;
+    CLogSystem& log = GetLogSystem();
+    if (log.IsEnabled(level))
+        log.LogText(CLogSystem::KindPlain, level, makeText());
 }
 
 // The part of a message buffer the transport sends: the built length taken as 16 bits, never
@@ -209,7 +212,7 @@ int CProtocol::ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words, int 
     for (;;) {
         bool skip = false;
         ret = 0;
-        ProtocolLog(3, QStringLiteral("CProtocol::ReadBlock - write message DeviceNr=%1").arg(nDeviceNr));
+        ProtocolLog(3, [&] { return QStringLiteral("CProtocol::ReadBlock - write message DeviceNr=%1").arg(nDeviceNr); });
         ret = WriteMessage(request, sent);
         if (ret != 0)
             break;
@@ -234,10 +237,12 @@ int CProtocol::ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words, int 
         }
         ++tries;
         if (ret != 0 || skip)
-            ProtocolLog(1, QStringLiteral("CProtocol::ReadBlock - loop ret=%1 retry=%2, try=%3")
-                               .arg(ret)
-                               .arg(tries)
-                               .arg(skip ? 1 : 0));
+            ProtocolLog(1, [&] {
+                return QStringLiteral("CProtocol::ReadBlock - loop ret=%1 retry=%2, try=%3")
+                    .arg(ret)
+                    .arg(tries)
+                    .arg(skip ? 1 : 0);
+            });
         if (ret == 0 && !skip) {
             std::copy(received.begin(), received.end(), words.begin());
             break;
@@ -248,7 +253,7 @@ int CProtocol::ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words, int 
             break;
         }
     }
-    ProtocolLog(3, QStringLiteral("CProtocol::ReadBlock - finished loop ret=%1 try=%2").arg(ret).arg(tries));
+    ProtocolLog(3, [&] { return QStringLiteral("CProtocol::ReadBlock - finished loop ret=%1 try=%2").arg(ret).arg(tries); });
     return ret;
 }
 
