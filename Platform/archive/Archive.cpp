@@ -561,17 +561,25 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 
     const int savedSchema = m_objectSchema;
     m_objectSchema = schema;
+    m_loading.push_back(object);
     try {
         object->Serialize(*this);
     } catch (...) {
+        m_loading.pop_back();
         m_objectSchema = savedSchema;
         if (index < m_loaded.size())
             m_loaded[index].object = nullptr;
         delete object;
         throw;
     }
+    m_loading.pop_back();
     m_objectSchema = savedSchema;
     return object;
+}
+
+bool CArchive::IsBeingLoaded(const CObject* object) const
+{
+    return object && std::find(m_loading.begin(), m_loading.end(), object) != m_loading.end();
 }
 
 } // namespace nb

@@ -133,6 +133,11 @@ public:
         return static_cast<T*>(ReadObject(T::StaticRuntimeClass()));
     }
 
+    // Whether the object's fields are being loaded right now: a reference read inside its own
+    // loading (a child referring back to a parent) points at an object not yet complete, which
+    // an owner must not take over.
+    bool IsBeingLoaded(const CObject* object) const;
+
     // The schema, as stored in the file, of the object whose fields are being loaded; -1
     // outside of ReadObject. A bare serialization (fields without class record) may set it.
     int GetObjectSchema() const { return m_objectSchema; }
@@ -177,6 +182,7 @@ private:
     std::unordered_map<const CObject*, uint32_t> m_storedObjects;
     std::unordered_map<const CRuntimeClass*, uint32_t> m_storedClasses;
     std::vector<LoadEntry> m_loaded;
+    std::vector<const CObject*> m_loading; // objects whose Serialize runs, outermost first
 };
 
 template <std::derived_from<CObject> T>

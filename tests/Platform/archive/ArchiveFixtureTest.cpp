@@ -65,6 +65,8 @@ TEST_F(ArchiveFixture, SharedObjectIsLoadedOnceAndReferencedAfterwards)
         EXPECT_EQ(shared->name, "shared");
         EXPECT_EQ(shared->value, 0x12345678);
         EXPECT_EQ(shared->child, root); // a cycle back to the root
+        EXPECT_TRUE(shared->childWasBeingLoaded);
+        EXPECT_FALSE(root->childWasBeingLoaded);
         ASSERT_EQ(root->children.size(), 3u);
         EXPECT_EQ(root->children[0], shared);
         EXPECT_EQ(root->children[1], nullptr);

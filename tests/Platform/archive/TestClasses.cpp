@@ -58,6 +58,7 @@ void CTestNode::Serialize(CArchive& ar)
     if (loadedSchema >= 3)
         ar >> value;
     child = ar.ReadObject(nullptr);
+    childWasBeingLoaded = ar.IsBeingLoaded(child);
     const uint32_t count = ar.ReadCount(2);
     for (uint32_t i = 0; i < count; ++i)
         children.push_back(ar.ReadObject(nullptr));

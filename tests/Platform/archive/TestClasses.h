@@ -31,6 +31,7 @@ public:
     CObject* child = nullptr;
     std::vector<CObject*> children;
     int loadedSchema = -1;
+    bool childWasBeingLoaded = false;
 };
 
 // Schema 1, not versionable.
