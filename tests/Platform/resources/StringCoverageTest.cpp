@@ -25,19 +25,45 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// String numbers named in source text: literal first arguments of the lookup and message-box
-// functions, and IDS_ constants.
-std::set<unsigned> stringIdsIn(const QString& code)
+// String numbers named in source text: the first argument of the lookup and message-box
+// functions, written as a number or as a constant with its number (in the same file, else
+// anywhere in the tree), and IDS_ constants.
+using Constants = std::map<QString, unsigned>;
+
+Constants constantsIn(const QString& code)
+{
+    static const QRegularExpression def(QStringLiteral(R"(\b([A-Za-z_]\w*)\s*(?:=|\{)\s*(\d+)u?\s*[;,}])"));
+    Constants c;
+    auto it = def.globalMatch(code);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        c.emplace(m.captured(1), m.captured(2).toUInt());
+    }
+    return c;
+}
+
+std::set<unsigned> stringIdsIn(const QString& code, const Constants& global = {})
 {
     static const QRegularExpression call(QStringLiteral(
-        R"(\b(?:LoadResString|ShowErrorMessage|ShowMessageYesNo|ShowMessageYesNoCancel)\s*\(\s*(\d+)\s*[,)])"));
+        R"((?:\b(?:LoadResString|ShowErrorMessage|ShowMessageYesNo|ShowMessageYesNoCancel)|(?:\.|->)(?:string|hasString))\s*\(\s*(\w+)\s*[,)])"));
     static const QRegularExpression constant(QStringLiteral(R"(\bIDS_[A-Z0-9_]+\s*=\s*(\d+)\b)"));
+    const Constants local = constantsIn(code);
     std::set<unsigned> ids;
-    for (const auto* re : {&call, &constant}) {
-        auto it = re->globalMatch(code);
-        while (it.hasNext())
-            ids.insert(it.next().captured(1).toUInt());
+    auto it = call.globalMatch(code);
+    while (it.hasNext()) {
+        const QString arg = it.next().captured(1);
+        bool isNumber = false;
+        const unsigned n = arg.toUInt(&isNumber);
+        if (isNumber)
+            ids.insert(n);
+        else if (local.count(arg))
+            ids.insert(local.at(arg));
+        else if (global.count(arg))
+            ids.insert(global.at(arg));
     }
+    auto ct = constant.globalMatch(code);
+    while (ct.hasNext())
+        ids.insert(ct.next().captured(1).toUInt());
     return ids;
 }
 
@@ -75,9 +101,13 @@ TEST(StringCoverageTest, ScannerFindsTheForms)
         {"x = nb::LoadResString(190) + LoadResString(id);", {190}},
         {"enum { IDS_LOG_FAILED = 16062, IDS_DESC = 16064 };", {16062, 16064}},
         {"std::string(5, 'x'); ShowErrorMessage(base + 3);", {}},
+        {"constexpr unsigned kHelp = 61703;\nLoadResString(kHelp);", {61703}},
+        {"rs.string(226); src->hasString(227); s.string(id);", {226, 227}},
+        {"LoadResString(IDS_ELSEWHERE);", {4711}},
     };
+    const Constants global{{QStringLiteral("IDS_ELSEWHERE"), 4711}};
     for (const auto& c : cases)
-        EXPECT_EQ(stringIdsIn(QString::fromUtf8(c.code)), c.ids) << c.code;
+        EXPECT_EQ(stringIdsIn(QString::fromUtf8(c.code), global), c.ids) << c.code;
 }
 
 TEST(StringCoverageTest, EveryTableReadsWithoutFaults)
@@ -110,30 +140,37 @@ TEST(StringCoverageTest, EveryStringTheCodeNamesIsInItsTables)
     ASSERT_FALSE(owner.empty());
     const ResourceTable util = tableOf(QStringLiteral("util"), nullptr);
     std::map<QString, ResourceTable> tables;
+    std::map<QString, QString> sources;
     for (const QString& root : {QStringLiteral("App"), QStringLiteral("Util"), QStringLiteral("Drivers")}) {
         QDirIterator it(kSource + u'/' + root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString rel = QDir(kSource).relativeFilePath(path);
-            const std::set<unsigned> ids = stringIdsIn(QString::fromUtf8(readAll(path)));
-            if (ids.empty())
-                continue;
-            QString folder;
-            for (const auto& [f, _] : owner)
-                if ((rel.startsWith(f + u'/')) && f.size() > folder.size())
-                    folder = f;
-            if (folder.isEmpty()) {
-                ADD_FAILURE() << rel.toStdString() << " names strings but its folder is not in owners.txt";
-                continue;
-            }
-            for (const QString& d : owner.at(folder)) {
-                if (!tables.count(d))
-                    tables.emplace(d, tableOf(d, nullptr));
-                for (unsigned id : ids)
-                    EXPECT_TRUE(tables.at(d).string(id) || util.string(id))
-                        << rel.toStdString() << ": string " << id << " is missing from " << d.toStdString();
-            }
+            sources[QDir(kSource).relativeFilePath(path)] = QString::fromUtf8(readAll(path));
+        }
+    }
+    Constants global;
+    for (const auto& [rel, code] : sources)
+        for (const auto& [name, value] : constantsIn(code))
+            global.emplace(name, value);
+    for (const auto& [rel, code] : sources) {
+        const std::set<unsigned> ids = stringIdsIn(code, global);
+        if (ids.empty())
+            continue;
+        QString folder;
+        for (const auto& [f, _] : owner)
+            if (rel.startsWith(f + u'/') && f.size() > folder.size())
+                folder = f;
+        if (folder.isEmpty()) {
+            ADD_FAILURE() << rel.toStdString() << " names strings but its folder is not in owners.txt";
+            continue;
+        }
+        for (const QString& d : owner.at(folder)) {
+            if (!tables.count(d))
+                tables.emplace(d, tableOf(d, nullptr));
+            for (unsigned id : ids)
+                EXPECT_TRUE(tables.at(d).string(id) || util.string(id))
+                    << rel.toStdString() << ": string " << id << " is missing from " << d.toStdString();
         }
     }
 }
