@@ -113,20 +113,20 @@ bool CConfig::WriteIniMap(const std::map<quint16, quint16>& map, const QString& 
 {
     if (m_iniFile.isEmpty())
         return false;
-    PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
+    bool ok = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
     for (const auto& [k, v] : map)
-        WriteIniInt(QString::number(k), v, section, false);
-    return true;
+        ok = WriteIniInt(QString::number(k), v, section, false) && ok;
+    return ok;
 }
 
 bool CConfig::WriteIniMap(const std::map<int, int>& map, const QString& section)
 {
     if (m_iniFile.isEmpty())
         return false;
-    PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
+    bool ok = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
     for (const auto& [k, v] : map)
-        WriteIniInt(QString::number(k), v, section, false);
-    return true;
+        ok = WriteIniInt(QString::number(k), v, section, false) && ok;
+    return ok;
 }
 
 bool CConfig::WriteIniString(const QString& key, const QString& value, const QString& section)

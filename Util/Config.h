@@ -45,7 +45,7 @@ public:
     // returns the map's count. The 16-bit form keeps the low 16 bits of keys and values.
     int GetIniMap(std::map<quint16, quint16>& map, const QString& section = QString()) const;
     int GetIniMap(std::map<int, int>& map, const QString& section = QString()) const;
-    // Empties the section, then writes every pair in decimal.
+    // Empties the section, then writes every pair in decimal. False when a write failed.
     bool WriteIniMap(const std::map<quint16, quint16>& map, const QString& section = QString());
     bool WriteIniMap(const std::map<int, int>& map, const QString& section = QString());
     // A null value deletes the key.

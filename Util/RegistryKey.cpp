@@ -228,9 +228,10 @@ bool CRegistryKey::SetStringMap(const QString& subkey, const std::map<QString, Q
 {
     if (!subkey.isEmpty())
         m_key.deleteSubkey(subkey);
+    bool ok = IsOpen();
     for (const auto& [name, text] : map)
-        SetString(subkey, name, text);
-    return true;
+        ok = SetString(subkey, name, text) && ok;
+    return ok;
 }
 
 int CRegistryKey::GetWordMap(const QString& subkey, std::map<quint16, quint16>& map) const
@@ -250,9 +251,10 @@ bool CRegistryKey::SetWordMap(const QString& subkey, const std::map<quint16, qui
 {
     if (!subkey.isEmpty())
         m_key.deleteSubkey(subkey);
+    bool ok = IsOpen();
     for (const auto& [key, value] : map)
-        SetDWord(subkey, QString::number(key), value);
-    return true;
+        ok = SetDWord(subkey, QString::number(key), value) && ok;
+    return ok;
 }
 
 bool CRegistryKey::record(long rc, quint32 type, quint32 size)

@@ -53,7 +53,8 @@ public:
     // Adds every REG_SZ value whose name and data fit 260 bytes (as Windows-1252, with the
     // terminating zero); returns the map's count.
     int GetStringMap(const QString& subkey, std::map<QString, QString>& map) const;
-    // Replaces the subkey by one holding exactly the map's pairs as REG_SZ values.
+    // Replaces the subkey by one holding exactly the map's pairs as REG_SZ values. False when a
+    // write failed.
     bool SetStringMap(const QString& subkey, const std::map<QString, QString>& map);
     // Adds every REG_DWORD value as map[name read as a decimal number] = low 16 bits.
     int GetWordMap(const QString& subkey, std::map<quint16, quint16>& map) const;

@@ -44,6 +44,8 @@ TEST_F(RegistryKeyTest, AKeyThatCannotBeMadeFailsEverything)
     EXPECT_FALSE(key.SetString("", "x", "y"));
     std::map<QString, QString> map;
     EXPECT_EQ(key.GetStringMap("", map), 0);
+    EXPECT_FALSE(key.SetStringMap("Environment", {{"DL_PATH", "/dl"}}));
+    EXPECT_FALSE(key.SetWordMap("Ids", {}));
     EXPECT_FALSE(key.SetValue("x", 1u));
     EXPECT_EQ(key.LastResult(), ERROR_INVALID_HANDLE);
 }
