@@ -21,15 +21,8 @@ const QString kRs232 = QStringLiteral("RS232");
 const QString kEnvironment = QStringLiteral("Environment");
 const QString kLanguages = QStringLiteral("Languages");
 
-// The class library's text for a help file that could not be opened; the utility library
-// carries it too, since the drivers' tables do not hold it.
+// "Die Hilfe konnte nicht aufgerufen werden."
 constexpr unsigned kHelpNotShownString = 61703;
-
-QString helpNotShownText()
-{
-    const QString text = LoadResString(kHelpNotShownString);
-    return text.isEmpty() ? QStringLiteral("Die Hilfe konnte nicht aufgerufen werden.") : text;
-}
 
 bool hasDrive(const QString& s)
 {
@@ -387,7 +380,7 @@ bool CAppSettings::ShowErrorHelp(QObject* window, unsigned contextId) const
 {
     if (HelpService::instance().showContext(window, helpFilePath(), contextId))
         return true;
-    MessageService::instance().messageBox(helpNotShownText(), QCoreApplication::applicationName(),
+    MessageService::instance().messageBox(LoadResString(kHelpNotShownString), QCoreApplication::applicationName(),
                                           MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
