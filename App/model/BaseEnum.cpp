@@ -1,0 +1,9 @@
+#include "BaseEnum.h"
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CBaseEnum, CObject)
+
+CBaseEnum::~CBaseEnum() = default;
+
+} // namespace nb

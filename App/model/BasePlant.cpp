@@ -1,0 +1,188 @@
+#include "BasePlant.h"
+
+#include "Archive.h"
+#include "BaseEngine.h"
+#include "BaseTool.h"
+#include "BaseValue.h"
+#include "BaseValueArray.h"
+#include "ChoiceList.h"
+#include "ContentArchive.h"
+#include "LoadScope.h"
+#include "RequestList.h"
+#include "TreeContent.h"
+
+namespace nb {
+
+NB_IMPLEMENT_SERIAL(CBasePlant, CBaseNode, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
+
+CBasePlant::CBasePlant()
+{
+    m_tools.SetOwnsElements(false);
+}
+
+CBasePlant::~CBasePlant()
+{
+    Clear();
+}
+
+void CBasePlant::Clear()
+{
+    // Pages and options refer to values of the tools: they go first.
+    DeleteViews();
+    m_options.reset();
+    m_tools.RemoveAll(false);
+    m_engines.RemoveAll(true);
+    m_name.RemoveAll();
+    m_defaultView = 0;
+}
+
+void CBasePlant::DeleteViews()
+{
+    std::vector<CBaseNode*> pages;
+    for (const auto& entry : m_views)
+        pages.push_back(entry.second);
+    m_views.RemoveAll();
+    for (CBaseNode* page : pages)
+        delete page;
+}
+
+void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
+{
+    std::vector<CBaseTool*> unclaimed;
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        CBaseTool* tool = m_tools.GetTool(i);
+        if (CLoadScope::TryClaim(ar, tool))
+            unclaimed.push_back(tool);
+    }
+    m_tools.RemoveAll(false);
+    for (CBaseTool* tool : unclaimed)
+        delete tool;
+}
+
+CObject* CBasePlant::GetLineAttributes(int curve) const
+{
+    if (curve < 0 || curve >= curveCount)
+        return nullptr;
+    return m_lineAttributes[size_t(curve)].get();
+}
+
+void CBasePlant::FillToolCombo(CChoiceList& combo) const
+{
+    combo.ResetContent();
+    for (int i = 0; i < m_engines.GetCount(); ++i)
+        m_engines.GetEngine(i)->FillToolCombo(combo, false);
+}
+
+void CBasePlant::SetVisualizationPolling(bool on, CRequestList& requests) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        CBaseValueArray* block = m_tools.GetTool(i)->GetStatusBlock();
+        if (!block)
+            continue;
+        if (on)
+            requests.AddRequest(block, REQ_READ_CYCLIC, CRequestList::normalPriority);
+        else
+            requests.RemoveRequest(block, REQ_READ_CYCLIC);
+    }
+}
+
+void CBasePlant::SetRemoteControlPolling(bool on, CRequestList& requests) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        for (const auto& entry : m_tools.GetTool(i)->GetRemoteControl()) {
+            if (on)
+                requests.AddRequest(entry.second, REQ_WRITE_CYCLIC, CRequestList::normalPriority);
+            else
+                requests.RemoveRequest(entry.second, REQ_WRITE_CYCLIC);
+        }
+    }
+}
+
+void CBasePlant::Serialize(CArchive& ar)
+{
+    CLoadScope scope(ar);
+    CBaseNode::Serialize(ar);
+    const bool storing = ar.IsStoring();
+    auto* contentArchive = dynamic_cast<CContentArchive*>(&ar);
+
+    // The mask in effect is stored with the plant and governs every node below it.
+    if (storing) {
+        const int32_t mask = TreeContentMask(ar);
+        if (contentArchive)
+            contentArchive->SetContentMask(mask);
+        ar << mask;
+    } else if (m_version >= 10) {
+        int32_t mask = 0;
+        ar >> mask;
+        if (contentArchive)
+            contentArchive->SetContentMask(mask);
+        else if (mask != 0 && mask != ARCHIVE_CONTENT_ALL)
+            ar.ThrowArchiveException(CArchiveException::genericException);
+    }
+
+    if (!storing) {
+        // Tools go in full into the flat list; the machines' lists refer to them.
+        m_tools.RemoveAll(false);
+        m_engines.RemoveAll(true);
+    }
+    if (storing) {
+        m_tools.Serialize(ar);
+        m_engines.Serialize(ar);
+    } else {
+        try {
+            m_tools.Serialize(ar);
+            m_engines.Serialize(ar);
+        } catch (...) {
+            // Tools read into the flat list belong to nobody until a machine lists them.
+            DeleteUnclaimedTools(ar);
+            throw;
+        }
+    }
+    if (!storing) {
+        // A tool that no machine took over would be owned by nobody.
+        for (int i = 0; i < m_tools.GetCount(); ++i) {
+            if (!CLoadScope::IsClaimed(ar, m_tools.GetTool(i))) {
+                DeleteUnclaimedTools(ar);
+                ar.ThrowArchiveException(CArchiveException::badIndex);
+            }
+        }
+    }
+
+    if (storing)
+        ar << m_defaultView;
+    else
+        ar >> m_defaultView;
+
+    if (storing) {
+        ar << int32_t(0) << int32_t(0);
+    } else if (m_version == 1) {
+        uint16_t first = 0;
+        uint16_t second = 0;
+        ar >> first >> second;
+        m_legacy[0] = first;
+        m_legacy[1] = second;
+    } else if (m_version >= 2) {
+        ar >> m_legacy[0] >> m_legacy[1];
+    } else {
+        m_legacy[0] = 0;
+        m_legacy[1] = 0;
+    }
+
+    if (storing) {
+        for (const auto& attributes : m_lineAttributes)
+            ar.WriteObject(attributes.get());
+    } else if (m_version >= 7) {
+        const CRuntimeClass* attributesClass = CRuntimeClass::FromName("CLineAttributes");
+        for (auto& slot : m_lineAttributes) {
+            CObject* attributes = ar.ReadObject(attributesClass ? attributesClass : CObject::StaticRuntimeClass());
+            if (attributes && !attributesClass)
+                ar.ThrowArchiveException(CArchiveException::badClass);
+            CLoadScope::Claim(ar, attributes);
+            if (slot)
+                m_dropped.push_back(std::move(slot));
+            slot.reset(attributes);
+        }
+    }
+}
+
+} // namespace nb

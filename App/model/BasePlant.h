@@ -1,0 +1,73 @@
+#pragma once
+#include "BaseEngines.h"
+#include "BaseNode.h"
+#include "BaseTools.h"
+#include "WordMap.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace nb {
+
+class CChoiceList;
+class CRequestList;
+
+// The root of an open plant: its machines with their tools, a flat list of every tool in load
+// order, the pages by number, the option set and the line attributes of the eight chart curves.
+class CBasePlant : public CBaseNode {
+    NB_DECLARE_SERIAL(CBasePlant)
+public:
+    static constexpr int curveCount = 8;
+
+    CBasePlant();
+    ~CBasePlant() override;
+
+    void Serialize(CArchive& ar) override;
+    // Empties the control and lists every tool by its caption with the tool as item data.
+    virtual void FillToolCombo(CChoiceList& combo) const;
+
+    // Deletes pages and options, then the machines with their tools; empties the name and the
+    // flat list; defaultView 0.
+    void Clear();
+
+    CBaseTools& GetTools() { return m_tools; }
+    const CBaseTools& GetTools() const { return m_tools; }
+    CBaseEngines& GetEngines() { return m_engines; }
+    const CBaseEngines& GetEngines() const { return m_engines; }
+    // The pages by number (owned).
+    CWordMap<CBaseNode*>& GetViews() { return m_views; }
+    const CWordMap<CBaseNode*>& GetViews() const { return m_views; }
+    uint16_t GetDefaultView() const { return m_defaultView; }
+    void SetDefaultView(uint16_t view) { m_defaultView = view; }
+
+    // The option set (nullptr until one is created).
+    CObject* GetOptions() const { return m_options.get(); }
+    // The line attributes of curve 0..7; nullptr for any other number.
+    CObject* GetLineAttributes(int curve) const;
+    // The two header values only archives older than version 2 carry.
+    int32_t GetLegacyValue(int index) const { return index == 0 ? m_legacy[0] : index == 1 ? m_legacy[1] : 0; }
+
+    // Registers (on) or withdraws (off) every tool's status block for cyclic reading.
+    void SetVisualizationPolling(bool on, CRequestList& requests) const;
+    // Registers or withdraws every remote-control value for cyclic writing, in map order.
+    void SetRemoteControlPolling(bool on, CRequestList& requests) const;
+
+private:
+    void DeleteViews();
+    // Deletes the tools of the flat list that no machine took over and empties the list.
+    void DeleteUnclaimedTools(CArchive& ar);
+
+    CBaseTools m_tools;     // not owned
+    CBaseEngines m_engines; // owns the machines and through them the tools
+    CWordMap<CBaseNode*> m_views;
+    uint16_t m_defaultView = 0;
+    std::unique_ptr<CObject> m_options;
+    std::array<std::unique_ptr<CObject>, curveCount> m_lineAttributes;
+    int32_t m_legacy[2] = {0, 0};
+    // Objects replaced while loading stay alive with the plant: the archive may hand them out
+    // again to a later reference.
+    std::vector<std::unique_ptr<CObject>> m_dropped;
+};
+
+} // namespace nb

@@ -1,0 +1,137 @@
+#pragma once
+#include "BaseNode.h"
+#include "BaseVValues.h"
+#include "Event.h"
+#include "ValueList.h"
+#include "WordMap.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nb {
+
+class CBaseEngine;
+class CBaseValue;
+class CBaseValueArray;
+class CChoiceList;
+
+// Content bits the tool stores or loads (the archive's content mask).
+enum ToolContent : int32_t {
+    TOOL_CONTENT_DATALOG_BUFFER = 0x001,
+    TOOL_CONTENT_WORD_IMAGE = 0x002, // with the status block
+    TOOL_CONTENT_PARAMETERS = 0x010,
+    TOOL_CONTENT_FAULT_VALUES = 0x020,
+    TOOL_CONTENT_REMOTE_CONTROL = 0x040,
+    TOOL_CONTENT_STS_BUFFER = 0x080,
+    TOOL_CONTENT_RECORDED_VALUES = 0x081, // either bit
+    TOOL_CONTENT_PARENT = 0x100,
+};
+
+// A device of the plant: its values, the word image of its parameter space (guarded by the
+// tool's lock), the status block that the polling thread reads, and the record maps of its
+// recordings.
+class CBaseTool : public CBaseNode {
+    NB_DECLARE_SERIAL(CBaseTool)
+public:
+    // What the archive reader creates: lists, maps and a zeroed word image of [Config]
+    // DataBufferSize words, no status block; Serialize fills what the content mask selects.
+    CBaseTool();
+    // A device of a machine, for loading its device file: throws CNBException -127 (with the
+    // start and count) unless VisValuesStartID + VisValuesCount is below DataBufferSize.
+    explicit CBaseTool(CBaseEngine* engine);
+    ~CBaseTool() override;
+
+    void Serialize(CArchive& ar) override;
+    // Deletes every value and empties the maps and the name.
+    virtual void Clear();
+    // The parameters as rows, each with its value as item data.
+    virtual void FillParameterList(CChoiceList& list) const;
+    // The machine's name, " - ", the tool's name (the tool's name alone without machine).
+    virtual QString GetCaption() const;
+
+    // Adds each recorded value's name with the value as item data; selects the only entry,
+    // else the entry of the value with this id (id not 0).
+    void FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const;
+
+    CBaseEngine* GetEngine() const { return m_engine; }
+    void SetEngine(CBaseEngine* engine) { m_engine = engine; }
+    uint16_t GetDeviceNr() const { return m_deviceNr; }
+    void SetDeviceNr(uint16_t deviceNr) { m_deviceNr = deviceNr; }
+
+    CValueList& GetParameters() { return m_parameters; }
+    const CValueList& GetParameters() const { return m_parameters; }
+    CValueList& GetExtraParameters() { return m_extraParameters; }
+    const CValueList& GetExtraParameters() const { return m_extraParameters; }
+    CValueList& GetRecordedValues() { return m_recordedValues; }
+    const CValueList& GetRecordedValues() const { return m_recordedValues; }
+    CBaseVValues& GetFaultValues() { return m_faultValues; }
+    const CBaseVValues& GetFaultValues() const { return m_faultValues; }
+
+    // The remote-control values by id (owned).
+    const CWordMap<CBaseValue*>& GetRemoteControl() const { return m_remoteControl; }
+    // Takes the value under its id; a value there before is deleted.
+    void SetRemoteControlValue(CBaseValue* value);
+    CBaseValue* GetRemoteControlValue(uint16_t id) const;
+
+    // nullptr for a tree read without it.
+    CBaseValueArray* GetStatusBlock() const { return m_statusBlock.get(); }
+
+    // The word image. GetWord and SetWord expect the caller to hold the lock; indexes outside
+    // the image read 0 and are not written.
+    CriticalSection& GetLock() const { return m_lock; }
+    int GetWordImageSize() const { return int(m_wordImage.size()); }
+    uint16_t GetWord(int index) const;
+    void SetWord(int index, uint16_t word);
+    // The same under the lock.
+    uint16_t ReadWord(int index) const;
+    // Copies count words from index first on under the lock; false (nothing copied) when they
+    // are not all inside the image.
+    bool ReadWords(int first, int count, uint16_t* destination) const;
+
+    // Recording layout: offset and width in words of each recorded value's id in a record.
+    const CWordMap<uint16_t>& GetRecordOffsets() const { return m_recordOffsets; }
+    const CWordMap<uint16_t>& GetRecordWidths() const { return m_recordWidths; }
+    int GetRecordWords() const { return m_recordWords; }
+    bool UsesRecordMaps() const { return m_usesRecordMaps != 0; }
+    // Gives each recorded value, in list order, its place in the record (an id already placed
+    // keeps its place).
+    void BuildRecordMaps();
+    // The file of a recording buffer (kind 0 data logging, 1 short-term storage): "dl<kind>x<device
+    // number>.tmp" in the data-logging folder. A later tool of the plant with a device number
+    // taken already gets "_<n>" behind it, so two devices never share one file.
+    QString GetRecordingFileName(int kind) const;
+
+private:
+    void SerializeWordImage(CArchive& ar);
+    void SerializeRecordMap(CArchive& ar, CWordMap<uint16_t>& map);
+    void SerializeRemoteControl(CArchive& ar);
+    // Every value the tool lists must be one of its own.
+    void CheckOwnership(CArchive& ar) const;
+    void DeleteRemoteControl();
+
+    CValueList m_parameters;
+    CValueList m_extraParameters;
+    CWordMap<CBaseValue*> m_remoteControl;
+    uint16_t m_deviceNr = 0;
+    CBaseVValues m_faultValues;
+    std::vector<uint16_t> m_wordImage;
+    std::unique_ptr<CBaseValueArray> m_statusBlock;
+    // The device's event-memory templates.
+    std::unique_ptr<CObject> m_eventTemplates;
+    CWordMap<uint16_t> m_recordOffsets;
+    CWordMap<uint16_t> m_recordWidths;
+    int32_t m_recordWords = 0;
+    CValueList m_recordedValues;
+    // The data-logging and short-term-storage ring buffers.
+    std::unique_ptr<CObject> m_dataLogBuffer;
+    int32_t m_usesRecordMaps = 1;
+    std::unique_ptr<CObject> m_stsBuffer;
+    CBaseEngine* m_engine = nullptr;
+    mutable CriticalSection m_lock;
+    // Objects replaced while loading stay alive with the tool: the archive may hand them out
+    // again to a later reference.
+    std::vector<std::unique_ptr<CObject>> m_dropped;
+};
+
+} // namespace nb

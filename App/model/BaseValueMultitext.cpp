@@ -1,0 +1,160 @@
+#include "BaseValueMultitext.h"
+
+#include "Archive.h"
+#include "BaseTool.h"
+#include "ChoiceList.h"
+#include "DeviceAccess.h"
+#include "LoadScope.h"
+#include "ResourceSource.h"
+#include "ValueEditor.h"
+
+#include <cmath>
+
+namespace nb {
+
+NB_IMPLEMENT_SERIAL(CBaseValueMultitext, CBaseValueShort, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
+
+namespace {
+constexpr unsigned unknownTextString = 139; // "???"
+}
+
+CBaseValueMultitext::CBaseValueMultitext() = default;
+
+CBaseValueMultitext::CBaseValueMultitext(uint16_t id, uint16_t flags, CBaseTool* owner)
+    : CBaseValueShort(id, flags, owner)
+{
+    m_definitionCode = definitionCodeMultitext;
+}
+
+CBaseValueMultitext::~CBaseValueMultitext() = default;
+
+void CBaseValueMultitext::Serialize(CArchive& ar)
+{
+    CLoadScope scope(ar);
+    CBaseValueShort::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteCount(m_texts.size());
+        for (const auto& text : m_texts)
+            ar.WriteObject(text.get());
+        ar << m_mask << m_count;
+        return;
+    }
+    m_texts.clear();
+    if (m_version >= 5) {
+        const uint32_t count = ar.ReadCount(2);
+        for (uint32_t i = 0; i < count; ++i) {
+            CFormatedString* text = ar.ReadObjectAs<CFormatedString>();
+            if (!text)
+                m_texts.push_back(std::make_unique<CFormatedString>());
+            else if (CLoadScope::TryClaim(ar, text))
+                m_texts.emplace_back(text);
+            else
+                m_texts.push_back(std::make_unique<CFormatedString>(*text));
+        }
+    } else {
+        const uint32_t count = ar.ReadCount(1);
+        for (uint32_t i = 0; i < count; ++i) {
+            QString plain;
+            ar >> plain;
+            auto text = std::make_unique<CFormatedString>();
+            text->Parse(plain);
+            m_texts.push_back(std::move(text));
+        }
+    }
+    ar >> m_mask >> m_count;
+}
+
+void CBaseValueMultitext::GetText(CFormatedString& out, int) const
+{
+    if (!IsValid()) {
+        PlaceholderText(out);
+        return;
+    }
+    FormatRaw(out, GetIndex());
+}
+
+int CBaseValueMultitext::Edit()
+{
+    CValueEditor* editor = CValueEditor::Installed();
+    if (!editor)
+        return 0;
+    const bool hiddenInput = (m_flags & (VALUE_READABLE | VALUE_WRITABLE)) == VALUE_WRITABLE;
+    return editor->EditValue(*this, CValueEditor::TextList, hiddenInput) ? 1 : 0;
+}
+
+int CBaseValueMultitext::PrepareTransfer(CDeviceAccess* manager, CBaseTool* target)
+{
+    if (!IsReadable())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    int word = 0;
+    const int result = manager->ReadInteger(device->GetDeviceNr(), m_id, &word);
+    if (result != 0)
+        return result;
+    m_keepWord = uint16_t(uint32_t(word) & ~uint32_t(m_mask));
+    return 0;
+}
+
+int CBaseValueMultitext::TransferTo(CDeviceAccess* manager, CBaseTool* target)
+{
+    if (IsReadable() && !IsValid())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    const uint16_t word = uint16_t((GetRaw(0) & m_mask) | m_keepWord);
+    const int result = manager->WriteInteger(device->GetDeviceNr(), m_id, word, m_writeMode);
+    if (result != 0)
+        return result;
+    SetLastWritten(word);
+    Notify(NOTIFY_WRITE);
+    return 0;
+}
+
+void CBaseValueMultitext::FormatRaw(CFormatedString& out, double number) const
+{
+    const double index = std::trunc(number);
+    if (!(index >= 0.0) || index >= double(m_texts.size())) {
+        out.Parse(LoadResString(unknownTextString));
+        return;
+    }
+    out.Copy(*m_texts[size_t(index)]);
+}
+
+void CBaseValueMultitext::FillCombo(CChoiceList& combo) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        CFormatedString text;
+        FormatRaw(text, i);
+        combo.AddString(text.GetText(), i);
+    }
+}
+
+int CBaseValueMultitext::Shift() const
+{
+    return LowestBitIndex(m_mask);
+}
+
+int CBaseValueMultitext::GetIndex() const
+{
+    return int(uint32_t(GetRaw(0) & m_mask) >> Shift());
+}
+
+void CBaseValueMultitext::SetIndex(int index)
+{
+    CriticalSection* lock = OwnerLock();
+    if (!lock)
+        return;
+    SingleLock hold(*lock);
+    const uint32_t word = (uint32_t(GetRaw(0)) & ~uint32_t(m_mask)) | (uint32_t(index) << Shift());
+    SetRaw(uint16_t(word), 0, 0xFFFF);
+}
+
+void CBaseValueMultitext::AddText(const CFormatedString& text)
+{
+    m_texts.push_back(std::make_unique<CFormatedString>(text));
+}
+
+} // namespace nb

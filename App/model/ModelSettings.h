@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+namespace nb {
+
+class CAppSettings;
+
+// The settings the model reads, all answered by the application's settings object: the cached
+// layout of the word images and the switches and values of the open plant file. The
+// application installs its settings object at start; until then (and after it is removed) the
+// answers are those of settings without a plant file.
+class CModelSettings {
+public:
+    // nullptr removes it. The object must outlive its installation.
+    static void Install(CAppSettings* settings);
+    static CAppSettings* Installed();
+
+    // [Config] DataBufferSize, VisValuesStartID and VisValuesCount as cached at plant open.
+    static uint16_t DataBufferSize();
+    static uint16_t VisValuesStartID();
+    static uint16_t VisValuesCount();
+    // [global] TestMode, read at every call.
+    static bool TestMode();
+    // [global] UseStdCheck.
+    static bool UseStdCheck();
+    // A value of the plant file's section [Data] (empty when missing), and writing one.
+    static QString GetDataValue(const QString& key);
+    static bool SetDataValue(const QString& key, const QString& value);
+    // The data-logging folder (Environment value DL_PATH) with a trailing separator.
+    static QString DataLoggingPath();
+};
+
+} // namespace nb
