@@ -1,0 +1,71 @@
+#include "DriverSettings.h"
+
+#include "Config.h"
+#include "RegistryStore.h"
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CDriverSettings, CObject)
+
+CDriverSettings::CDriverSettings(CConfig* config) : m_pConfig(config)
+{
+    // Not the virtual one: a subclass is not built yet.
+    readCfgFile();
+}
+
+CDriverSettings::~CDriverSettings()
+{
+    // A request must never reach a deleted settings object.
+    if (ProtocolSettings::GetCurrent() == this)
+        ProtocolSettings::SetCurrent(nullptr);
+}
+
+void CDriverSettings::ReadCfgFile()
+{
+    readCfgFile();
+}
+
+void CDriverSettings::readCfgFile()
+{
+    if (!m_pConfig)
+        return;
+    QString path;
+    RegValue value;
+    if (RegistryStore::queryValue(HKEY_LOCAL_MACHINE, GetProductKeyPath(), QStringLiteral("CfgFile"), value)
+            == ERROR_SUCCESS
+        && value.isStringType())
+        path = value.text();
+    m_pConfig->SetIniFile(path);
+}
+
+QString CDriverSettings::GetProductKeyPath() const
+{
+    if (!m_pConfig)
+        return QString();
+    const QString key = m_pConfig->RegistryKey().GetSubkeyPath();
+    const qsizetype last = key.lastIndexOf(u'\\');
+    return last < 0 ? QString() : key.left(last);
+}
+
+void CDriverSettings::Load()
+{
+    if (!m_pConfig)
+        return;
+    m_bRcNoAnswer = m_pConfig->GetIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
+    m_nRcNoAnswerWait = m_pConfig->GetIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection);
+    m_nTimeoutStatusNoResponse =
+        m_pConfig->GetIniInt(QStringLiteral("TimeoutStatusNoResponse"), m_nTimeoutStatusNoResponse, m_sSection);
+}
+
+bool CDriverSettings::Save()
+{
+    if (!m_pConfig)
+        return false;
+    if (m_pConfig->GetIniFile().isEmpty())
+        return true;
+    bool ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
+    ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection) && ok;
+    return ok;
+}
+
+} // namespace nb

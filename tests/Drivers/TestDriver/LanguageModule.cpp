@@ -1,0 +1,1 @@
+// A language library for the driver tests: resource data only, registered when it is loaded.
