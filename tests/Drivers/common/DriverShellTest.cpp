@@ -138,17 +138,24 @@ TEST_F(DriverShellTest, LanguageLibraryMustBeRecentEnough)
             RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
                                 RegValue::fromString(QStringLiteral("Deutsch"), c.entry));
 
-        LoadedDriver driver(lib);
-        testing::internal::CaptureStderr();
-        DriverObject object(driver.create(0));
-        const std::string shown = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(object != nullptr, c.starts) << c.what << ": " << shown;
-        if (object) {
-            EXPECT_EQ(object->GetDescription(), c.description) << c.what;
+        const QByteArray languageFile = QFile::encodeName(folder.file(QFileInfo(c.library).fileName()));
+        {
+            LoadedDriver driver(lib);
+            testing::internal::CaptureStderr();
+            DriverObject object(driver.create(0));
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(object != nullptr, c.starts) << c.what << ": " << shown;
+            if (object) {
+                EXPECT_EQ(object->GetDescription(), c.description) << c.what;
+            }
+            if (c.message) {
+                EXPECT_NE(shown.find("Installation Fault !"), std::string::npos) << c.what << ": " << shown;
+                EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+            }
         }
-        if (c.message) {
-            EXPECT_NE(shown.find("Installation Fault !"), std::string::npos) << c.what << ": " << shown;
-            EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        // The driver's shut-down freed the language library again.
+        if (!c.library.isEmpty()) {
+            EXPECT_EQ(dlopen(languageFile.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr) << c.what;
         }
     }
 }
