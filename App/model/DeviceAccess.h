@@ -6,7 +6,8 @@ namespace nb {
 // The device operations a value needs from the communication manager. Every operation answers
 // 0 on success and any other number on failure: the driver's error code, or -1 while no driver
 // is loaded or it is not connected. Buffers belong to the caller; counts are bytes for texts and
-// words for blocks, and an implementation never writes beyond them.
+// words for blocks, and an implementation never writes beyond them. The polling thread, task
+// threads and the user-interface thread call at the same time.
 class CDeviceAccess {
 public:
     virtual ~CDeviceAccess() = default;

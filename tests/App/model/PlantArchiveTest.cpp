@@ -324,6 +324,12 @@ TEST(PlantArchiveTest, VersionThreeFile)
     EXPECT_EQ(mt->GetDefaultWord(), 1);
     EXPECT_EQ(mt->GetTextCount(), 2);
     EXPECT_EQ(mt->GetTextObject().GetText(), QStringLiteral("Ein"));
+    // The old numeric form: picture, scale, range as integers, unit.
+    EXPECT_EQ(mt->GetFormatObject().GetText(), QStringLiteral("0.0"));
+    EXPECT_FLOAT_EQ(mt->GetScale(), 2.0f);
+    EXPECT_DOUBLE_EQ(mt->GetMax(), 50.0);
+    EXPECT_DOUBLE_EQ(mt->GetMin(), -10.0);
+    EXPECT_EQ(mt->GetUnitText(), QStringLiteral("V"));
     auto* str = dynamic_cast<CBaseValueString*>(tool->GetParameters().GetValue(1));
     ASSERT_NE(str, nullptr);
     EXPECT_EQ(str->GetFlags(), 1);
@@ -334,6 +340,29 @@ TEST(PlantArchiveTest, VersionThreeFile)
     EXPECT_NE(tool->GetStatusBlock(), nullptr);
     for (int curve = 0; curve < CBasePlant::curveCount; ++curve)
         EXPECT_EQ(plant->GetLineAttributes(curve), nullptr);
+}
+
+TEST(PlantArchiveTest, VersionFourFile)
+{
+    PlantSettings settings;
+    auto plant = loadTree<CBasePlant>(fixture("legacy_v4.bin"));
+    ASSERT_TRUE(plant);
+    EXPECT_EQ(plant->GetName(), QStringLiteral("Vier"));
+    CBaseTool* tool = plant->GetTools().GetTool(0);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetEngine(), nullptr);
+    EXPECT_EQ(plant->GetEngines().GetEngine(0)->GetPlant(), nullptr);
+    auto* mt = dynamic_cast<CBaseValueMultitext*>(tool->GetParameters().GetValue(0));
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->GetName(), QStringLiteral("Vier"));
+    EXPECT_EQ(mt->GetFormatObject().GetText(), QStringLiteral("00"));
+    EXPECT_EQ(mt->GetUnitText(), QStringLiteral("kW"));
+    EXPECT_FLOAT_EQ(mt->GetScale(), 2.5f);
+    EXPECT_DOUBLE_EQ(mt->GetMax(), 100.0);
+    EXPECT_DOUBLE_EQ(mt->GetMin(), -5.0);
+    EXPECT_EQ(mt->GetTextCount(), 3);
+    EXPECT_EQ(mt->GetTextObject().GetText(), QStringLiteral("c"));
+    EXPECT_FALSE(tool->GetStatusBlock()->IsReadable());
 }
 
 TEST(PlantArchiveTest, VersionNineFile)
