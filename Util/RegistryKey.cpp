@@ -395,7 +395,8 @@ bool CRegistryKey::SetWordArray(const QString& name, const std::vector<quint16>&
     return setObject(name, storeNumbers(array));
 }
 
-bool CRegistryKey::QueryWordArray(const QString& name, std::vector<quint16>& array)
+template <typename T>
+bool CRegistryKey::queryNumbers(const QString& name, std::vector<T>& array)
 {
     QByteArray bytes;
     if (!queryObject(name, bytes))
@@ -403,6 +404,11 @@ bool CRegistryKey::QueryWordArray(const QString& name, std::vector<quint16>& arr
     if (!loadNumbers(bytes, array))
         return record(ERROR_INVALID_DATA, m_lastType, m_lastSize);
     return true;
+}
+
+bool CRegistryKey::QueryWordArray(const QString& name, std::vector<quint16>& array)
+{
+    return queryNumbers(name, array);
 }
 
 bool CRegistryKey::SetDWordArray(const QString& name, const std::vector<quint32>& array)
@@ -412,12 +418,7 @@ bool CRegistryKey::SetDWordArray(const QString& name, const std::vector<quint32>
 
 bool CRegistryKey::QueryDWordArray(const QString& name, std::vector<quint32>& array)
 {
-    QByteArray bytes;
-    if (!queryObject(name, bytes))
-        return false;
-    if (!loadNumbers(bytes, array))
-        return record(ERROR_INVALID_DATA, m_lastType, m_lastSize);
-    return true;
+    return queryNumbers(name, array);
 }
 
 bool CRegistryKey::SetRect(const QString& name, const QRect& rect)

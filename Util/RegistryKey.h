@@ -103,6 +103,8 @@ private:
     bool record(long rc, quint32 type, quint32 size);
     bool setObject(const QString& name, const QByteArray& archive);
     bool queryObject(const QString& name, QByteArray& archive);
+    template <typename T>
+    bool queryNumbers(const QString& name, std::vector<T>& array);
 
     RegKey m_key;
     QString m_subkey;
