@@ -1,0 +1,61 @@
+#include "SerialSettings.h"
+
+#include "Config.h"
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CSerialSettings, CDriverSettings)
+
+namespace {
+const QString kPort = QStringLiteral("Port");
+const QString kBaud = QStringLiteral("Baud");
+const QString kParity = QStringLiteral("Parity");
+const QString kDataBits = QStringLiteral("DataBits");
+const QString kStopBits = QStringLiteral("StopBits");
+const QString kWriteDelay = QStringLiteral("WriteDelay");
+} // namespace
+
+CSerialSettings::CSerialSettings(CConfig* config) : CDriverSettings(config) {}
+
+SerialLineSettings CSerialSettings::GetLineSettings() const
+{
+    SerialLineSettings s;
+    s.baudRate = m_nBaud;
+    s.dataBits = m_nDataBits;
+    s.parity = m_nParity;
+    s.stopBits = m_nStopBits;
+    return s;
+}
+
+void CSerialSettings::Load()
+{
+    CDriverSettings::Load();
+    CConfig* config = GetConfig();
+    if (!config)
+        return;
+    m_nPort = config->GetRegInt(kPort, m_nPort);
+    m_nBaud = config->GetIniInt(kBaud, m_nBaud, kLineSection);
+    m_nParity = config->GetIniInt(kParity, m_nParity, kLineSection);
+    m_nDataBits = config->GetIniInt(kDataBits, m_nDataBits, kLineSection);
+    m_nStopBits = config->GetIniInt(kStopBits, m_nStopBits, kLineSection);
+    m_nWriteDelay = config->GetIniInt(kWriteDelay, m_nWriteDelay, kLineSection);
+}
+
+bool CSerialSettings::Save()
+{
+    bool ok = CDriverSettings::Save();
+    CConfig* config = GetConfig();
+    if (!config)
+        return false;
+    ok = config->SetRegDWord(kPort, static_cast<quint32>(m_nPort)) && ok;
+    if (config->GetIniFile().isEmpty())
+        return ok;
+    ok = config->WriteIniInt(kBaud, m_nBaud, kLineSection) && ok;
+    ok = config->WriteIniInt(kParity, m_nParity, kLineSection) && ok;
+    ok = config->WriteIniInt(kDataBits, m_nDataBits, kLineSection) && ok;
+    ok = config->WriteIniInt(kStopBits, m_nStopBits, kLineSection) && ok;
+    ok = config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection) && ok;
+    return ok;
+}
+
+} // namespace nb

@@ -1,0 +1,71 @@
+#pragma once
+#include "BaseDialog.h"
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace nb {
+
+class CConfig;
+class CGatewaySettings;
+
+// The gateway driver's options: repetitions and time-outs of a request, the remote-control
+// write without answer and the extended request lines. Works on a settings object of its own;
+// OK checks every number against its range, saves and closes.
+class CGatewayOptionsDlg : public CBaseDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned IDD = 17018;
+    static constexpr unsigned IDC_TIMEOUT_READ_ERROR = 17001;
+    static constexpr unsigned IDC_WRITE_REPLY = 17002;
+    static constexpr unsigned IDC_TIMEOUT_WRITE = 17003;
+    static constexpr unsigned IDC_TIMEOUT_READ = 17004;
+    static constexpr unsigned IDC_READ_REPLY = 17005;
+    static constexpr unsigned IDC_TIMEOUT_READ_NO_ANSWER = 17006;
+    static constexpr unsigned IDC_RC_NO_ANSWER_WAIT = 17019;
+    static constexpr unsigned IDC_RC_NO_ANSWER = 17020;
+    static constexpr unsigned IDC_EXT_STANDARD_PROTOCOL = 17021;
+    static constexpr unsigned IDC_WRITE_DELAY = 18111;
+    // Labels and groups of the template.
+    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
+    static constexpr unsigned IDC_PLANT_GROUP = 1010;
+    static constexpr unsigned IDC_OK = 1;
+    static constexpr unsigned IDC_CANCEL = 2;
+
+    static constexpr int kMaxRepetitions = 1000;
+    static constexpr int kMaxMilliseconds = 10000;
+
+    explicit CGatewayOptionsDlg(CConfig* config, QWidget* parent = nullptr);
+    ~CGatewayOptionsDlg() override;
+
+    CGatewaySettings& Settings() { return *m_pSettings; }
+    QLineEdit* Edit(unsigned controlId) const;
+    QCheckBox* CheckBox(unsigned controlId) const;
+    // The label of an edit; 0 for another control.
+    static unsigned LabelOf(unsigned controlId);
+
+    // Takes every number (the first refused one keeps the dialog open), saves and closes.
+    void accept() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    struct Field {
+        unsigned id;
+        int maximum;
+        QLineEdit* edit;
+        int (CGatewaySettings::*get)() const;
+        void (CGatewaySettings::*set)(int);
+    };
+
+    std::unique_ptr<CGatewaySettings> m_pSettings;
+    std::vector<Field> m_fields;
+    QCheckBox* m_pRcNoAnswer;
+    QCheckBox* m_pExtStandardProtocol;
+};
+
+} // namespace nb

@@ -1,0 +1,64 @@
+#include "GatewaySettings.h"
+
+#include "Config.h"
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CGatewaySettings, CSerialSettings)
+
+namespace {
+const QString kWriteReply = QStringLiteral("WriteReply");
+const QString kTimeoutRead = QStringLiteral("TimeoutRead");
+const QString kReadReply = QStringLiteral("ReadReply");
+const QString kTimeoutReadNoAnswer = QStringLiteral("TimeoutReadNoAnswer");
+const QString kTimeoutReadError = QStringLiteral("TimeoutReadError");
+const QString kTimeoutWrite = QStringLiteral("TimeoutWrite");
+const QString kExtStandardProtocol = QStringLiteral("ExtStandardProtocol");
+const QString kVisValuesStartID = QStringLiteral("VisValuesStartID");
+const QString kConfigSection = QStringLiteral("Config");
+} // namespace
+
+CGatewaySettings::CGatewaySettings(CConfig* config) : CSerialSettings(config)
+{
+    SetSection(kSection);
+    SetRetryCount(kDefaultWriteReply);
+    SetTimeoutRead(kDefaultTimeoutRead);
+    SetProtocolVariant(kDefaultExtStandardProtocol);
+}
+
+void CGatewaySettings::Load()
+{
+    CSerialSettings::Load();
+    CConfig* config = GetConfig();
+    if (!config)
+        return;
+    SetRetryCount(config->GetIniInt(kWriteReply, GetRetryCount(), kSection));
+    SetTimeoutRead(config->GetIniInt(kTimeoutRead, GetTimeoutRead(), kSection));
+    m_nReadReply = config->GetIniInt(kReadReply, m_nReadReply, kSection);
+    m_nTimeoutReadNoAnswer = config->GetIniInt(kTimeoutReadNoAnswer, m_nTimeoutReadNoAnswer, kSection);
+    m_nTimeoutReadError = config->GetIniInt(kTimeoutReadError, m_nTimeoutReadError, kSection);
+    m_nTimeoutWrite = config->GetIniInt(kTimeoutWrite, m_nTimeoutWrite, kSection);
+    SetProtocolVariant(config->GetIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection));
+    // The plant's 16-bit setting.
+    m_nVisValuesStartID = static_cast<uint16_t>(config->GetIniInt(kVisValuesStartID, m_nVisValuesStartID, kConfigSection));
+}
+
+bool CGatewaySettings::Save()
+{
+    bool ok = CSerialSettings::Save();
+    CConfig* config = GetConfig();
+    if (!config)
+        return false;
+    if (config->GetIniFile().isEmpty())
+        return ok;
+    ok = config->WriteIniInt(kWriteReply, GetRetryCount(), kSection) && ok;
+    ok = config->WriteIniInt(kTimeoutRead, GetTimeoutRead(), kSection) && ok;
+    ok = config->WriteIniInt(kReadReply, m_nReadReply, kSection) && ok;
+    ok = config->WriteIniInt(kTimeoutReadNoAnswer, m_nTimeoutReadNoAnswer, kSection) && ok;
+    ok = config->WriteIniInt(kTimeoutReadError, m_nTimeoutReadError, kSection) && ok;
+    ok = config->WriteIniInt(kTimeoutWrite, m_nTimeoutWrite, kSection) && ok;
+    ok = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection) && ok;
+    return ok;
+}
+
+} // namespace nb

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+namespace nb::sim {
+
+// A pseudo-terminal pair for a simulated device: the simulator keeps the master side, a port
+// opens the slave side by its path. The simulator holds the slave open too, so the master never
+// sees a hang-up while the port is closed and opened again.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    // A new pair, the slave in raw mode; false with the system's text in error().
+    bool open();
+    void close();
+    bool isOpen() const { return m_master >= 0; }
+
+    // Non-blocking.
+    int masterHandle() const { return m_master; }
+    QString slavePath() const { return m_slavePath; }
+    QString error() const { return m_error; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QString m_error;
+};
+
+} // namespace nb::sim
