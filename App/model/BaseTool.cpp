@@ -5,6 +5,7 @@
 #include "BasePlant.h"
 #include "BaseValueArray.h"
 #include "ChoiceList.h"
+#include "EvMemTemplates.h"
 #include "LoadScope.h"
 #include "ModelSettings.h"
 #include "NBException.h"
@@ -57,6 +58,7 @@ CBaseTool::CBaseTool(CBaseEngine* engine)
     m_statusBlock = std::make_unique<CBaseValueArray>(uint16_t(start), 0, uint16_t(count), this);
     m_usesRecordMaps = 1;
     m_deviceNr = 0;
+    m_eventTemplates = std::make_unique<CEvMemTemplates>();
     m_recordWords = 0;
 }
 

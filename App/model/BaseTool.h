@@ -15,6 +15,7 @@ class CBaseEngine;
 class CBaseValue;
 class CBaseValueArray;
 class CChoiceList;
+class CEvMemTemplates;
 
 // Content bits the tool stores or loads (the archive's content mask).
 enum ToolContent : int32_t {
@@ -76,6 +77,8 @@ public:
 
     // nullptr for a tree read without it.
     CBaseValueArray* GetStatusBlock() const { return m_statusBlock.get(); }
+    // The device's event-memory templates; nullptr for a tool read from an archive.
+    CEvMemTemplates* GetEventTemplates() const { return m_eventTemplates.get(); }
 
     // The word image. GetWord and SetWord expect the caller to hold the lock; indexes outside
     // the image read 0 and are not written.
@@ -118,7 +121,7 @@ private:
     std::vector<uint16_t> m_wordImage;
     std::unique_ptr<CBaseValueArray> m_statusBlock;
     // The device's event-memory templates.
-    std::unique_ptr<CObject> m_eventTemplates;
+    std::unique_ptr<CEvMemTemplates> m_eventTemplates;
     CWordMap<uint16_t> m_recordOffsets;
     CWordMap<uint16_t> m_recordWidths;
     int32_t m_recordWords = 0;

@@ -12,6 +12,7 @@
 #include "BaseValueMultitext.h"
 #include "BaseValueString.h"
 #include "BaseValueText.h"
+#include "EvMemStream.h"
 #include "FormatedString.h"
 #include "ValueList.h"
 
@@ -30,6 +31,7 @@ void RegisterModelClasses()
     };
     for (const CRuntimeClass* runtimeClass : classes)
         CRuntimeClass::Register(runtimeClass);
+    RegisterEvMemClasses();
 }
 
 } // namespace nb
