@@ -1,6 +1,7 @@
 #include "BaseDialog.h"
 
 #include "ApplicationHelp.h"
+#include "DataExchange.h"
 #include "DialogControls.h"
 #include "MessageService.h"
 
@@ -32,7 +33,24 @@ void CBaseDialog::OnHelpButton()
 
 bool CBaseDialog::OnInitDialog()
 {
+    UpdateData(false);
     return true;
+}
+
+void CBaseDialog::DoDataExchange(CDataExchange*)
+{
+}
+
+bool CBaseDialog::UpdateData(bool saveAndValidate)
+{
+    return CDataExchange::Run(this, saveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
+}
+
+void CBaseDialog::accept()
+{
+    if (!UpdateData(true))
+        return;
+    QDialog::accept();
 }
 
 void CBaseDialog::showEvent(QShowEvent* event)

@@ -3,6 +3,8 @@
 
 namespace nb {
 
+class CDataExchange;
+
 // Base of the program's dialogs. A dialog is built on a template id: its caption and the texts
 // of its controls come from the resource source by (template id, control id) when it is first
 // shown, and its help button (control 1070) opens the help topic of the template.
@@ -27,9 +29,18 @@ public:
     // Opens the help topic 0x20000 + the help id; nothing without a help id.
     virtual void OnHelpButton();
 
+    // Moves the members into the controls (false) or takes them back with validation (true);
+    // false when a value was refused: its message was shown and its control has the focus.
+    bool UpdateData(bool saveAndValidate = true);
+    // OK: the dialog closes only when its data could be taken.
+    void accept() override;
+
 protected:
     // Runs once, when the dialog is first shown, after the texts were put into the controls.
+    // The base puts the members into the controls (UpdateData(false)).
     virtual bool OnInitDialog();
+    // The dialog's exchange and validation calls (DDX_..., DDV_...); the base has none.
+    virtual void DoDataExchange(CDataExchange* pDX);
     bool IsInitialized() const { return m_initialized; }
 
     void showEvent(QShowEvent* event) override;

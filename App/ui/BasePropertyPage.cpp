@@ -1,6 +1,7 @@
 #include "BasePropertyPage.h"
 
 #include "ApplicationHelp.h"
+#include "DataExchange.h"
 #include "DialogControls.h"
 #include "ResourceSource.h"
 
@@ -44,7 +45,17 @@ void CBasePropertyPage::Initialize()
 
 bool CBasePropertyPage::OnInitDialog()
 {
+    UpdateData(false);
     return true;
+}
+
+void CBasePropertyPage::DoDataExchange(CDataExchange*)
+{
+}
+
+bool CBasePropertyPage::UpdateData(bool saveAndValidate)
+{
+    return CDataExchange::Run(this, saveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
 }
 
 bool CBasePropertyPage::OnSetActive()
@@ -54,7 +65,7 @@ bool CBasePropertyPage::OnSetActive()
 
 bool CBasePropertyPage::OnKillActive()
 {
-    return true;
+    return UpdateData(true);
 }
 
 void CBasePropertyPage::OnOK()

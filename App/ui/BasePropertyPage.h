@@ -4,6 +4,7 @@
 namespace nb {
 
 class CBasePropertySheet;
+class CDataExchange;
 
 // Base of the pages of the program's property sheets. A page is built on a template id: its
 // tab shows the template's caption and its controls take their texts from the resource source
@@ -27,9 +28,14 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
 
+    // Moves the members into the controls (false) or takes them back with validation (true);
+    // false when a value was refused: its message was shown and its control has the focus.
+    bool UpdateData(bool saveAndValidate = true);
+
     // False keeps the page from becoming active.
     virtual bool OnSetActive();
-    // False keeps the page active (its values do not validate).
+    // False keeps the page active (its values do not validate). The base takes the page's
+    // data (UpdateData(true)).
     virtual bool OnKillActive();
     virtual void OnOK();
     virtual void OnCancel();
@@ -44,7 +50,10 @@ signals:
 
 protected:
     // Runs once, when the page is first shown, after its texts were put into the controls.
+    // The base puts the members into the controls (UpdateData(false)).
     virtual bool OnInitDialog();
+    // The page's exchange and validation calls (DDX_..., DDV_...); the base has none.
+    virtual void DoDataExchange(CDataExchange* pDX);
 
 private:
     friend class CBasePropertySheet;
