@@ -5,6 +5,7 @@
 #include "LoadScope.h"
 #include "ModelSettings.h"
 #include "NBException.h"
+#include "StringHelpers.h"
 
 #include <bit>
 
@@ -161,6 +162,11 @@ Event* CBaseValue::SetNotifyEvent(Event* event, uint16_t mask)
 uint16_t CBaseValue::GetRaw(int) const
 {
     return 0;
+}
+
+void CBaseValue::ParseName(QString& text)
+{
+    m_name.Parse(GetQuotedToken(text));
 }
 
 QString CBaseValue::ConfigKey() const

@@ -70,6 +70,8 @@ public:
     // Returns the previous event. mask: NOTIFY_READ, NOTIFY_WRITE.
     virtual Event* SetNotifyEvent(Event* event, uint16_t mask);
     virtual uint16_t GetRaw(int index) const;
+    // The next quoted field of a definition text, as tagged text, becomes the name.
+    virtual void ParseName(QString& text);
 
     // The value's text in the plant file's section [Data] under DEVICE_NR * 1000 + id.
     void StoreToConfig() const;

@@ -3,9 +3,13 @@
 #include "Archive.h"
 #include "BaseTool.h"
 #include "ChoiceList.h"
+#include "ContinuedFields.h"
 #include "DeviceAccess.h"
+#include "DefinitionDefaults.h"
 #include "LoadScope.h"
+#include "NBException.h"
 #include "ResourceSource.h"
+#include "StringHelpers.h"
 #include "ValueEditor.h"
 
 #include <cmath>
@@ -62,6 +66,29 @@ void CBaseValueMultitext::Serialize(CArchive& ar)
         }
     }
     ar >> m_mask >> m_count;
+}
+
+int CBaseValueMultitext::ParseDefinition(QString& text, int, CTextFileReader* reader, DefinitionDefaults* defaults)
+{
+    // Continuation lines are read with the work buffer's own size.
+    constexpr int lineLimit = 512;
+    SetDefault(defaults ? defaults->defaultNumber : 0.0);
+    ParseName(text);
+    m_mask = ParseHexToken(text, true);
+    const int count = ExtractIntToken(text);
+    // The count is stored in 16 bits.
+    if (count < 0 || count > 0xFFFF)
+        throw CNBException(-105);
+    m_count = uint16_t(count);
+    for (int i = 0; i < count; ++i) {
+        QString item = GetQuotedToken(text);
+        TrimWhitespace(item);
+        auto formated = std::make_unique<CFormatedString>();
+        formated->Parse(item);
+        m_texts.push_back(std::move(formated));
+        ReadContinuedField(text, lineLimit, reader);
+    }
+    return 1;
 }
 
 void CBaseValueMultitext::GetText(CFormatedString& out, int) const

@@ -19,6 +19,10 @@ public:
     ~CBaseValueMultitext() override;
 
     void Serialize(CArchive& ar) override;
+    // Name, mask (hexadecimal, "H'" required), count, then count quoted texts, continued on
+    // the next line after "\".
+    int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
+                        DefinitionDefaults* defaults) override;
     // The text of the current index when valid, else the placeholder.
     void GetText(CFormatedString& out, int withUnit) const override;
     int Edit() override;

@@ -2,12 +2,15 @@
 
 #include "Archive.h"
 #include "BaseTool.h"
+#include "DefinitionSplitters.h"
 #include "LoadScope.h"
 #include "Numbers.h"
 #include "StringHelpers.h"
 #include "ValueEditor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nb {
 
@@ -186,6 +189,28 @@ void CBaseValueNumeric::SetBits(uint16_t mask, bool on)
     SingleLock hold(*lock);
     const uint16_t word = GetRaw(0);
     SetRaw(on ? uint16_t(word | mask) : uint16_t(word & ~mask), 0, 0xFFFF);
+}
+
+void CBaseValueNumeric::ParseUnit(QString& text)
+{
+    SplitPictureUnit(GetQuotedToken(text), *this);
+}
+
+void CBaseValueNumeric::ParseScale(QString& text)
+{
+    // Beyond the float range the scale is the largest float, never infinity.
+    const double scale = std::clamp(ExtractDoubleToken(text), -double(std::numeric_limits<float>::max()),
+                                    double(std::numeric_limits<float>::max()));
+    SetScale(float(scale));
+}
+
+void CBaseValueNumeric::ParseRange(QString& text)
+{
+    if (!HasToken(text))
+        return;
+    const double first = ExtractDoubleToken(text);
+    const double second = ExtractDoubleToken(text);
+    SetRange(std::min(first, second), std::max(first, second));
 }
 
 void CBaseValueNumeric::SetRange(double min, double max)

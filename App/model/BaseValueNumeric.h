@@ -42,6 +42,12 @@ public:
     virtual void SetLastShown(uint16_t word);
     // The display text of a number (what the number means is the class's).
     virtual void FormatRaw(CFormatedString& out, double number) const = 0;
+    // Definition fields: the next quoted text split into picture and unit (shorter than 2
+    // characters: nothing changes); the next number as the scale (0 taken as 1); when a further
+    // field exists, two numbers as the range, the smaller one the minimum.
+    virtual void ParseUnit(QString& text);
+    virtual void ParseScale(QString& text);
+    virtual void ParseRange(QString& text);
 
     uint16_t TestBits(uint16_t mask) const;
     void SetBits(uint16_t mask, bool on);

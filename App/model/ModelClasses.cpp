@@ -9,9 +9,25 @@
 #include "BaseTools.h"
 #include "BaseVValues.h"
 #include "BaseValueArray.h"
+#include "BaseValueBCD.h"
+#include "BaseValueBase.h"
+#include "BaseValueBit.h"
+#include "BaseValueBitField.h"
+#include "BaseValueCosPhi.h"
+#include "BaseValueFlags.h"
+#include "BaseValueHex.h"
+#include "BaseValueINT.h"
+#include "BaseValueLONG.h"
 #include "BaseValueMultitext.h"
+#include "BaseValuePercent.h"
+#include "BaseValuePercentInt.h"
+#include "BaseValuePercentVar.h"
+#include "BaseValuePower.h"
+#include "BaseValueRelais.h"
 #include "BaseValueString.h"
 #include "BaseValueText.h"
+#include "BaseValueUINT.h"
+#include "BaseValueULONG.h"
 #include "EvMemStream.h"
 #include "FormatedString.h"
 #include "ValueList.h"
@@ -28,6 +44,14 @@ void RegisterModelClasses()
         CBaseEngine::StaticRuntimeClass(),     CBaseTool::StaticRuntimeClass(),
         CBaseValueArray::StaticRuntimeClass(), CBaseValueString::StaticRuntimeClass(),
         CBaseValueText::StaticRuntimeClass(),  CBaseValueMultitext::StaticRuntimeClass(),
+        CBaseValueUINT::StaticRuntimeClass(),  CBaseValueINT::StaticRuntimeClass(),
+        CBaseValueBase::StaticRuntimeClass(),  CBaseValueBit::StaticRuntimeClass(),
+        CBaseValuePercent::StaticRuntimeClass(), CBaseValuePercentVar::StaticRuntimeClass(),
+        CBaseValuePercentInt::StaticRuntimeClass(), CBaseValuePower::StaticRuntimeClass(),
+        CBaseValueBitField::StaticRuntimeClass(), CBaseValueFlags::StaticRuntimeClass(),
+        CBaseValueCosPhi::StaticRuntimeClass(), CBaseValueRelais::StaticRuntimeClass(),
+        CBaseValueLONG::StaticRuntimeClass(),  CBaseValueULONG::StaticRuntimeClass(),
+        CBaseValueHex::StaticRuntimeClass(),   CBaseValueBCD::StaticRuntimeClass(),
     };
     for (const CRuntimeClass* runtimeClass : classes)
         CRuntimeClass::Register(runtimeClass);

@@ -12,6 +12,10 @@ public:
         NumberEntry,
         TextEntry,
         TextList,
+        YesNo,
+        SwitchGroup,
+        Flags,
+        RelaisInput,
     };
 
     virtual ~CValueEditor() = default;

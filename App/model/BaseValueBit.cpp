@@ -1,0 +1,143 @@
+#include "BaseValueBit.h"
+
+#include "Archive.h"
+#include "BaseTool.h"
+#include "DefinitionDefaults.h"
+#include "DeviceAccess.h"
+#include "LoadScope.h"
+#include "ResourceSource.h"
+#include "StringHelpers.h"
+#include "ValueEditor.h"
+#include "ValueNumbers.h"
+
+namespace nb {
+
+NB_IMPLEMENT_SERIAL(CBaseValueBit, CBaseValueShort, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
+
+namespace {
+constexpr unsigned yesString = 206;
+constexpr unsigned noString = 207;
+// Archives from this node version on hold the two texts.
+constexpr int textsVersion = 11;
+
+void trimLeadingBlanks(QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    text.remove(0, i);
+}
+} // namespace
+
+CBaseValueBit::CBaseValueBit()
+    : m_setText(LoadResString(yesString)), m_clearText(LoadResString(noString))
+{
+}
+
+CBaseValueBit::CBaseValueBit(uint16_t id, uint16_t flags, CBaseTool* owner)
+    : CBaseValueShort(id, flags, owner), m_setText(LoadResString(yesString)), m_clearText(LoadResString(noString))
+{
+    m_definitionCode = definitionCodeBit;
+}
+
+CBaseValueBit::~CBaseValueBit() = default;
+
+void CBaseValueBit::Serialize(CArchive& ar)
+{
+    CLoadScope scope(ar);
+    CBaseValueShort::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_mask << m_keepWord << m_setText << m_clearText;
+        return;
+    }
+    ar >> m_mask >> m_keepWord;
+    if (m_version >= textsVersion)
+        ar >> m_setText >> m_clearText;
+}
+
+int CBaseValueBit::ParseDefinition(QString& text, int, CTextFileReader*, DefinitionDefaults* defaults)
+{
+    SetDefault(defaults ? defaults->defaultNumber : 0.0);
+    ParseName(text);
+    m_mask = ParseHexToken(text, true);
+    QString setText = GetQuotedToken(text);
+    QString clearText = GetQuotedToken(text);
+    trimLeadingBlanks(setText);
+    trimLeadingBlanks(clearText);
+    if (!setText.isEmpty())
+        m_setText = setText;
+    if (!clearText.isEmpty())
+        m_clearText = clearText;
+    return 1;
+}
+
+void CBaseValueBit::GetText(CFormatedString& out, int) const
+{
+    if (!IsValid()) {
+        PlaceholderText(out);
+        return;
+    }
+    FormatRaw(out, GetRaw(0));
+}
+
+void CBaseValueBit::FormatRaw(CFormatedString& out, double number) const
+{
+    out.Parse((WordOfNumber(number) & m_mask) ? m_setText : m_clearText);
+}
+
+int CBaseValueBit::Edit()
+{
+    CValueEditor* editor = CValueEditor::Installed();
+    if (!editor)
+        return 0;
+    return editor->EditValue(*this, CValueEditor::YesNo, false) ? 1 : 0;
+}
+
+int CBaseValueBit::PrepareTransfer(CDeviceAccess* manager, CBaseTool* target)
+{
+    if (!IsReadable())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    int word = 0;
+    const int result = manager->ReadInteger(device->GetDeviceNr(), m_id, &word);
+    if (result != 0)
+        return result;
+    m_keepWord = uint16_t(uint32_t(word) & ~uint32_t(m_mask));
+    return 0;
+}
+
+int CBaseValueBit::TransferTo(CDeviceAccess* manager, CBaseTool* target)
+{
+    if (IsReadable() && !IsValid())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    const uint16_t word = uint16_t((GetRaw(0) & m_mask) | m_keepWord);
+    const int result = manager->WriteInteger(device->GetDeviceNr(), m_id, word, m_writeMode);
+    if (result != 0)
+        return result;
+    SetLastWritten(word);
+    Notify(NOTIFY_WRITE);
+    return 0;
+}
+
+uint16_t CBaseValueBit::GetBit() const
+{
+    return TestBits(m_mask);
+}
+
+void CBaseValueBit::SetBit(bool on)
+{
+    SetBits(m_mask, on);
+}
+
+void CBaseValueBit::SetTexts(const QString& setText, const QString& clearText)
+{
+    m_setText = setText;
+    m_clearText = clearText;
+}
+
+} // namespace nb
