@@ -251,6 +251,8 @@ int CKivProtocolASCII::GetValueFromAnswer(const ProtocolRequest& request, std::s
             return wrongSyntax();
         answeredId = answeredId * 10 + (c - '0');
     }
+    if (pAnsweredId)
+        *pAnsweredId = static_cast<uint16_t>(answeredId);
     if (request.nIndex != -1 && answeredId != request.nIndex) {
         protocolLog(1, [&] {
             return QStringLiteral("CKivProtocolASCII::GetValueFromAnswer - wrong answer ID (%1/%2)")
@@ -282,8 +284,6 @@ int CKivProtocolASCII::GetValueFromAnswer(const ProtocolRequest& request, std::s
     if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<uint16_t>::max())
         return wrongSyntax();
 
-    if (pAnsweredId)
-        *pAnsweredId = static_cast<uint16_t>(answeredId);
     if (pValue)
         *pValue = static_cast<uint16_t>(value);
     return 0;

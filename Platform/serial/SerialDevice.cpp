@@ -16,12 +16,18 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace nb {
 
 namespace {
+
+// Unix98 pseudo-terminal slaves.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
 
 struct Rate {
     int rate;
@@ -119,6 +125,9 @@ bool SerialDevice::open(const QString& path)
     if (interruptFd < 0)
         return refuse(errno);
 
+    struct stat info {};
+    m_pseudoTerminal = ::fstat(fd, &info) == 0 && major(info.st_rdev) >= kPtySlaveMajorFirst
+        && major(info.st_rdev) <= kPtySlaveMajorLast;
     m_fd = fd;
     m_interruptFd = interruptFd;
     m_path = path;
@@ -170,7 +179,7 @@ bool SerialDevice::getState(SerialLineState& state)
     // One and a half stop bits is what two stop bits give with five data bits.
     if (!(t.c_cflag & CSTOPB))
         state.stopBits = ONESTOPBIT;
-    else if (state.stopBits != ONE5STOPBITS || state.dataBits != 5)
+    else if (m_state.stopBits != ONE5STOPBITS)
         state.stopBits = TWOSTOPBITS;
     state.parityCheck = (t.c_iflag & INPCK) != 0;
     state.outxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
@@ -181,24 +190,12 @@ bool SerialDevice::getState(SerialLineState& state)
     return true;
 }
 
-bool SerialDevice::setState(const SerialLineState& state)
+bool SerialDevice::toTermios(const SerialLineState& state, termios& t)
 {
-    if (m_fd < 0) {
-        fail(EBADF);
-        return false;
-    }
     if (state.dataBits < 5 || state.dataBits > 8 || state.parity < NOPARITY || state.parity > SPACEPARITY
-        || state.stopBits < ONESTOPBIT || state.stopBits > TWOSTOPBITS || state.baudRate <= 0
-        || (state.stopBits == ONE5STOPBITS && state.dataBits != 5)) {
-        fail(EINVAL);
+        || state.stopBits < ONESTOPBIT || state.stopBits > TWOSTOPBITS
+        || (state.stopBits == ONE5STOPBITS && state.dataBits != 5))
         return false;
-    }
-    termios before {};
-    if (::tcgetattr(m_fd, &before) != 0) {
-        fail(errno);
-        return false;
-    }
-    termios t = before;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -227,6 +224,25 @@ bool SerialDevice::setState(const SerialLineState& state)
         t.c_cc[VSTOP] = static_cast<cc_t>(state.xoffChar);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    return true;
+}
+
+bool SerialDevice::setState(const SerialLineState& state)
+{
+    if (m_fd < 0) {
+        fail(EBADF);
+        return false;
+    }
+    termios before {};
+    if (::tcgetattr(m_fd, &before) != 0) {
+        fail(errno);
+        return false;
+    }
+    termios t = before;
+    if (state.baudRate <= 0 || !toTermios(state, t)) {
+        fail(EINVAL);
+        return false;
+    }
 
     const std::optional<speed_t> constant = standardRate(state.baudRate);
     const speed_t placeholder = constant.value_or(B38400);
@@ -244,7 +260,7 @@ bool SerialDevice::setState(const SerialLineState& state)
     }
     // tcsetattr succeeds when any part was taken; a device that dropped a setting is refused.
     termios after {};
-    const tcflag_t checked = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    const tcflag_t checked = m_pseudoTerminal ? tcflag_t(CSTOPB) : tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
     if (::tcgetattr(m_fd, &after) != 0 || (after.c_cflag & checked) != (t.c_cflag & checked)
         || serialbaud::currentRate(m_fd) != state.baudRate) {
         ::tcsetattr(m_fd, TCSANOW, &before);

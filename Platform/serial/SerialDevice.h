@@ -38,6 +38,13 @@ public:
     int lastError() const { return m_lastError; }
     QString lastErrorText() const;
 
+    // The terminal settings of a state, made from the device's current ones (raw mode, the line
+    // settings, flow control); false when the state has no meaning (9 data bits). The rate is
+    // not part of it.
+    static bool toTermios(const SerialLineState& state, termios& t);
+    // Pseudo-terminals carry 8 data bits without parity whatever is set.
+    bool isPseudoTerminal() const { return m_pseudoTerminal; }
+
     bool getState(SerialLineState& state);
     // Raw mode with the state's line settings, flow control and control lines. False (nothing
     // changed) when the device refuses a setting or a setting has no meaning (9 data bits).
@@ -72,6 +79,7 @@ private:
     int m_interruptFd = -1;
     QString m_path;
     int m_lastError = 0;
+    bool m_pseudoTerminal = false;
     std::unique_ptr<termios> m_saved;
     SerialLineState m_state;
     // Line error counters at the previous look.

@@ -1,0 +1,126 @@
+#include "Config.h"
+#include "DriverTestSupport.h"
+#include "SerialSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+const QString kDriverKey = kProductKey + QStringLiteral("\\Vostrel");
+
+class SectionSettings : public CSerialSettings {
+public:
+    explicit SectionSettings(CConfig* config) : CSerialSettings(config) { SetSection(QStringLiteral("Tamvel")); }
+};
+
+class SerialSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_plantDir.isValid()); }
+
+    QString openPlant(const QByteArray& content)
+    {
+        const QString path = m_plantDir.filePath(QStringLiteral("anlage.cfg"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgFile"), path));
+        return path;
+    }
+    static std::optional<quint32> storedPort()
+    {
+        RegValue v;
+        if (RegistryStore::queryValue(HKEY_LOCAL_MACHINE, kDriverKey, QStringLiteral("Port"), v) != ERROR_SUCCESS)
+            return std::nullopt;
+        return v.dword();
+    }
+
+    RegistryFolder m_registry;
+    QTemporaryDir m_plantDir;
+};
+
+TEST_F(SerialSettingsTest, DefaultsAreOneLineAt9600Baud8N1)
+{
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.Load();
+    EXPECT_EQ(s.GetPort(), 1);
+    EXPECT_EQ(s.GetBaud(), 9600);
+    EXPECT_EQ(s.GetParity(), NOPARITY);
+    EXPECT_EQ(s.GetDataBits(), 8);
+    EXPECT_EQ(s.GetStopBits(), ONESTOPBIT);
+    EXPECT_EQ(s.GetTimeoutRead(), 1000);
+    EXPECT_EQ(s.GetWriteDelay(), 0);
+    const SerialLineSettings line = s.GetLineSettings();
+    EXPECT_EQ(line.baudRate, 9600);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_TRUE(s.IsKindOf(NB_RUNTIME_CLASS(CDriverSettings)));
+}
+
+TEST_F(SerialSettingsTest, ThePortFromTheRegistryTheLineFromRS232)
+{
+    openPlant("[rs232]\r\nBaud=19200\r\nparity=2\r\nDataBits=7\r\nStopBits=2\r\nWriteDelay=15\r\n"
+              "[Tamvel]\r\nBaud=300\r\nRcNoAnswer=1\r\n");
+    RegistryFolder::set(RegLayer::User, kDriverKey, RegValue::fromDWord(QStringLiteral("Port"), 4));
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.Load();
+    EXPECT_EQ(s.GetPort(), 4);
+    EXPECT_EQ(s.GetBaud(), 19200);
+    EXPECT_EQ(s.GetParity(), EVENPARITY);
+    EXPECT_EQ(s.GetDataBits(), 7);
+    EXPECT_EQ(s.GetStopBits(), TWOSTOPBITS);
+    EXPECT_EQ(s.GetWriteDelay(), 15);
+    EXPECT_EQ(s.GetRcNoAnswer(), 1);
+
+    // Keys the file lacks keep what the object holds.
+    openPlant("[RS232]\r\nParity=1\r\n");
+    s.ReadCfgFile();
+    s.Load();
+    EXPECT_EQ(s.GetBaud(), 19200);
+    EXPECT_EQ(s.GetParity(), ODDPARITY);
+}
+
+TEST_F(SerialSettingsTest, SaveWritesThePortAndTheLineAndKeepsTheRestOfTheFile)
+{
+    const QString plant = openPlant("; Anlage\r\n[RS232]\r\nBaud=9600\r\n[global]\r\nComDriver=Direkt\r\n");
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.Load();
+    s.SetPort(3);
+    s.SetBaud(57600);
+    s.SetParity(MARKPARITY);
+    s.SetDataBits(5);
+    s.SetStopBits(ONE5STOPBITS);
+    s.SetWriteDelay(40);
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(storedPort(), 3u);
+    EXPECT_EQ(readFile(plant), QByteArray("; Anlage\r\n[RS232]\r\nBaud=57600\r\nParity=3\r\nDataBits=5\r\nStopBits=1\r\n"
+                                          "WriteDelay=40\r\n[global]\r\nComDriver=Direkt\r\n[Tamvel]\r\nRcNoAnswer=0\r\n"
+                                          "RcNoAnswerWait=50\r\n"));
+
+    SectionSettings again(&config);
+    again.Load();
+    EXPECT_EQ(again.GetPort(), 3);
+    EXPECT_EQ(again.GetBaud(), 57600);
+    EXPECT_EQ(again.GetStopBits(), ONE5STOPBITS);
+}
+
+TEST_F(SerialSettingsTest, WithoutAPlantFileOnlyThePortIsKept)
+{
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.SetPort(8);
+    s.SetBaud(1200);
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(storedPort(), 8u);
+    SectionSettings again(&config);
+    again.Load();
+    EXPECT_EQ(again.GetPort(), 8);
+    EXPECT_EQ(again.GetBaud(), 9600);
+}
+
+} // namespace
