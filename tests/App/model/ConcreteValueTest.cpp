@@ -195,8 +195,9 @@ TEST_F(ConcreteValueTest, DisplayTexts)
         for (const auto& [index, w] : c.words)
             setWord(index, w);
         EXPECT_EQ(text(*value), QString::fromUtf8(c.text));
-        if (c.withUnit)
+        if (c.withUnit) {
             EXPECT_EQ(text(*value, 1), QString::fromUtf8(c.withUnit));
+        }
     }
 }
 
@@ -560,8 +561,9 @@ TEST_F(ConcreteValueTest, ReadingTheReferenceOfAPercentValue)
         EXPECT_EQ(word(20), c.reference);
         const auto calls = device.calls();
         ASSERT_EQ(calls.size(), c.calls);
-        if (c.calls == 2)
+        if (c.calls == 2) {
             EXPECT_EQ(calls[1].id, 20);
+        }
     }
 }
 
@@ -940,8 +942,9 @@ TEST(ConcreteValueArchiveTest, EveryClassSurvivesTheArchive)
             EXPECT_EQ(nb->GetRawCount(), na->GetRawCount());
             EXPECT_EQ(nb->GetUnitObject().GetRun(0).format, na->GetUnitObject().GetRun(0).format);
         }
-        if (auto* sa = dynamic_cast<CBaseValueShort*>(a))
+        if (auto* sa = dynamic_cast<CBaseValueShort*>(a)) {
             EXPECT_EQ(dynamic_cast<CBaseValueShort*>(b)->GetDefaultWord(), sa->GetDefaultWord());
+        }
     }
     auto* loadedBit = dynamic_cast<CBaseValueBit*>(after.FindById(4));
     ASSERT_NE(loadedBit, nullptr);

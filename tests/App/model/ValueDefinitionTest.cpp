@@ -138,10 +138,12 @@ TEST_F(ValueDefinitionTest, DefinitionLines)
         EXPECT_EQ(value->GetUnitText(), QString::fromUtf8(c.unit));
         EXPECT_EQ(value->GetMin(), c.min);
         EXPECT_EQ(value->GetMax(), c.max);
-        if (auto* numeric = dynamic_cast<CBaseValueNumeric*>(value.get()))
+        if (auto* numeric = dynamic_cast<CBaseValueNumeric*>(value.get())) {
             EXPECT_FLOAT_EQ(numeric->GetScale(), c.scale);
-        if (auto* word = dynamic_cast<CBaseValueShort*>(value.get()))
+        }
+        if (auto* word = dynamic_cast<CBaseValueShort*>(value.get())) {
             EXPECT_EQ(word->GetDefaultWord(), c.defaultWord);
+        }
     }
 }
 
@@ -277,8 +279,9 @@ TEST_F(ValueDefinitionTest, Errors)
         SCOPED_TRACE(c.definition);
         const auto [code, argument] = error(c.definition);
         EXPECT_EQ(code, c.code);
-        if (c.argument)
+        if (c.argument) {
             EXPECT_EQ(argument, QString::fromUtf8(*c.argument));
+        }
     }
 }
 
