@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,12 @@ TEST_F(DataExchange, MaxCharsNeverCutsATextAlreadyThere)
 
 TEST_F(DataExchange, NumbersIgnoreTheLocale)
 {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
     ExchangeDialog dialog;
     QLineEdit* edit = dialog.edit(1000);
     double value = 0.1;
@@ -326,8 +333,9 @@ TEST_F(DataExchange, NumbersIgnoreTheLocale)
     for (const auto& c : cases) {
         edit->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(dialog.UpdateData(true), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
         EXPECT_EQ(takeBoxes(), c.ok ? QStringList() : QStringList{c.message}) << c.text;
     }
 }
