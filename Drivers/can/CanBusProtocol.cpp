@@ -1,0 +1,314 @@
+#include "CanBusProtocol.h"
+
+#include "CanBoardDirectory.h"
+#include "Config.h"
+#include "DriverModule.h"
+#include "LogSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nb {
+
+namespace {
+
+std::atomic<CanPropertiesEditor> g_editor{nullptr};
+
+// Every frame of the protocol carries 8 data bytes.
+constexpr int kFrameBytes = CFrameProtocol::kFrameSize;
+
+uint16_t bigEndian(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+// Whether an event frame starts or correctly continues its event, by its code, its first data
+// byte (the type letter of a first frame) and the code received before it.
+bool isValidEventFrame(uint8_t code, uint8_t letter, uint8_t lastCode)
+{
+    switch (code) {
+    case 0xF0: return letter == 'A';
+    case 0xF1: return lastCode == 0xF0;
+    case 0xF2: return letter == 'D' || letter == 'E';
+    case 0xF3: return lastCode == 0xF2;
+    case 0xF4: return true;
+    case 0xF5: return lastCode == 0xF4;
+    case 0xF6: return letter == 'C';
+    case 0xF7: return lastCode == 0xF6;
+    default: return false;
+    }
+}
+
+} // namespace
+
+CCanBusProtocol::CCanBusProtocol(int bUseEcho) : CFrameProtocol(bUseEcho) {}
+
+CCanBusProtocol::~CCanBusProtocol()
+{
+    if (ProtocolSettings::GetCurrent() == m_settings.get())
+        ProtocolSettings::SetCurrent(nullptr);
+}
+
+void CCanBusProtocol::SetPropertiesEditor(CanPropertiesEditor editor)
+{
+    g_editor.store(editor);
+}
+
+void CCanBusProtocol::Log(int level, const QString& text)
+{
+    CLogSystem& log = GetLogSystem();
+    if (log.IsEnabled(level))
+        log.LogText(CLogSystem::KindPlain, level, text);
+}
+
+void CCanBusProtocol::AfterNew()
+{
+    BeforeDelete();
+    m_settings = CreateSettings(GetDriverConfig());
+    ProtocolSettings::SetCurrent(m_settings.get());
+    m_settings->Load();
+    ApplySettings();
+}
+
+void CCanBusProtocol::BeforeDelete()
+{
+    if (ProtocolSettings::GetCurrent() == m_settings.get())
+        ProtocolSettings::SetCurrent(nullptr);
+    m_settings.reset();
+}
+
+void CCanBusProtocol::ApplySettings()
+{
+    if (!m_settings)
+        return;
+    m_timeoutRead = std::max(m_settings->GetTimeoutRead(), 0);
+    m_writeCanId = m_settings->GetWriteCanId();
+
+    SingleLock lock(m_bufferLock);
+    m_idMap = m_settings->GetIdMappings();
+    m_visValuesStartId = m_settings->GetVisValuesStartId();
+    m_bufferOffset = m_settings->GetBufferOffset();
+    // A plant file with another block length takes effect on buffers made before it.
+    m_visValuesCount = std::max(m_settings->GetVisValuesCount(), 0);
+    for (auto& [device, words] : m_deviceBuffers)
+        words.resize(static_cast<size_t>(m_visValuesCount), 0);
+}
+
+int CCanBusProtocol::Connect()
+{
+    SetAnswerTime();
+    // Not while a request is under way.
+    SingleLock lock(m_lock);
+    if (IsOpen())
+        return kErrorConnected;
+    if (!m_settings) {
+        m_settings = CreateSettings(GetDriverConfig());
+        ProtocolSettings::SetCurrent(m_settings.get());
+    }
+    // The plant open now may be another than at AfterNew.
+    m_settings->ReadCfgFile();
+    m_settings->Load();
+    ApplySettings();
+    CConfig* config = m_settings->GetConfig();
+    CanBoardDirectory::setRegistryKey(config ? config->RegistryKey().GetSubkeyPath() : QString());
+    return OpenBoard();
+}
+
+int CCanBusProtocol::Disconnect()
+{
+    SingleLock lock(m_lock);
+    if (!IsOpen())
+        return kErrorNotConnected;
+    return CloseBoard();
+}
+
+int CCanBusProtocol::IsConnected()
+{
+    if (!IsOpen())
+        return 0;
+    return IsAnswerExpired() ? 2 : 1;
+}
+
+int CCanBusProtocol::ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words, int nCount)
+{
+    const int count = std::clamp(nCount, 0, static_cast<int>(std::min<size_t>(words.size(), 0x7FFFFFFF)));
+    int start;
+    {
+        SingleLock lock(m_bufferLock);
+        start = m_visValuesStartId;
+    }
+    if (nID < start) {
+        for (int i = 0; i < count; ++i) {
+            int value = words[static_cast<size_t>(i)];
+            const int ret = ReadInteger(nDeviceNr, nID + i, &value);
+            if (ret != 0)
+                return ret;
+            words[static_cast<size_t>(i)] = static_cast<uint16_t>(value);
+        }
+        return 0;
+    }
+
+    SingleLock lock(m_bufferLock);
+    const auto it = m_deviceBuffers.find(static_cast<uint16_t>(nDeviceNr));
+    const int n = std::min(m_visValuesCount, count);
+    const int64_t first = static_cast<int64_t>(nID) - m_visValuesStartId;
+    for (int i = 0; i < n; ++i) {
+        const int64_t target = static_cast<int64_t>(m_bufferOffset) + i;
+        if (target < 0 || target >= static_cast<int64_t>(words.size()))
+            continue;
+        const int64_t source = first + i;
+        // Nothing broadcast yet reads as zeros.
+        uint16_t word = 0;
+        if (it != m_deviceBuffers.end() && source < static_cast<int64_t>(it->second.size()))
+            word = it->second[static_cast<size_t>(source)];
+        words[static_cast<size_t>(target)] = word;
+    }
+    return 0;
+}
+
+int CCanBusProtocol::ReadEventMemory(int nDeviceNr, int nID, EventRecordTable* pTable, int nCount)
+{
+    // Under the request lock, so that the answer of another request still in flight is never
+    // taken for an event frame.
+    SingleLock lock(m_lock);
+    struct EventMode {
+        std::atomic<int>& mode;
+        std::atomic<uint8_t>& lastCode;
+        EventMode(std::atomic<int>& m, std::atomic<uint8_t>& c) : mode(m), lastCode(c)
+        {
+            lastCode = 0;
+            mode = 1;
+        }
+        ~EventMode() { mode = 0; }
+    } eventMode(m_eventMode, m_lastEventCode);
+    return CFrameProtocol::ReadEventMemory(nDeviceNr, nID, pTable, nCount);
+}
+
+int CCanBusProtocol::EditProperties()
+{
+    const CanPropertiesEditor editor = g_editor.load();
+    if (!editor)
+        return -1;
+    editor(m_settings ? m_settings->GetConfig() : GetDriverConfig());
+    return 0;
+}
+
+int CCanBusProtocol::BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message, int* pLength)
+{
+    if (request.nKind == ProtocolRequest::Read)
+        nValue = 0;
+    return CFrameProtocol::BuildMessage(request, nValue, message, pLength);
+}
+
+void CCanBusProtocol::BeginRequest(const ProtocolRequest& request)
+{
+    m_answerEvent.reset();
+    m_endEvent.reset();
+    m_expectedId = static_cast<uint16_t>(request.nID);
+}
+
+int CCanBusProtocol::ReadAnswer(const ProtocolRequest& /*request*/, std::span<uint8_t> answer)
+{
+    if (!m_answerEvent.wait(m_timeoutRead.load()))
+        return kErrorNoAnswer;
+    std::lock_guard lock(m_answerMutex);
+    std::fill(answer.begin(), answer.end(), 0);
+    std::copy_n(m_answer.begin(), std::min(answer.size(), m_answer.size()), answer.begin());
+    return 0;
+}
+
+int CCanBusProtocol::GetEventFromAnswer(const ProtocolRequest& /*request*/, std::span<const uint8_t> /*answer*/,
+                                        int* pDone)
+{
+    m_frameCount = 0;
+    if (m_endEvent.wait(m_timeoutRead.load())) {
+        if (pDone)
+            *pDone = 1;
+        return 0;
+    }
+    return m_frameCount.load() > 0 ? 0 : kErrorNoAnswer;
+}
+
+void CCanBusProtocol::ClearEventBuffers()
+{
+    SingleLock lock(m_eventBufferLock);
+    CFrameProtocol::ClearEventBuffers();
+}
+
+std::vector<uint16_t> CCanBusProtocol::GetStatusWords(int nDeviceNr) const
+{
+    SingleLock lock(m_bufferLock);
+    const auto it = m_deviceBuffers.find(static_cast<uint16_t>(nDeviceNr));
+    return it == m_deviceBuffers.end() ? std::vector<uint16_t>() : it->second;
+}
+
+void CCanBusProtocol::OnFrame(uint32_t canId, const uint8_t* data, int length)
+{
+    if (canId < kFirstDeviceId || canId > kLastDeviceId)
+        return;
+    if (!data || length < kFrameBytes) {
+        ++m_shortFrames;
+        return;
+    }
+    if (data[0] == kBroadcast) {
+        StoreBroadcast(canId, data);
+        return;
+    }
+    if (!m_eventMode.load()) {
+        if (bigEndian(data + 2) != m_expectedId.load())
+            return;
+        {
+            std::lock_guard lock(m_answerMutex);
+            m_answer.fill(0);
+            std::memcpy(m_answer.data(), data, kFrameBytes);
+        }
+        m_answerEvent.set();
+        return;
+    }
+    if (data[1] < 0xF0 || data[1] > 0xF7)
+        return;
+    CollectEventFrame(data);
+}
+
+void CCanBusProtocol::StoreBroadcast(uint32_t canId, const uint8_t* data)
+{
+    SingleLock lock(m_bufferLock);
+    const auto mapped = m_idMap.find(static_cast<uint16_t>(canId));
+    if (mapped == m_idMap.end())
+        return;
+    std::vector<uint16_t>& words = m_deviceBuffers[mapped->second];
+    if (words.size() != static_cast<size_t>(m_visValuesCount))
+        words.resize(static_cast<size_t>(m_visValuesCount), 0);
+    const size_t first = static_cast<size_t>(data[1]) * 3;
+    for (size_t k = 0; k < 3; ++k) {
+        if (first + k < words.size())
+            words[first + k] = bigEndian(data + 2 + 2 * k);
+    }
+}
+
+void CCanBusProtocol::CollectEventFrame(const uint8_t* data)
+{
+    const uint8_t code = data[1];
+    const bool end = code == 0xF0 && data[0] == 0 && std::all_of(data + 2, data + kFrameBytes, [](uint8_t b) { return b == 0; });
+    if (end) {
+        m_lastEventCode = 0;
+        m_answerEvent.set();
+        ++m_frameCount;
+        m_endEvent.set();
+        return;
+    }
+    EventEntry entry;
+    entry.sequence = data[0];
+    entry.code = code;
+    std::memcpy(entry.data, data + 2, 6);
+    entry.valid = isValidEventFrame(code, data[2], m_lastEventCode.load()) ? 1 : 0;
+    {
+        SingleLock lock(m_eventBufferLock);
+        StoreEventFrame(entry);
+    }
+    m_lastEventCode = code;
+    ++m_frameCount;
+    m_answerEvent.set();
+}
+
+} // namespace nb

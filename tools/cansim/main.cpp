@@ -1,0 +1,130 @@
+// cansim: CAN devices on a bus for the CAN drivers, for tests and the demonstration. The devices
+// answer the drivers' requests and broadcast their status words; on a virtual bus the program
+// serves the bus itself when nothing else does. It runs until its input ends.
+#include "CanDeviceSimulator.h"
+#include "VirtualCanHub.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace nb;
+
+namespace {
+
+enum Exit { Ok = 0, Usage = 1, NoBus = 2 };
+
+void say(FILE* to, const QString& text)
+{
+    std::fputs((text + u'\n').toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cansim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates devices on a CAN bus for the CAN drivers: they answer read, write, text, language-text and "
+        "event-memory requests and broadcast their status words. Runs until its standard input ends."));
+    parser.addHelpOption();
+    const QCommandLineOption busOption(
+        QStringLiteral("bus"), QStringLiteral("The bus, <plugin>:<interface> (default: the virtual bus on port 35468)."),
+        QStringLiteral("bus"), CanBusAddress::virtualBus(CanBusAddress::kDefaultVirtualPort).toString());
+    const QCommandLineOption deviceOption(
+        QStringLiteral("device"), QStringLiteral("A device, <number>:<CAN identifier> (repeatable; default 1:801)."),
+        QStringLiteral("device"));
+    const QCommandLineOption wordOption(QStringLiteral("word"),
+                                        QStringLiteral("A parameter value, <device>:<id>=<value> (repeatable)."),
+                                        QStringLiteral("word"));
+    const QCommandLineOption requestOption(QStringLiteral("request-id"),
+                                           QStringLiteral("The identifier of the requests (default 831)."),
+                                           QStringLiteral("id"), QStringLiteral("831"));
+    const QCommandLineOption countOption(QStringLiteral("status-count"),
+                                         QStringLiteral("Status words per device (default 69)."), QStringLiteral("n"),
+                                         QStringLiteral("69"));
+    const QCommandLineOption intervalOption(
+        QStringLiteral("interval"), QStringLiteral("Milliseconds between status broadcasts (default 1000, 0: none)."),
+        QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption animateOption(QStringLiteral("animate"),
+                                           QStringLiteral("Status word 0 of each device counts the broadcasts."));
+    for (const auto* o : {&busOption, &deviceOption, &wordOption, &requestOption, &countOption, &intervalOption,
+                          &animateOption})
+        parser.addOption(*o);
+    if (!parser.parse(app.arguments())) {
+        say(stderr, QStringLiteral("cansim: ") + parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        say(stdout, parser.helpText());
+        return Ok;
+    }
+
+    auto number = [&](const QString& text, qint64 min, qint64 max, qint64* out) {
+        bool ok = false;
+        const qint64 v = text.trimmed().toLongLong(&ok);
+        if (!ok || v < min || v > max)
+            return false;
+        *out = v;
+        return true;
+    };
+
+    const std::optional<CanBusAddress> bus = CanBusAddress::parse(parser.value(busOption));
+    qint64 requestId = 0, statusCount = 0, interval = 0;
+    if (!bus || !number(parser.value(requestOption), 0, 0x1FFFFFFF, &requestId)
+        || !number(parser.value(countOption), 0, 765, &statusCount)
+        || !number(parser.value(intervalOption), 0, 3600000, &interval)) {
+        say(stderr, QStringLiteral("cansim: bad --bus, --request-id, --status-count or --interval.\n") + parser.helpText());
+        return Usage;
+    }
+
+    CanDeviceSimulator simulator(static_cast<uint32_t>(requestId));
+    QStringList devices = parser.values(deviceOption);
+    if (devices.isEmpty())
+        devices << QStringLiteral("1:801");
+    for (const QString& d : devices) {
+        const QStringList parts = d.split(u':');
+        qint64 n = 0, id = 0;
+        if (parts.size() != 2 || !number(parts[0], 1, 255, &n) || !number(parts[1], 0, 0x1FFFFFFF, &id)) {
+            say(stderr, QStringLiteral("cansim: bad --device %1 (<number>:<CAN identifier>).").arg(d));
+            return Usage;
+        }
+        simulator.addDevice(static_cast<int>(n), static_cast<uint32_t>(id), static_cast<int>(statusCount));
+    }
+    for (const QString& w : parser.values(wordOption)) {
+        const QStringList deviceAndRest = w.split(u':');
+        const QStringList idAndValue = deviceAndRest.value(1).split(u'=');
+        qint64 n = 0, id = 0, value = 0;
+        if (deviceAndRest.size() != 2 || idAndValue.size() != 2 || !number(deviceAndRest[0], 1, 255, &n)
+            || !number(idAndValue[0], 0, 0xFFFF, &id) || !number(idAndValue[1], 0, 0xFFFF, &value)) {
+            say(stderr, QStringLiteral("cansim: bad --word %1 (<device>:<id>=<value>).").arg(w));
+            return Usage;
+        }
+        simulator.setWord(static_cast<int>(n), static_cast<uint16_t>(id), static_cast<uint16_t>(value));
+    }
+
+    QString error;
+    if (!simulator.start(*bus, &error)) {
+        say(stderr, QStringLiteral("cansim: %1: %2").arg(bus->toString(), error));
+        return NoBus;
+    }
+    simulator.setBroadcastInterval(static_cast<int>(interval), parser.isSet(animateOption));
+    say(stdout, QStringLiteral("cansim: ready on %1").arg(bus->toString()));
+
+    // The input's end (or "quit") ends the program; the Qt event loop is not needed here.
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "quit")
+            break;
+    }
+    simulator.stop();
+    return Ok;
+}
