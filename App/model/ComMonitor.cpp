@@ -1,0 +1,9 @@
+#include "ComMonitor.h"
+
+namespace nb {
+
+CComMonitor::CComMonitor() = default;
+
+CComMonitor::~CComMonitor() = default;
+
+} // namespace nb
