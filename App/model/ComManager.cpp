@@ -344,8 +344,10 @@ void CComManager::pollThread()
 {
     while (!m_pollTask.StopRequested()) {
         ServeNextRequest();
-        // Also when nothing was served: an empty list does not spin.
-        m_stopEvent.wait(comIdleSleep());
+        // Also when nothing was served, so an empty list does not spin; a pause of 0 goes
+        // round at once.
+        if (const int pause = comIdleSleep(); pause > 0)
+            m_stopEvent.wait(pause);
     }
     m_pollTask.NotifyStopped();
 }

@@ -4,6 +4,8 @@
 // driver operation called directly on an object of the same library.
 //
 //   BM_DriverReadBlock             one block read straight into the driver object
+//   BM_PollRequest/N               one request of the polling path on the benchmark's thread,
+//                                  going round N devices: time and CPU time per device of a round
 //   BM_PollingThread/N             the polling thread with ComIdleSleep 0 going round N devices,
 //                                  time per request (= per device of a round); counters:
 //                                  requests per second, CPU time of the polling per request
@@ -52,21 +54,29 @@ public:
         qputenv("NB_REGISTRY_DIR", m_registry.path().toLocal8Bit());
         RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, kProductKey + QStringLiteral("\\Drivers"),
                                 RegValue::fromString(QStringLiteral("Demo"), kPescary));
-        const QString plantFile = m_registry.filePath(QStringLiteral("bench.cfg"));
-        QFile f(plantFile);
+        m_plantFile = m_registry.filePath(QStringLiteral("bench.cfg"));
+        QFile f(m_plantFile);
         if (f.open(QIODevice::WriteOnly))
             f.write("[Config]\r\nDataBufferSize=1000\r\nVisValuesStartID=900\r\nVisValuesCount=69\r\n"
                     "[global]\r\nComIdleSleep=0\r\nUseEcho=0\r\n");
         f.close();
         m_settings = std::make_unique<CAppSettings>(kProductKey);
-        m_settings->SetIniFile(plantFile);
+        m_settings->SetIniFile(m_plantFile);
         m_settings->ReloadConfigIds();
         CModelSettings::Install(m_settings.get());
     }
     ~Environment() { CModelSettings::Install(nullptr); }
 
+    // As a plant open would: only while no polling thread runs.
+    void setComIdleSleep(int ms)
+    {
+        m_settings->WriteIniInt(QStringLiteral("ComIdleSleep"), ms, QStringLiteral("global"));
+        m_settings->ReloadConfigIds();
+    }
+
 private:
     QTemporaryDir m_registry;
+    QString m_plantFile;
     std::unique_ptr<CAppSettings> m_settings;
 };
 
@@ -79,9 +89,9 @@ Environment& environment()
 // A plant of n devices in one machine, each status block registered for cyclic reading, and a
 // manager connected to the demonstration driver.
 struct PolledPlant {
-    explicit PolledPlant(int devices)
+    PolledPlant(int devices, int comIdleSleep)
     {
-        environment();
+        environment().setComIdleSleep(comIdleSleep);
         auto* engine = new CBaseEngine(&plant);
         plant.GetEngines().Add(engine);
         for (int d = 0; d < devices; ++d) {
@@ -145,13 +155,36 @@ void BM_DriverReadBlock(benchmark::State& state)
 }
 BENCHMARK(BM_DriverReadBlock);
 
+// One request of the polling path on the benchmark's own thread, going round n devices: the time
+// (and CPU time) per iteration is the cost per device of a round. The polling thread pauses a
+// minute after its first request and stays out of the way.
+void BM_PollRequest(benchmark::State& state)
+{
+    PolledPlant p(int(state.range(0)), 60000);
+    if (!p.ok) {
+        state.SkipWithError("the demonstration driver cannot be connected");
+        return;
+    }
+    int64_t served = 0;
+    for (auto _ : state) {
+        served += p.manager->ServeNextRequest();
+        if ((served & 1023) == 0) {
+            state.PauseTiming();
+            p.drain();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(served);
+}
+BENCHMARK(BM_PollRequest)->Arg(1)->Arg(10)->Arg(100);
+
 // The polling thread at ComIdleSleep 0 going round n devices. Each iteration waits for the
 // next request served, so the time per iteration is the time per request, which is the cost per
 // device of a round.
 void BM_PollingThread(benchmark::State& state)
 {
     const int devices = int(state.range(0));
-    PolledPlant p(devices);
+    PolledPlant p(devices, 0);
     if (!p.ok) {
         state.SkipWithError("the demonstration driver cannot be connected");
         return;
@@ -190,9 +223,14 @@ BENCHMARK(BM_PollingThread)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 
 } // namespace
 
+NB_BENCH_RATIO("BM_PollRequest/1", "BM_DriverReadBlock");
+NB_BENCH_RATIO("BM_PollRequest/10", "BM_DriverReadBlock");
+NB_BENCH_RATIO("BM_PollRequest/100", "BM_DriverReadBlock");
 NB_BENCH_RATIO("BM_PollingThread/1/real_time", "BM_DriverReadBlock");
 NB_BENCH_RATIO("BM_PollingThread/10/real_time", "BM_DriverReadBlock");
 NB_BENCH_RATIO("BM_PollingThread/100/real_time", "BM_DriverReadBlock");
 // Growth of the cost per device with the number of devices in a round.
+NB_BENCH_RATIO("BM_PollRequest/10", "BM_PollRequest/1");
+NB_BENCH_RATIO("BM_PollRequest/100", "BM_PollRequest/1");
 NB_BENCH_RATIO("BM_PollingThread/10/real_time", "BM_PollingThread/1/real_time");
 NB_BENCH_RATIO("BM_PollingThread/100/real_time", "BM_PollingThread/1/real_time");
