@@ -35,7 +35,9 @@ CGatewayProtocol::CGatewayProtocol(int bUseEcho)
 }
 
 CGatewayProtocol::CGatewayProtocol(int bUseEcho, std::unique_ptr<CSerialPort> port)
-    : CKivProtocolASCII(bUseEcho), m_pPort(port ? std::move(port) : std::make_unique<CSerialPort>())
+    : CKivProtocolASCII(bUseEcho),
+      m_pPort(port ? std::move(port) : std::make_unique<CSerialPort>()),
+      m_pDefaults(std::make_unique<CGatewaySettings>(nullptr))
 {
 }
 
@@ -49,11 +51,7 @@ CGatewayProtocol::~CGatewayProtocol()
 
 const CGatewaySettings& CGatewayProtocol::settings()
 {
-    if (m_pSettings)
-        return *m_pSettings;
-    if (!m_pDefaults)
-        m_pDefaults = std::make_unique<CGatewaySettings>(nullptr);
-    return *m_pDefaults;
+    return m_pSettings ? *m_pSettings : *m_pDefaults;
 }
 
 QString CGatewayProtocol::GetDescription()
