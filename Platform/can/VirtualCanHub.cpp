@@ -93,12 +93,14 @@ protected:
             socket->deleteLater();
         };
         auto relay = [&](QTcpSocket* from, const QByteArray& name, const QByteArray& text) {
+            {
+                std::lock_guard lock(m_state->mutex);
+                ++m_state->relayed;
+            }
             for (auto& [socket, names] : clients) {
                 if (socket != from && names.contains(name))
                     socket->write(text + '\n');
             }
-            std::lock_guard lock(m_state->mutex);
-            ++m_state->relayed;
         };
         auto handle = [&](QTcpSocket* socket, const QByteArray& line) {
             QSet<QByteArray>& names = clients[socket];

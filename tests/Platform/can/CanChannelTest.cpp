@@ -1,8 +1,11 @@
 #include "CanChannel.h"
+#include "Event.h"
 #include "CanTestSupport.h"
 #include "VirtualCanHub.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace nb;
 using namespace nb::test;
@@ -58,6 +61,141 @@ TEST_F(CanChannelTest, FramesReachTheOtherChannelsOfTheirInterfaceOnly)
     ASSERT_EQ(sa.waitFor(1).size(), 1u);
     EXPECT_EQ(sa.frames()[0].id, 802u);
     EXPECT_TRUE(sother.frames().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CanChannelTest, OnlyFramesTheBusCanCarryAreSent)
+{
+    CanChannel a, b;
+    FrameSink sa, sb;
+    EXPECT_FALSE(a.send(frame(1, {1})));
+    open(a, sa);
+    open(b, sb);
+    CanMessage tooLong = frame(1, {});
+    tooLong.length = 9;
+    EXPECT_FALSE(a.send(tooLong));
+    EXPECT_FALSE(a.send(frame(0x800, {1})));
+    EXPECT_TRUE(a.send(frame(0x800, {1}, true)));
+    EXPECT_FALSE(a.send(frame(0x20000000, {1}, true)));
+    ASSERT_EQ(sb.waitFor(1).size(), 1u);
+    EXPECT_EQ(a.writeFailures(), 0u);
+}
+
+TEST_F(CanChannelTest, ATransmitQueueOnlyTakesWhatItHasRoomFor)
+{
+    CanChannel a, b;
+    FrameSink sb;
+    // While a's thread is held up in its receiver, nothing it queues is written.
+    nb::Event entered(true), release(true);
+    a.setTransmitCapacity(2);
+    const QString name = QStringLiteral("can0");
+    ASSERT_TRUE(a.open(m_hub.address(0), [&](std::span<const CanMessage>) {
+        entered.set();
+        release.wait();
+    }));
+    ASSERT_TRUE(m_hub.waitForClients(name, 1, 5000));
+    open(b, sb);
+    ASSERT_TRUE(b.send(frame(5, {})));
+    ASSERT_TRUE(entered.wait(5000));
+
+    EXPECT_TRUE(a.send(frame(10, {1})));
+    EXPECT_TRUE(a.send(frame(11, {2})));
+    EXPECT_EQ(a.pendingFrames(), 2);
+    EXPECT_FALSE(a.send(frame(12, {3})));
+    // A sender that may wait gets its room once the thread goes on.
+    std::thread waiter([&] { EXPECT_TRUE(a.send(frame(13, {4}), 5000)); });
+    release.set();
+    waiter.join();
+    const std::vector<CanMessage> got = sb.waitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].id, 10u);
+    EXPECT_EQ(got[2].id, 13u);
+}
+
+TEST_F(CanChannelTest, NoFrameReachesTheReceiverAfterClose)
+{
+    CanChannel a, b;
+    FrameSink sa, sb;
+    open(a, sa);
+    open(b, sb);
+    ASSERT_TRUE(b.send(frame(1, {})));
+    ASSERT_EQ(sa.waitFor(1).size(), 1u);
+    a.close();
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_FALSE(a.isConnected());
+    EXPECT_FALSE(a.send(frame(1, {})));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(b.send(frame(2, {})));
+    // b's own frames come back to nobody; once the bus has let a go, a third channel sees them.
+    EXPECT_TRUE(m_hub.waitForClients(QStringLiteral("can0"), 1, 5000));
+    CanChannel c;
+    FrameSink sc;
+    open(c, sc);
+    ASSERT_TRUE(b.send(frame(3, {})));
+    ASSERT_EQ(sc.waitFor(1).size(), 1u);
+    EXPECT_EQ(sa.frames().size(), 1u);
+    // And it opens again.
+    open(a, sa);
+    a.close();
+    a.close();
+}
+
+TEST_F(CanChannelTest, ChannelsThatCannotOpenSayWhy)
+{
+    struct Case {
+        const char* what;
+        CanBusAddress address;
+    } cases[] = {
+        {"no interface", CanBusAddress{}},
+        {"plugin missing", CanBusAddress{QStringLiteral("nosuchplugin"), QStringLiteral("can0")}},
+        {"interface missing", CanBusAddress{QStringLiteral("socketcan"), QStringLiteral("nocan7")}},
+    };
+    for (const Case& c : cases) {
+        CanChannel channel;
+        EXPECT_FALSE(channel.open(c.address, nullptr, 2000)) << c.what;
+        EXPECT_FALSE(channel.errorString().isEmpty()) << c.what;
+        EXPECT_FALSE(channel.isOpen()) << c.what;
+    }
+    CanChannel twice;
+    FrameSink sink;
+    open(twice, sink);
+    EXPECT_FALSE(twice.open(m_hub.address(0), nullptr));
+    EXPECT_TRUE(twice.isConnected());
+}
+
+TEST(CanBusAddressTest, ReadsPluginAndInterface)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* plugin;
+        const char* interfaceName;
+        uint16_t loopbackPort;
+    } cases[] = {
+        {"socketcan:can0", true, "socketcan", "can0", 0},
+        {" virtualcan : tcp://127.0.0.1:4711/can1 ", true, "virtualcan", "tcp://127.0.0.1:4711/can1", 4711},
+        {"virtualcan:can0", true, "virtualcan", "can0", 35468},
+        {"virtualcan:tcp://localhost:99/can0", true, "virtualcan", "tcp://localhost:99/can0", 99},
+        {"virtualcan:tcp://192.0.2.1:99/can0", true, "virtualcan", "tcp://192.0.2.1:99/can0", 0},
+        {"socketcan:", false, nullptr, nullptr, 0},
+        {":can0", false, nullptr, nullptr, 0},
+        {"can0", false, nullptr, nullptr, 0},
+        {"sock et:can0", false, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<CanBusAddress> a = CanBusAddress::parse(QString::fromUtf8(c.text));
+        ASSERT_EQ(a.has_value(), c.valid) << c.text;
+        if (!a)
+            continue;
+        EXPECT_EQ(a->plugin, QString::fromUtf8(c.plugin)) << c.text;
+        EXPECT_EQ(a->interfaceName, QString::fromUtf8(c.interfaceName)) << c.text;
+        EXPECT_EQ(a->virtualLoopbackPort(), c.loopbackPort) << c.text;
+        EXPECT_EQ(CanBusAddress::parse(a->toString()), a) << c.text;
+    }
+    EXPECT_EQ(CanBusAddress::virtualBus(4711, 1).toString(), QStringLiteral("virtualcan:tcp://127.0.0.1:4711/can1"));
 }
 
 } // namespace
