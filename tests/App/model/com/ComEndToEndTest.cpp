@@ -51,10 +51,18 @@ protected:
         });
     }
 
+    // Plants live until the manager is gone, so a failing test never leaves the polling thread
+    // on values that no longer exist.
+    TestPlant& makePlant(int devices, int machines = 1)
+    {
+        return *m_plants.emplace_back(std::make_unique<TestPlant>(devices, machines));
+    }
+
     RegistryFolder m_registry;
     RecordingMessageService m_boxes;
     ScopedMessageService m_boxScope{&m_boxes};
     std::unique_ptr<PlantSettings> m_settings;
+    std::vector<std::unique_ptr<TestPlant>> m_plants;
     TaskMessages m_target;
     std::unique_ptr<CComManager> m_manager;
 };
@@ -63,7 +71,7 @@ TEST_F(ComEndToEndTest, DemonstrationDriverPollsAPlantOfSeveralDevices)
 {
     ASSERT_EQ(regdriver({kPescaryLibrary}), 0);
     openPlant(plantFile(1));
-    TestPlant plant(6, 3);
+    TestPlant& plant = makePlant(6, 3);
     // The product key of the INSTALL.INI beside the program.
     m_manager = std::make_unique<CComManager>(m_target.ref());
     plant.registerPolling(*m_manager);
@@ -121,7 +129,7 @@ TEST_F(ComEndToEndTest, TheWordImagesFollowTheTestDriversDevices)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(1));
-    TestPlant plant(3);
+    TestPlant& plant = makePlant(3);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);
@@ -174,7 +182,7 @@ TEST_F(ComEndToEndTest, TestDriverErrorPaths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openPlant(plantFile(1, c.useEcho, "[TestDriver]\r\n" + c.settings));
-        TestPlant plant(2);
+        TestPlant& plant = makePlant(2);
         m_target.all.clear();
         m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
         plant.registerPolling(*m_manager);
@@ -214,7 +222,7 @@ TEST_F(ComEndToEndTest, ADriverThatCannotConnectStartsNoPolling)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(1, 0, "[TestDriver]\r\nConnectResult=7\r\n"));
-    TestPlant plant(1);
+    TestPlant& plant = makePlant(1);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);
@@ -230,7 +238,7 @@ TEST_F(ComEndToEndTest, SlowRequestsEndBeforeTheDriverDisconnects)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(0, 0, "[TestDriver]\r\nAnswerDelay=10\r\n"));
-    TestPlant plant(2);
+    TestPlant& plant = makePlant(2);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);

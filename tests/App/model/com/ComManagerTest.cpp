@@ -43,11 +43,19 @@ protected:
         return out;
     }
 
+    // Plants live until the manager is gone, so a failing test never leaves the polling thread
+    // on values that no longer exist.
+    TestPlant& makePlant(int devices, int machines = 1)
+    {
+        return *m_plants.emplace_back(std::make_unique<TestPlant>(devices, machines));
+    }
+
     RegistryFolder m_registry;
     RecordingMessageService m_boxes;
     ScopedMessageService m_boxScope{&m_boxes};
     RecordingLog m_log;
     std::unique_ptr<PlantSettings> m_settings = std::make_unique<PlantSettings>(plantFile(5));
+    std::vector<std::unique_ptr<TestPlant>> m_plants;
     TaskMessages m_target;
     std::unique_ptr<CComManager> m_manager;
 };
@@ -289,7 +297,7 @@ TEST_F(ComManagerTest, DisconnectEndsThePollingThreadBeforeTheDriverDisconnects)
 {
     // No pause between requests, and every request takes a while.
     useSettings(plantFile(0));
-    TestPlant plant(3);
+    TestPlant& plant = makePlant(3);
     plant.registerPolling(*m_manager);
     m_log.set("Delay", 15);
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
@@ -326,7 +334,7 @@ TEST_F(ComManagerTest, AnEmptyListWithoutPauseStillStops)
 
 TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
 {
-    TestPlant plant(2);
+    TestPlant& plant = makePlant(2);
     // A device that is not read cyclically (CANREAD 0) and a write-only remote-control value.
     CBaseTool* silent = plant.tools[1];
     silent->GetStatusBlock()->SetFlags(0);
@@ -379,7 +387,7 @@ TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
 
 TEST_F(ComManagerTest, PollingErrorsArePostedAndThePollingGoesOn)
 {
-    TestPlant plant(2);
+    TestPlant& plant = makePlant(2);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
     m_log.set("Result", -1013);
@@ -404,8 +412,10 @@ TEST_F(ComManagerTest, ResultsAboutAClosedPlantAreDropped)
     ASSERT_EQ(m_manager->Connect(), 0);
     // Results wait in the queue while the plant is closed, as the document closes it.
     const uint64_t start = m_manager->GetServedCount();
-    while (m_manager->GetServedCount() < start + 6)
+    QDeadlineTimer deadline(10000);
+    while (m_manager->GetServedCount() < start + 6 && !deadline.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(m_manager->GetServedCount(), start + 6);
     m_manager->GetRequestList().RemoveAll();
     ASSERT_EQ(m_manager->Disconnect(), 0);
     PlantGeneration::advance();
@@ -418,7 +428,7 @@ TEST_F(ComManagerTest, ResultsAboutAClosedPlantAreDropped)
     EXPECT_EQ(m_target.count(TASK_STOPPED), 1);
 
     // The next plant's results arrive.
-    TestPlant next(1);
+    TestPlant& next = makePlant(1);
     next.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->Connect(), 0);
     ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_ITEMDONE, TaskMessages::item(next.block(0))) >= 1; }));
@@ -428,7 +438,7 @@ TEST_F(ComManagerTest, ResultsAboutAClosedPlantAreDropped)
 
 TEST_F(ComManagerTest, SelectingUnloadingOrDestroyingWhileConnectedDisconnectsFirst)
 {
-    TestPlant plant(2);
+    TestPlant& plant = makePlant(2);
     plant.registerPolling(*m_manager);
     std::vector<std::function<void()>> steps{
         [&] { EXPECT_EQ(m_manager->SelectDriver(kRecorder), 0); },
