@@ -18,6 +18,9 @@ NB_IMPLEMENT_SERIAL(CBasePlant, CBaseNode, CBaseNode::currentVersion | VERSIONAB
 CBasePlant::CBasePlant()
 {
     m_tools.SetOwnsElements(false);
+    for (auto& attributes : m_lineAttributes)
+        attributes = std::make_unique<CLineAttributes>();
+    ReloadLineAttributes();
 }
 
 CBasePlant::~CBasePlant()
@@ -30,6 +33,8 @@ void CBasePlant::Clear()
     // Pages and options refer to values of the tools: they go first.
     DeleteViews();
     m_options.reset();
+    for (auto& attributes : m_lineAttributes)
+        attributes->SetValue(nullptr);
     m_tools.RemoveAll(false);
     m_engines.RemoveAll(true);
     m_name.RemoveAll();
@@ -59,11 +64,42 @@ void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
         delete tool;
 }
 
-CObject* CBasePlant::GetLineAttributes(int curve) const
+CLineAttributes* CBasePlant::GetLineAttributes(int curve) const
 {
     if (curve < 0 || curve >= curveCount)
         return nullptr;
     return m_lineAttributes[size_t(curve)].get();
+}
+
+void CBasePlant::ReloadLineAttributes()
+{
+    for (int curve = 0; curve < curveCount; ++curve)
+        m_lineAttributes[size_t(curve)]->Load(curve);
+}
+
+void CBasePlant::TakeSample(int kind) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i)
+        m_tools.GetTool(i)->TakeSample(kind);
+}
+
+int CBasePlant::SetupRecordingBuffers(int kind, int mode, RecordingBufferInfo& info) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        if (!m_tools.GetTool(i)->SetupRecordingBuffer(kind, mode, info))
+            return 0;
+    }
+    return 1;
+}
+
+int CBasePlant::GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const
+{
+    info.storageKind = CCyclicBuffer::STORAGE_FILE;
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        if (!m_tools.GetTool(i)->GetRecordingBufferInfo(kind, info))
+            return 0;
+    }
+    return 1;
 }
 
 void CBasePlant::FillToolCombo(CChoiceList& combo) const
@@ -172,16 +208,22 @@ void CBasePlant::Serialize(CArchive& ar)
         for (const auto& attributes : m_lineAttributes)
             ar.WriteObject(attributes.get());
     } else if (m_version >= 7) {
-        const CRuntimeClass* attributesClass = CRuntimeClass::FromName("CLineAttributes");
-        for (auto& slot : m_lineAttributes) {
-            CObject* attributes = ar.ReadObject(attributesClass ? attributesClass : CObject::StaticRuntimeClass());
-            if (attributes && !attributesClass)
-                ar.ThrowArchiveException(CArchiveException::badClass);
+        for (int curve = 0; curve < curveCount; ++curve) {
+            auto& slot = m_lineAttributes[size_t(curve)];
+            auto* attributes = ar.ReadObjectAs<CLineAttributes>();
             CLoadScope::Claim(ar, attributes);
-            if (slot)
-                m_dropped.push_back(std::move(slot));
-            slot.reset(attributes);
+            // An object read before may still be referenced by the archive; it stays with the plant.
+            m_dropped.push_back(std::move(slot));
+            if (attributes) {
+                slot.reset(attributes);
+            } else {
+                slot = std::make_unique<CLineAttributes>();
+                slot->Load(curve);
+            }
         }
+    } else {
+        // Older files have no curves: the pens come from the registry.
+        ReloadLineAttributes();
     }
 }
 

@@ -2,6 +2,8 @@
 #include "BaseEngines.h"
 #include "BaseNode.h"
 #include "BaseTools.h"
+#include "LineAttributes.h"
+#include "RecordingBufferInfo.h"
 #include "WordMap.h"
 
 #include <array>
@@ -28,7 +30,7 @@ public:
     virtual void FillToolCombo(CChoiceList& combo) const;
 
     // Deletes pages and options, then the machines with their tools; empties the name and the
-    // flat list; defaultView 0.
+    // flat list; defaultView 0. The curves lose their values, which were the tools'.
     void Clear();
 
     CBaseTools& GetTools() { return m_tools; }
@@ -44,7 +46,10 @@ public:
     // The option set (nullptr until one is created).
     CObject* GetOptions() const { return m_options.get(); }
     // The line attributes of curve 0..7; nullptr for any other number.
-    CObject* GetLineAttributes(int curve) const;
+    CLineAttributes* GetLineAttributes(int curve) const;
+    // The pens of the eight curves from the registry, as at construction; the curves lose
+    // their values. For each new configuration load, with the new option set.
+    void ReloadLineAttributes();
     // The two header values only archives older than version 2 carry.
     int32_t GetLegacyValue(int index) const { return index == 0 ? m_legacy[0] : index == 1 ? m_legacy[1] : 0; }
 
@@ -52,6 +57,15 @@ public:
     void SetVisualizationPolling(bool on, CRequestList& requests) const;
     // Registers or withdraws every remote-control value for cyclic writing, in map order.
     void SetRemoteControlPolling(bool on, CRequestList& requests) const;
+
+    // Recordings of every tool (kind 0 data logging, 1 short-term storage).
+    void TakeSample(int kind) const;
+    // Each tool's SetupRecordingBuffer in load order, stopping at the first that fails; 1 when
+    // none failed (also without tools).
+    int SetupRecordingBuffers(int kind, int mode, RecordingBufferInfo& info) const;
+    // Storage kind 2, then each tool's share (CBaseTool::GetRecordingBufferInfo), stopping at
+    // the first tool without the buffer; 1 when none failed.
+    int GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const;
 
 private:
     void DeleteViews();
@@ -63,7 +77,7 @@ private:
     CWordMap<CBaseNode*> m_views;
     uint16_t m_defaultView = 0;
     std::unique_ptr<CObject> m_options;
-    std::array<std::unique_ptr<CObject>, curveCount> m_lineAttributes;
+    std::array<std::unique_ptr<CLineAttributes>, curveCount> m_lineAttributes;
     int32_t m_legacy[2] = {0, 0};
     // Objects replaced while loading stay alive with the plant: the archive may hand them out
     // again to a later reference.

@@ -9,6 +9,7 @@
 #include "LoadScope.h"
 #include "ModelSettings.h"
 #include "NBException.h"
+#include "RecordTime.h"
 #include "TreeContent.h"
 
 #include <algorithm>
@@ -25,18 +26,6 @@ constexpr int stsPaddingBytes = 8192;
 constexpr int32_t maxWordImageSize = 0x10000;
 // Room for the raw words of any one value.
 constexpr int scratchWords = 64;
-
-// A part the tool holds whose class registers itself by name; an object of any other class in
-// its place is a bad file.
-CObject* ReadPart(CArchive& ar, const char* className)
-{
-    const CRuntimeClass* partClass = CRuntimeClass::FromName(className);
-    CObject* part = ar.ReadObject(partClass ? partClass : CObject::StaticRuntimeClass());
-    if (part && !partClass)
-        ar.ThrowArchiveException(CArchiveException::badClass);
-    CLoadScope::Claim(ar, part);
-    return part;
-}
 
 } // namespace
 
@@ -56,6 +45,8 @@ CBaseTool::CBaseTool(CBaseEngine* engine)
         throw CNBException(-127, int(start), int(count));
     m_engine = engine;
     m_statusBlock = std::make_unique<CBaseValueArray>(uint16_t(start), 0, uint16_t(count), this);
+    m_dataLogBuffer = std::make_unique<CCyclicBuffer>();
+    m_stsBuffer = std::make_unique<CSTSCyclicBuffer>();
     m_usesRecordMaps = 1;
     m_deviceNr = 0;
     m_eventTemplates = std::make_unique<CEvMemTemplates>();
@@ -205,6 +196,167 @@ QString CBaseTool::GetRecordingFileName(int kind) const
     return name + QStringLiteral(".tmp");
 }
 
+void CBaseTool::TakeSample(int kind)
+{
+    const double now = CurrentRecordTime();
+    if (!m_usesRecordMaps) {
+        // The record is the status block from its start, as wide as the buffer's records.
+        if (!m_dataLogBuffer || m_dataLogBuffer->GetBytesPerValue() != int(sizeof(uint16_t)))
+            return;
+        const size_t start = CModelSettings::VisValuesStartID();
+        const size_t words = size_t(m_dataLogBuffer->GetValuesPerRecord());
+        SingleLock lock(m_lock);
+        if (words == 0 || start + words > m_wordImage.size())
+            return;
+        m_dataLogBuffer->AddRecord(m_wordImage.data() + start, now);
+        return;
+    }
+
+    CCyclicBuffer* buffer = GetRecordingBuffer(kind);
+    if (!buffer || !buffer->IsOpen() || buffer->GetBytesPerValue() != int(sizeof(uint16_t)))
+        return;
+    std::vector<uint16_t> record(size_t(std::max(m_recordWords, int32_t(buffer->GetValuesPerRecord()))), 0);
+    uint16_t scratch[scratchWords];
+    {
+        // Each value locks the word image while it copies its words; holding the lock across
+        // all of them makes the record one moment of the image (a block read writes it whole).
+        SingleLock lock(m_lock);
+        for (const auto& [id, offset] : m_recordOffsets) {
+            CBaseValue* value = nullptr;
+            for (int i = 0; i < m_recordedValues.GetCount() && !value; ++i) {
+                if (m_recordedValues.GetValue(i)->GetId() == id)
+                    value = m_recordedValues.GetValue(i);
+            }
+            if (!value || offset >= record.size())
+                continue;
+            const int width = std::clamp(value->StoreRaw(scratch), 0, scratchWords);
+            const size_t fits = std::min(size_t(width), record.size() - offset);
+            std::copy_n(scratch, fits, record.begin() + offset);
+        }
+    }
+    buffer->AddRecord(record.data(), now);
+}
+
+int CBaseTool::SetupRecordingBuffer(int kind, int mode, RecordingBufferInfo& info)
+{
+    CCyclicBuffer* buffer = kind == RECORDING_DATALOG ? static_cast<CCyclicBuffer*>(m_dataLogBuffer.get()) : m_stsBuffer.get();
+    if (!buffer)
+        return 0;
+    if (info.interval == 0)
+        info.interval = 1;
+    if (mode == RECORDING_HOLD_BACK || mode == RECORDING_WINDOW) {
+        if (kind == RECORDING_DATALOG)
+            return 0;
+        const int64_t seconds = mode == RECORDING_HOLD_BACK ? info.stsHoldBack : info.stsWindow;
+        const int64_t records = seconds / info.interval + 1;
+        m_stsBuffer->SetActiveCapacity(int(std::clamp<int64_t>(records, 0, INT32_MAX)));
+        return 1;
+    }
+    // A device without recorded values has nothing to record; it must not keep the devices
+    // after it from recording.
+    if (m_recordWords <= 0)
+        return 1;
+    const int64_t capacity = int64_t(info.span) / info.interval + 1;
+    if (capacity < 0 || capacity > INT32_MAX)
+        return 0;
+    return buffer->Create(GetRecordingFileName(kind), int(capacity), m_recordWords, int(sizeof(uint16_t)),
+                          mode == RECORDING_NEW ? 1 : 0);
+}
+
+int CBaseTool::GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const
+{
+    const CCyclicBuffer* buffer = kind == RECORDING_DATALOG ? static_cast<CCyclicBuffer*>(m_dataLogBuffer.get()) : m_stsBuffer.get();
+    if (!buffer)
+        return 0;
+    if (info.interval == 0)
+        info.interval = 1;
+    if (m_recordWords <= 0)
+        return 1; // records nothing, so it needs no buffer
+    const int64_t capacity = std::max<int64_t>(int64_t(info.span) / info.interval + 1, 0);
+    const int64_t bytes = CCyclicBuffer::GetFileSize(capacity, m_recordWords, int64_t(sizeof(uint16_t)));
+    info.totalBytes = int32_t(std::min<int64_t>(int64_t(info.totalBytes) + std::min<int64_t>(bytes, INT32_MAX), INT32_MAX));
+    info.storageKind = std::min(info.storageKind, buffer->StorageKind());
+    info.maxCapacity = std::max(info.maxCapacity, buffer->GetCapacity());
+    info.maxCount = std::max(info.maxCount, buffer->GetCount());
+    return 1;
+}
+
+CCyclicBuffer* CBaseTool::GetRecordingBuffer(int kind) const
+{
+    if (kind == RECORDING_DATALOG && m_dataLogBuffer)
+        return m_dataLogBuffer.get();
+    return m_stsBuffer.get();
+}
+
+int CBaseTool::IsRecordingBufferOpen(int kind) const
+{
+    const CCyclicBuffer* buffer = GetRecordingBuffer(kind);
+    return buffer && buffer->IsOpen() ? 1 : 0;
+}
+
+double CBaseTool::ReadNextRecord(int kind, int& position) const
+{
+    CCyclicBuffer* buffer = GetRecordingBuffer(kind);
+    double time = 0.0;
+    if (!buffer || !buffer->ReadNext(position, nullptr, nullptr, &time))
+        return 0.0;
+    return time;
+}
+
+int CBaseTool::ReadNextRecordValue(int kind, int& position, uint16_t id, uint16_t* record, const uint16_t** result) const
+{
+    CCyclicBuffer* buffer = GetRecordingBuffer(kind);
+    if (!buffer || !record || buffer->GetBytesPerValue() != int(sizeof(uint16_t)))
+        return 0;
+    int offset = id;
+    int width = 1;
+    if (m_usesRecordMaps) {
+        const uint16_t* mappedOffset = m_recordOffsets.Find(id);
+        if (!mappedOffset)
+            return 0;
+        const uint16_t* mappedWidth = m_recordWidths.Find(id);
+        offset = *mappedOffset;
+        width = mappedWidth ? std::max<int>(*mappedWidth, 1) : 1;
+    }
+    int length = maxRecordBytes;
+    if (!buffer->ReadNext(position, record, &length, nullptr))
+        return 0;
+    // A record that did not fit was not copied; a value must lie inside the record.
+    if (length > maxRecordBytes || (offset + width) * int(sizeof(uint16_t)) > length)
+        return 0;
+    if (result)
+        *result = record + offset;
+    return 1;
+}
+
+int CBaseTool::ReadRecordedChannel(uint16_t id, int& position, uint16_t* data, double* times, int* count, int* width) const
+{
+    int channel = id;
+    int itemWidth = 1;
+    if (m_usesRecordMaps) {
+        const uint16_t* offset = m_recordOffsets.Find(id);
+        const uint16_t* mappedWidth = m_recordWidths.Find(id);
+        if (!offset || !mappedWidth) {
+            if (width)
+                *width = 0;
+            if (count)
+                *count = 0;
+            return 0;
+        }
+        channel = *offset;
+        itemWidth = *mappedWidth;
+    }
+    if (width)
+        *width = itemWidth;
+    CCyclicBuffer* buffer = GetRecordingBuffer(RECORDING_DATALOG);
+    if (!buffer || buffer->GetBytesPerValue() != int(sizeof(uint16_t))) {
+        if (count)
+            *count = 0;
+        return 0;
+    }
+    return buffer->ReadChannel(channel, position, data, times, count, itemWidth);
+}
+
 void CBaseTool::Serialize(CArchive& ar)
 {
     CLoadScope scope(ar);
@@ -268,13 +420,15 @@ void CBaseTool::Serialize(CArchive& ar)
     }
     if (m_version >= 10) {
         if (mask & TOOL_CONTENT_DATALOG_BUFFER) {
-            CObject* buffer = ReadPart(ar, "CCyclicBuffer");
+            auto* buffer = ar.ReadObjectAs<CCyclicBuffer>();
+            CLoadScope::Claim(ar, buffer);
             if (m_dataLogBuffer)
                 m_dropped.push_back(std::move(m_dataLogBuffer));
             m_dataLogBuffer.reset(buffer);
         }
         if (mask & TOOL_CONTENT_STS_BUFFER) {
-            CObject* buffer = ReadPart(ar, "CSTSCyclicBuffer");
+            auto* buffer = ar.ReadObjectAs<CSTSCyclicBuffer>();
+            CLoadScope::Claim(ar, buffer);
             if (m_stsBuffer)
                 m_dropped.push_back(std::move(m_stsBuffer));
             m_stsBuffer.reset(buffer);

@@ -1,7 +1,10 @@
 #pragma once
 #include "BaseNode.h"
 #include "BaseVValues.h"
+#include "CyclicBuffer.h"
 #include "Event.h"
+#include "RecordingBufferInfo.h"
+#include "STSCyclicBuffer.h"
 #include "ValueList.h"
 #include "WordMap.h"
 
@@ -105,6 +108,38 @@ public:
     // taken already gets "_<n>" behind it, so two devices never share one file.
     QString GetRecordingFileName(int kind) const;
 
+    // Recordings; kind 0 data logging, 1 short-term storage (RecordingKind).
+    // Adds one record of the recorded values to the buffer of the kind, stamped with the
+    // current time. Without record maps (trees of very old archives) the record is the start
+    // of the status block, copied under the tool's lock into the data-logging buffer.
+    void TakeSample(int kind);
+    // Creates the buffer of the kind for info's span and interval (an interval of 0 is stored
+    // back as 1) in its file (GetRecordingFileName), or, with mode 2 or 3, limits the
+    // short-term storage to the hold-back time or the whole window. 0 when the tool has no
+    // such buffer or it could not be made. A tool that records nothing needs no buffer: 1.
+    int SetupRecordingBuffer(int kind, int mode, RecordingBufferInfo& info);
+    // Adds this tool's share to info: the bytes of its file for info's span and interval, and
+    // its storage kind, capacity and record count. 0 when it has no such buffer.
+    int GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const;
+    // Kind 0: the data-logging buffer, else the short-term-storage buffer (a tree read from a
+    // short-term-storage recording has only that one); any other kind: the short-term-storage
+    // buffer. nullptr when there is none.
+    CCyclicBuffer* GetRecordingBuffer(int kind) const;
+    int IsRecordingBufferOpen(int kind) const;
+    // The time stamp of the record at position (-1: the oldest), moving position on; 0 when
+    // there is no buffer or no record.
+    double ReadNextRecord(int kind, int& position) const;
+    // The room a caller gives ReadNextRecordValue for one record.
+    static constexpr int maxRecordBytes = 512;
+    // Reads the record at position into record (room for maxRecordBytes) and points result at
+    // the first word of the value with this id in it. 0 when there is no buffer, no record, no
+    // such id, or the record or the value does not fit.
+    int ReadNextRecordValue(int kind, int& position, uint16_t id, uint16_t* record, const uint16_t** result) const;
+    // The words of one recorded value over successive records (CCyclicBuffer::ReadChannel);
+    // *width becomes the value's width in words (0, and 0 returned, for an unknown id). With
+    // data, *count is its room in words; without, *count becomes the words there are.
+    int ReadRecordedChannel(uint16_t id, int& position, uint16_t* data, double* times, int* count, int* width) const;
+
 private:
     void SerializeWordImage(CArchive& ar);
     void SerializeRecordMap(CArchive& ar, CWordMap<uint16_t>& map);
@@ -126,10 +161,9 @@ private:
     CWordMap<uint16_t> m_recordWidths;
     int32_t m_recordWords = 0;
     CValueList m_recordedValues;
-    // The data-logging and short-term-storage ring buffers.
-    std::unique_ptr<CObject> m_dataLogBuffer;
+    std::unique_ptr<CCyclicBuffer> m_dataLogBuffer;
     int32_t m_usesRecordMaps = 1;
-    std::unique_ptr<CObject> m_stsBuffer;
+    std::unique_ptr<CSTSCyclicBuffer> m_stsBuffer;
     CBaseEngine* m_engine = nullptr;
     mutable CriticalSection m_lock;
     // Objects replaced while loading stay alive with the tool: the archive may hand them out

@@ -28,8 +28,11 @@
 #include "BaseValueText.h"
 #include "BaseValueUINT.h"
 #include "BaseValueULONG.h"
+#include "CyclicBuffer.h"
 #include "EvMemStream.h"
 #include "FormatedString.h"
+#include "LineAttributes.h"
+#include "STSCyclicBuffer.h"
 #include "ValueList.h"
 
 namespace nb {
@@ -52,6 +55,8 @@ void RegisterModelClasses()
         CBaseValueCosPhi::StaticRuntimeClass(), CBaseValueRelais::StaticRuntimeClass(),
         CBaseValueLONG::StaticRuntimeClass(),  CBaseValueULONG::StaticRuntimeClass(),
         CBaseValueHex::StaticRuntimeClass(),   CBaseValueBCD::StaticRuntimeClass(),
+        CCyclicBuffer::StaticRuntimeClass(),   CSTSCyclicBuffer::StaticRuntimeClass(),
+        CLineAttributes::StaticRuntimeClass(),
     };
     for (const CRuntimeClass* runtimeClass : classes)
         CRuntimeClass::Register(runtimeClass);

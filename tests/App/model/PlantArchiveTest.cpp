@@ -185,6 +185,8 @@ TEST(PlantArchiveTest, EverythingSurvivesWithAllContent)
     tree.tool->GetRecordedValues().Add(new CBaseValueMultitext(43, 1, tree.tool));
     tree.tool->BuildRecordMaps();
     tree.plant.SetDefaultView(3);
+    tree.plant.GetLineAttributes(2)->SetValue(tree.tool->GetRecordedValues().GetValue(1));
+    tree.plant.GetLineAttributes(2)->SetScaleMax(50);
 
     const QByteArray bytes = storeTree(&tree.plant, ARCHIVE_CONTENT_ALL);
     int32_t mask = 0;
@@ -211,8 +213,10 @@ TEST(PlantArchiveTest, EverythingSurvivesWithAllContent)
     EXPECT_EQ(tool->GetRemoteControl().GetCount(), 1);
     EXPECT_NE(tool->GetStatusBlock(), nullptr);
     EXPECT_EQ(tool->ReadWord(30), 0xBEEF);
-    for (int curve = 0; curve < CBasePlant::curveCount; ++curve)
-        EXPECT_EQ(plant->GetLineAttributes(curve), nullptr);
+    // The curve refers to the recorded value read back, not to a copy of its own.
+    EXPECT_EQ(plant->GetLineAttributes(2)->GetValue(), tool->GetRecordedValues().GetValue(1));
+    EXPECT_EQ(plant->GetLineAttributes(2)->GetScaleMax(), 50);
+    EXPECT_EQ(plant->GetLineAttributes(1)->GetValue(), nullptr);
 
     // As in the class library, a map read back inserts its entries in stored order, so entries
     // that share a bucket come back in reverse order (41 and 43 share one).
@@ -338,8 +342,11 @@ TEST(PlantArchiveTest, VersionThreeFile)
     EXPECT_EQ(str->GetDeviceText(), QStringLiteral("Hallo "));
     EXPECT_EQ(tool->ReadWord(12), 0x6148); // "Ha"
     EXPECT_NE(tool->GetStatusBlock(), nullptr);
-    for (int curve = 0; curve < CBasePlant::curveCount; ++curve)
-        EXPECT_EQ(plant->GetLineAttributes(curve), nullptr);
+    // No curves in such old files: the pens come from the registry.
+    for (int curve = 0; curve < CBasePlant::curveCount; ++curve) {
+        ASSERT_NE(plant->GetLineAttributes(curve), nullptr);
+        EXPECT_EQ(plant->GetLineAttributes(curve)->GetThickness(), 1);
+    }
 }
 
 TEST(PlantArchiveTest, VersionFourFile)

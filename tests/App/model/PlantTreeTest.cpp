@@ -257,6 +257,7 @@ TEST(PlantTreeTest, ClearDeletesEverything)
     EXPECT_EQ(p.a->GetName(), QString());
     EXPECT_NE(p.a->GetStatusBlock(), nullptr); // the block stays with the tool
 
+    p.plant.GetLineAttributes(0)->SetValue(p.b->GetStatusBlock());
     p.plant.Clear();
     EXPECT_EQ(p.plant.GetTools().GetCount(), 0);
     EXPECT_EQ(p.plant.GetEngines().GetCount(), 0);
@@ -264,7 +265,9 @@ TEST(PlantTreeTest, ClearDeletesEverything)
     EXPECT_EQ(p.plant.GetDefaultView(), 0);
     EXPECT_EQ(p.plant.GetName(), QString());
     EXPECT_EQ(p.plant.GetOptions(), nullptr);
-    EXPECT_EQ(p.plant.GetLineAttributes(0), nullptr);
+    // The curves stay, without the values of the deleted tools.
+    ASSERT_NE(p.plant.GetLineAttributes(0), nullptr);
+    EXPECT_EQ(p.plant.GetLineAttributes(0)->GetValue(), nullptr);
     EXPECT_EQ(p.plant.GetLineAttributes(8), nullptr);
     EXPECT_EQ(p.plant.GetLineAttributes(-1), nullptr);
 }
