@@ -51,7 +51,7 @@ struct Board {
 std::mutex g_mutex;
 std::map<int, std::shared_ptr<Board>> g_boards;
 int g_nextBoard = 0;
-uint16_t g_nextHandle = 0;
+std::atomic<uint16_t> g_nextHandle{0};
 std::atomic<int> g_download{1};
 
 std::shared_ptr<Board> findBoard(int handle)
@@ -63,10 +63,11 @@ std::shared_ptr<Board> findBoard(int handle)
 
 uint16_t nextHandle()
 {
-    std::lock_guard lock(g_mutex);
-    if (++g_nextHandle == 0)
-        ++g_nextHandle;
-    return g_nextHandle;
+    uint16_t handle;
+    do
+        handle = ++g_nextHandle;
+    while (handle == 0);
+    return handle;
 }
 
 void tell(Vci2MessageFunction messages, const QString& text)
@@ -206,16 +207,19 @@ int Vci2::prepare(const QString& key, Vci2MessageFunction messages, Vci2ReceiveF
         board->controllers.push_back(std::move(c));
     }
 
-    std::lock_guard lock(g_mutex);
-    for (const auto& [handle, other] : g_boards) {
-        if (other->key == key) {
-            tell(messages, QStringLiteral("The CAN board %1 is in use.").arg(key));
-            return kErrorBoardInUse;
+    {
+        std::lock_guard lock(g_mutex);
+        const bool inUse = std::any_of(g_boards.begin(), g_boards.end(),
+                                       [&](const auto& entry) { return entry.second->key == key; });
+        if (!inUse) {
+            const int handle = g_nextBoard++;
+            g_boards[handle] = std::move(board);
+            return handle;
         }
     }
-    const int handle = g_nextBoard++;
-    g_boards[handle] = std::move(board);
-    return handle;
+    // Told without the layer's lock: the function is the caller's.
+    tell(messages, QStringLiteral("The CAN board %1 is in use.").arg(key));
+    return kErrorBoardInUse;
 }
 
 int Vci2::TestBoard(int handle, Vci2MessageFunction messages)

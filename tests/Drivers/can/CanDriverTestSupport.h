@@ -70,7 +70,8 @@ protected:
 
         m_devices.addDevice(2, 801);
         m_devices.addDevice(3, 802);
-        m_devices.addDevice(5, 829);
+        // More status words than the block holds.
+        m_devices.addDevice(5, 829, 75);
         QString error;
         ASSERT_TRUE(m_devices.start(m_hub.address(0), &error)) << error.toStdString();
         ASSERT_TRUE(m_hub.waitForClients(QStringLiteral("can0"), 1, 5000));
@@ -120,8 +121,9 @@ protected:
         const int before = m_hub.clientCount(QStringLiteral("can0"));
         const int rc = m_protocol->Connect();
         EXPECT_EQ(rc, 0);
-        if (rc == 0)
+        if (rc == 0) {
             EXPECT_TRUE(m_hub.waitForClients(QStringLiteral("can0"), before + 1, 5000));
+        }
         return *m_protocol;
     }
     Protocol& prepared(int bUseEcho = 1)

@@ -159,6 +159,13 @@ TYPED_TEST(CanProtocolTest, StatusBlockComesFromTheBroadcasts)
     EXPECT_EQ(stored[7], 0x0200);
     EXPECT_EQ(stored[8], 0x0300);
     EXPECT_TRUE(p.GetStatusWords(3).empty());
+    // Words beyond the block are dropped.
+    this->m_devices.setStatusWord(5, 68, 0x6868);
+    this->m_devices.setStatusWord(5, 69, 0x6969);
+    this->m_devices.broadcastStatus(5);
+    this->sync(5);
+    ASSERT_EQ(p.GetStatusWords(5).size(), 69u);
+    EXPECT_EQ(p.GetStatusWords(5)[68], 0x6868);
 
     this->m_devices.clearRequests();
     std::vector<uint16_t> words(70, 0xAAAA);

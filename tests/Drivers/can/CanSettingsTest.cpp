@@ -202,10 +202,11 @@ TEST_F(CanSettingsTest, IdMappingsInTheirStoredForm)
     for (const Case& c : cases) {
         CanIdMap map{{830, 1}};
         EXPECT_EQ(CCanBusSettings::LoadIdMappings(c.data, map), c.ok) << c.what;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(map.size(), c.entries) << c.what;
-        else
+        } else {
             EXPECT_EQ(map, (CanIdMap{{830, 1}})) << c.what;
+        }
     }
 
     // A bad value leaves the map that was loaded before.

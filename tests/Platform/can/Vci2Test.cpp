@@ -155,12 +155,14 @@ TEST_F(Vci2Test, ReceiveQueuesGetTheirIdentifiersInBatchesOfTheirSize)
     ASSERT_TRUE(bus.send(frame(830, {0xDD, 1, 2, 3, 4, 5, 6, 7})));
     ASSERT_EQ(waitForFrames(4), 4u);
 
-    std::lock_guard lock(g_received.mutex);
     std::vector<Vci2ReceiveObject> all;
-    for (const auto& [queue, objects] : g_received.batches) {
-        EXPECT_EQ(queue, rx);
-        EXPECT_LE(objects.size(), 2u);
-        all.insert(all.end(), objects.begin(), objects.end());
+    {
+        std::lock_guard lock(g_received.mutex);
+        for (const auto& [queue, objects] : g_received.batches) {
+            EXPECT_EQ(queue, rx);
+            EXPECT_LE(objects.size(), 2u);
+            all.insert(all.end(), objects.begin(), objects.end());
+        }
     }
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(uint32_t(all[0].id), 800u);

@@ -65,8 +65,9 @@ TEST(VirtualCanHubTest, FrameLinesAreCheckedBeforeTheyAreRelayed)
     for (const Case& c : cases) {
         QByteArray name, relayed;
         EXPECT_EQ(VirtualCanHub::parseFrameLine(c.line, &name, &relayed), c.valid) << c.line;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(relayed, QByteArray(c.relayed)) << c.line;
+        }
     }
     const QByteArray longData(130, '0');
     EXPECT_FALSE(VirtualCanHub::parseFrameLine("can0:1##" + longData, nullptr, nullptr));
