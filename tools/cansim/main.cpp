@@ -1,16 +1,21 @@
 // cansim: CAN devices on a bus for the CAN drivers, for tests and the demonstration. The devices
 // answer the drivers' requests and broadcast their status words; on a virtual bus the program
-// serves the bus itself when nothing else does. It runs until its input ends.
+// serves the bus itself when nothing else does. It runs until SIGINT or SIGTERM (or, with
+// --quit-on-eof, until its input ends).
 #include "CanDeviceSimulator.h"
 #include "VirtualCanHub.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
 
 using namespace nb;
 
@@ -34,7 +39,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulates devices on a CAN bus for the CAN drivers: they answer read, write, text, language-text and "
-        "event-memory requests and broadcast their status words. Runs until its standard input ends."));
+        "event-memory requests and broadcast their status words. Runs until SIGINT or SIGTERM."));
     parser.addHelpOption();
     const QCommandLineOption busOption(
         QStringLiteral("bus"), QStringLiteral("The bus, <plugin>:<interface> (default: the virtual bus on port 35468)."),
@@ -56,8 +61,10 @@ int main(int argc, char** argv)
         QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption animateOption(QStringLiteral("animate"),
                                            QStringLiteral("Status word 0 of each device counts the broadcasts."));
+    const QCommandLineOption eofOption(QStringLiteral("quit-on-eof"),
+                                       QStringLiteral("End also when the standard input ends."));
     for (const auto* o : {&busOption, &deviceOption, &wordOption, &requestOption, &countOption, &intervalOption,
-                          &animateOption})
+                          &animateOption, &eofOption})
         parser.addOption(*o);
     if (!parser.parse(app.arguments())) {
         say(stderr, QStringLiteral("cansim: ") + parser.errorText());
@@ -111,6 +118,13 @@ int main(int argc, char** argv)
         simulator.setWord(static_cast<int>(n), static_cast<uint16_t>(id), static_cast<uint16_t>(value));
     }
 
+    // Every thread started from here on leaves the two signals to the main thread's sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     QString error;
     if (!simulator.start(*bus, &error)) {
         say(stderr, QStringLiteral("cansim: %1: %2").arg(bus->toString(), error));
@@ -119,12 +133,16 @@ int main(int argc, char** argv)
     simulator.setBroadcastInterval(static_cast<int>(interval), parser.isSet(animateOption));
     say(stdout, QStringLiteral("cansim: ready on %1").arg(bus->toString()));
 
-    // The input's end (or "quit") ends the program; the Qt event loop is not needed here.
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line == "quit")
-            break;
+    if (parser.isSet(eofOption)) {
+        std::thread([] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
+            kill(getpid(), SIGTERM);
+        }).detach();
     }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     simulator.stop();
     return Ok;
 }

@@ -133,7 +133,9 @@ public:
     explicit SimulatorProcess(const VirtualCanHub& hub, const QStringList& arguments)
     {
         m_process.setProgram(QStringLiteral(NB_CANSIM));
-        m_process.setArguments(QStringList{QStringLiteral("--bus"), hub.address(0).toString()} + arguments);
+        m_process.setArguments(QStringList{QStringLiteral("--quit-on-eof"), QStringLiteral("--bus"),
+                                           hub.address(0).toString()}
+                               + arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         EXPECT_TRUE(m_process.waitForStarted(10000));
