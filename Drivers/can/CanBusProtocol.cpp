@@ -97,7 +97,8 @@ void CCanBusProtocol::ApplySettings()
 int CCanBusProtocol::Connect()
 {
     SetAnswerTime();
-    // Not while a request is under way.
+    std::lock_guard connecting(m_connectMutex);
+    // The settings change: not while a request is under way.
     SingleLock lock(m_lock);
     if (IsOpen())
         return kErrorConnected;
@@ -116,7 +117,9 @@ int CCanBusProtocol::Connect()
 
 int CCanBusProtocol::Disconnect()
 {
-    SingleLock lock(m_lock);
+    // Without the request lock: a request under way fails at once instead of holding up the
+    // disconnect for all its attempts.
+    std::lock_guard connecting(m_connectMutex);
     if (!IsOpen())
         return kErrorNotConnected;
     return CloseBoard();

@@ -112,6 +112,8 @@ private:
     void CollectEventFrame(const uint8_t* data);
 
     std::unique_ptr<CCanBusSettings> m_settings;
+    // Connect and Disconnect one at a time.
+    std::mutex m_connectMutex;
 
     // The status buffers, the map that finds them and the block's geometry.
     mutable CriticalSection m_bufferLock;

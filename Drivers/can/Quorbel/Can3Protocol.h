@@ -45,7 +45,7 @@ private:
     int32_t m_controller = -1;
     std::atomic<int32_t> m_channel{-1};
     std::atomic<int> m_stop{0};
-    bool m_extended = false;
+    std::atomic<bool> m_extended{false};
     std::thread m_receiver;
 };
 

@@ -112,8 +112,10 @@ int CCanProtocol::OpenBoard()
         return FailOpen(kErrorController);
     if (Vci2::SetAcceptance(board, chip, 0, 0) != Vci2::kSuccess)
         return FailOpen(kErrorFilter);
-    if (Vci2::ConfigQueue(board, chip, Vci2::TransmitQueue, 100, 0, 0, 0, &m_transmitQueue) != Vci2::kSuccess)
+    uint16_t transmitQueue = 0;
+    if (Vci2::ConfigQueue(board, chip, Vci2::TransmitQueue, 100, 0, 0, 0, &transmitQueue) != Vci2::kSuccess)
         return FailOpen(kErrorQueue);
+    m_transmitQueue = transmitQueue;
     for (int i = 0; i < kObjectCount; ++i) {
         if (Vci2::ConfigBufferObject(board, chip, 0, 256 + static_cast<uint32_t>(i), &m_objects[static_cast<size_t>(i)])
             != Vci2::kSuccess)
@@ -168,15 +170,17 @@ int CCanProtocol::WriteMessage(const ProtocolRequest& request, std::span<const u
 {
     BeginRequest(request);
     const int board = m_board;
+    const uint16_t queue = m_transmitQueue;
     if (board < 0 || message.size() > static_cast<size_t>(kFrameSize))
         return kErrorSend;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTimeoutRead());
     for (;;) {
-        if (Vci2::Transmit(board, m_transmitQueue, static_cast<uint32_t>(GetWriteCanId()),
-                           static_cast<int>(message.size()), message.data())
+        if (Vci2::Transmit(board, queue, static_cast<uint32_t>(GetWriteCanId()), static_cast<int>(message.size()),
+                           message.data())
             == Vci2::kSuccess)
             return 0;
-        if (std::chrono::steady_clock::now() >= deadline)
+        // Disconnected meanwhile, or the queue stayed full.
+        if (m_board != board || std::chrono::steady_clock::now() >= deadline)
             return kErrorSend;
         // The queue is full; it drains as the bus takes the frames.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -43,7 +43,7 @@ private:
     int FailOpen(int code);
 
     std::atomic<int> m_board{-1};
-    uint16_t m_transmitQueue = 0;
+    std::atomic<uint16_t> m_transmitQueue{0};
     uint16_t m_receiveQueue = 0;
     std::array<uint16_t, kObjectCount> m_objects{};
 };

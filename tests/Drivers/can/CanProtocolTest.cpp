@@ -130,6 +130,25 @@ TYPED_TEST(CanProtocolTest, ANeverAnsweringDeviceTimesOutAfterEveryAttempt)
     }
 }
 
+TYPED_TEST(CanProtocolTest, DisconnectEndsARequestUnderWay)
+{
+    // Six attempts of a second each, were the request left alone.
+    this->writePlant(1000, 5);
+    auto& p = this->connect();
+    this->m_devices.setFault(2, CanDeviceSimulator::Fault::Silent);
+    int result = 0;
+    std::thread request([&] {
+        int value = 0;
+        result = p.ReadInteger(2, 10, &value);
+    });
+    ASSERT_TRUE(eventually([&] { return !this->requestsOf(0xFF).empty(); }));
+    EXPECT_EQ(p.Disconnect(), 0);
+    request.join();
+    // The attempt under way ran out; the next one found no board.
+    EXPECT_EQ(result, CCanBusProtocol::kErrorSend);
+    EXPECT_EQ(this->requestsOf(0xFF).size(), 1u);
+}
+
 TYPED_TEST(CanProtocolTest, AnswersComeFromAnyIdentifierOfTheDevices)
 {
     // Device 5 answers with 829, the last but one identifier of the range.
