@@ -251,9 +251,10 @@ void CanChannel::close()
             return;
         }
         // A virtual bus reports the end of the connection when its server has answered.
-        QObject::connect(device, &QCanBusDevice::stateChanged, context, [finish, shared](QCanBusDevice::CanBusDeviceState s) {
-            if (s == QCanBusDevice::UnconnectedState && shared->device)
-                QMetaObject::invokeMethod(shared->device->parent(), finish, Qt::QueuedConnection);
+        // The device goes after its signal has returned.
+        QObject::connect(device, &QCanBusDevice::stateChanged, context, [finish, context](QCanBusDevice::CanBusDeviceState s) {
+            if (s == QCanBusDevice::UnconnectedState)
+                QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection);
         });
         QTimer::singleShot(kCloseTimeoutMs, context, [finish, shared] {
             if (shared->device)
