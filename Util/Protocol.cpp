@@ -375,6 +375,33 @@ MessageTargetRef CProtocol::GetOwnerWindow() const
     return m_owner;
 }
 
+void CProtocol::SortEventBuffers()
+{
+    // Shell sort with the gaps 1, 4, 13, 40, ...: the order of equal keys is part of what the
+    // records come out as.
+    auto lessThan = [](const EventEntry& a, const EventEntry& b) {
+        if (a.sequence != b.sequence)
+            return a.sequence < b.sequence;
+        return a.code < b.code;
+    };
+    auto& v = m_eventBuffers;
+    const size_t n = v.size();
+    size_t gap = 4;
+    while (gap <= n)
+        gap = gap * 3 + 1;
+    for (gap /= 3; gap > 0; gap /= 3) {
+        for (size_t i = gap; i < n; ++i) {
+            std::unique_ptr<EventEntry> item = std::move(v[i]);
+            size_t j = i;
+            while (j >= gap && lessThan(*item, *v[j - gap])) {
+                v[j] = std::move(v[j - gap]);
+                j -= gap;
+            }
+            v[j] = std::move(item);
+        }
+    }
+}
+
 void CProtocol::ClearEventBuffers()
 {
     SingleLock lock(m_eventBufferLock);

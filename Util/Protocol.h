@@ -167,6 +167,8 @@ protected:
     // One slot per expected piece; empty until that piece arrives.
     std::vector<std::unique_ptr<EventEntry>> m_eventBuffers;
     uint16_t m_eventReadCode = 1;
+    // Orders the filled event buffers by sequence, then code. Call with m_eventBufferLock held.
+    void SortEventBuffers();
     uint16_t m_eventResetCode = 2;
 
 private:

@@ -21,13 +21,6 @@ bool commandOfKind(int kind, uint8_t* command)
     }
 }
 
-bool lessThan(const EventEntry& a, const EventEntry& b)
-{
-    if (a.sequence != b.sequence)
-        return a.sequence < b.sequence;
-    return a.code < b.code;
-}
-
 } // namespace
 
 CFrameProtocol::CFrameProtocol(int bUseEcho)
@@ -151,28 +144,6 @@ int CFrameProtocol::StoreEventFrame(const EventEntry& entry)
         }
     }
     return 0;
-}
-
-void CFrameProtocol::SortEventBuffers()
-{
-    // Shell sort with the gaps 1, 4, 13, 40, ...: the order of equal keys is part of what the
-    // records come out as.
-    auto& v = m_eventBuffers;
-    const size_t n = v.size();
-    size_t gap = 4;
-    while (gap <= n)
-        gap = gap * 3 + 1;
-    for (gap /= 3; gap > 0; gap /= 3) {
-        for (size_t i = gap; i < n; ++i) {
-            std::unique_ptr<EventEntry> item = std::move(v[i]);
-            size_t j = i;
-            while (j >= gap && lessThan(*item, *v[j - gap])) {
-                v[j] = std::move(v[j - gap]);
-                j -= gap;
-            }
-            v[j] = std::move(item);
-        }
-    }
 }
 
 int CFrameProtocol::CopyEvents(const ProtocolRequest& /*request*/, EventRecordTable* pTable, int nCount)

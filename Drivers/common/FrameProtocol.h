@@ -47,7 +47,6 @@ public:
     virtual int TextCheckByte(uint8_t* pCheck, const ProtocolRequest& request, std::span<const uint8_t> data);
 
 private:
-    void SortEventBuffers();
 };
 
 } // namespace nb

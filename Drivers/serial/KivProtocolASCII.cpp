@@ -103,13 +103,6 @@ int finishLine(const QByteArray& body, std::span<uint8_t> message, int* pLength)
     return length;
 }
 
-bool lessThan(const EventEntry& a, const EventEntry& b)
-{
-    if (a.sequence != b.sequence)
-        return a.sequence < b.sequence;
-    return a.code < b.code;
-}
-
 } // namespace
 
 CKivProtocolASCII::CKivProtocolASCII(int bUseEcho) : CProtocol(bUseEcho) {}
@@ -372,27 +365,6 @@ int CKivProtocolASCII::StoreEvent(const EventEntry& entry)
     return 1;
 }
 
-void CKivProtocolASCII::sortEventBuffers()
-{
-    // Shell sort with the gaps 1, 4, 13, 40, ...
-    auto& v = m_eventBuffers;
-    const size_t n = v.size();
-    size_t gap = 4;
-    while (gap <= n)
-        gap = gap * 3 + 1;
-    for (gap /= 3; gap > 0; gap /= 3) {
-        for (size_t i = gap; i < n; ++i) {
-            std::unique_ptr<EventEntry> item = std::move(v[i]);
-            size_t j = i;
-            while (j >= gap && lessThan(*item, *v[j - gap])) {
-                v[j] = std::move(v[j - gap]);
-                j -= gap;
-            }
-            v[j] = std::move(item);
-        }
-    }
-}
-
 int CKivProtocolASCII::CopyEvents(const ProtocolRequest& /*request*/, EventRecordTable* pTable, int nCount)
 {
     SingleLock lock(m_eventBufferLock);
@@ -400,7 +372,7 @@ int CKivProtocolASCII::CopyEvents(const ProtocolRequest& /*request*/, EventRecor
         if (!entry)
             return kEventsIncomplete;
     }
-    sortEventBuffers();
+    SortEventBuffers();
 
     const int capacity = pTable ? std::min(nCount, pTable->GetSlotCount()) : 0;
     const size_t n = m_eventBuffers.size();

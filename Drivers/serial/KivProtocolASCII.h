@@ -87,7 +87,6 @@ protected:
     std::atomic<int> m_nStatusFlag{0};
 
 private:
-    void sortEventBuffers();
 };
 
 } // namespace nb
