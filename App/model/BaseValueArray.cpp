@@ -64,7 +64,9 @@ int CBaseValueArray::ReadValue(CDeviceAccess* manager)
             return -1;
         // The driver answers into a buffer of our own; the block goes into the word image in
         // one piece under the lock.
+        // Seeded with the image, so a driver that delivers nothing leaves the words as they were.
         std::vector<uint16_t> words(m_count, 0);
+        m_owner->ReadWords(m_id, m_count, words.data());
         const int result = manager->ReadBlock(m_owner->GetDeviceNr(), m_id, words.data(), m_count);
         if (result != 0)
             return result;

@@ -97,11 +97,12 @@ int CBaseValueLONG::ReadValue(CDeviceAccess* manager)
             return -1;
         // Both words come from one read: nobody sees one word new and the other old.
         SingleLock lock(m_owner->GetLock());
-        int high = 0;
+        // Seeded with the image words: a driver that delivers nothing leaves them as they were.
+        int high = m_owner->GetWord(m_id);
         int result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id, &high);
         if (result != 0)
             return result;
-        int low = 0;
+        int low = m_owner->GetWord(m_id + 1);
         result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id + 1, &low);
         if (result != 0)
             return result;

@@ -107,7 +107,8 @@ int CBaseValueShort::ReadValue(CDeviceAccess* manager)
         // The driver answers into an int of our own; only its low word goes into the image,
         // under the lock, so a reader never sees the word half written.
         SingleLock lock(m_owner->GetLock());
-        int word = 0;
+        // Seeded with the image word: a driver that delivers nothing leaves it as it was.
+        int word = m_owner->GetWord(m_id);
         const int result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id, &word);
         if (result != 0)
             return result;

@@ -97,7 +97,13 @@ int CBaseValueString::ReadValue(CDeviceAccess* manager)
         if (!manager || !m_owner)
             return -1;
         // The driver fills a buffer of our own; the words go into the image under the lock.
+        // Seeded with the image, so a driver that delivers nothing leaves the text as it was.
         QByteArray bytes(WordsFor(m_length) * 2, '\0');
+        {
+            SingleLock seed(m_owner->GetLock());
+            const QByteArray current = BytesLocked();
+            std::copy_n(current.constData(), std::min(current.size(), bytes.size()), bytes.data());
+        }
         const int result = manager->ReadString(m_owner->GetDeviceNr(), m_id, bytes.data(), m_length, m_convert);
         if (result != 0)
             return result;

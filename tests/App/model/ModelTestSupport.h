@@ -90,6 +90,8 @@ public:
             *value = 0x7777; // what a failing driver may leave behind
             return readResult;
         }
+        if (deliverNothing)
+            return 0;
         auto it = ints.find({device, id});
         *value = it == ints.end() ? 0 : it->second;
         return 0;
@@ -108,6 +110,8 @@ public:
         m_calls.push_back({"ReadString", device, id, count, convert, {}});
         if (readResult != 0)
             return readResult;
+        if (deliverNothing)
+            return 0;
         const QByteArray bytes = texts[{device, id}].leftJustified(count, '\0', true);
         std::copy_n(bytes.constData(), count, buffer);
         return 0;
@@ -124,6 +128,8 @@ public:
         m_calls.push_back({"ReadBlock", device, firstId, count, 0, {}});
         if (readResult != 0)
             return readResult;
+        if (deliverNothing)
+            return 0;
         for (int i = 0; i < count; ++i) {
             auto it = ints.find({device, firstId + i});
             words[i] = it == ints.end() ? 0 : uint16_t(it->second);
@@ -146,6 +152,8 @@ public:
     std::map<std::pair<int, int>, QByteArray> texts;
     int readResult = 0;
     int writeResult = 0;
+    // Reads succeed without touching the caller's buffer, as the demonstration driver answers.
+    bool deliverNothing = false;
 
 private:
     mutable std::mutex m_mutex;

@@ -100,6 +100,28 @@ TEST_F(ValueTest, ReadingOneWord)
     }
 }
 
+TEST_F(ValueTest, ReadsThatDeliverNothingKeepTheWordImage)
+{
+    TestUint number(20, 0x0001, &tool);
+    CBaseValueString text(10, 0x0001, 4, 0, &tool);
+    CBaseValueArray* block = tool.GetStatusBlock();
+    ASSERT_NE(block, nullptr);
+    setWord(20, 0x1234);
+    setWord(10, 0x6261); // "ab"
+    setWord(11, 0x6463); // "cd"
+    const int blockWord = block->GetId() + block->GetCount() - 1;
+    setWord(blockWord, 0xBEEF);
+    device.deliverNothing = true;
+    EXPECT_EQ(number.ReadValue(&device), 0);
+    EXPECT_EQ(text.ReadValue(&device), 0);
+    EXPECT_EQ(block->ReadValue(&device), 0);
+    EXPECT_EQ(word(20), 0x1234);
+    EXPECT_EQ(word(10), 0x6261);
+    EXPECT_EQ(word(11), 0x6463);
+    EXPECT_EQ(word(blockWord), 0xBEEF);
+    EXPECT_EQ(number.IsValid(), 1);
+}
+
 TEST_F(ValueTest, ReadingWithoutManagerFails)
 {
     TestUint value(7, 0x0001, &tool);
