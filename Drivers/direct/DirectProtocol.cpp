@@ -1,11 +1,15 @@
 #include "DirectProtocol.h"
 
 #include "DirectSettings.h"
+#include "DirectSettingsDlg.h"
 #include "DriverModule.h"
 #include "LogSystem.h"
+#include "MessageService.h"
 #include "ResourceSource.h"
 #include "SerialPort.h"
 
+
+#include <QApplication>
 
 #include <chrono>
 #include <thread>
@@ -111,8 +115,16 @@ int CDirectProtocol::IsConnected()
 
 int CDirectProtocol::EditProperties()
 {
-    // The settings are edited in the plant file's [Tamvel] and [RS232] sections.
-    return -1;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return -1;
+    CDirectSettingsDlg dialog(GetDriverConfig(), QApplication::activeWindow());
+    if (dialog.DoModal() == IDOK) {
+        // The requests use what was just saved, the port from the next Connect on.
+        SingleLock lock(m_lock);
+        if (m_pSettings)
+            m_pSettings->Load();
+    }
+    return 0;
 }
 
 int CDirectProtocol::BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message,

@@ -37,6 +37,8 @@ public:
     int Disconnect() override;
     // 0 port closed; 1 answers come; 2 the answers stay away.
     int IsConnected() override;
+    // The settings dialog, modal, owned by the active window; the settings in use are loaded
+    // again when it ends with OK. -1 when the process shows no windows.
     int EditProperties() override;
     // One block request, tried once.
     int ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words, int nCount) override;

@@ -1,6 +1,7 @@
 #include "VostrelDriver.h"
 
 #include "DirectProtocol.h"
+#include "DriverUserInterface.h"
 
 #include <new>
 
@@ -27,7 +28,7 @@ const DriverDefinition& VostrelDriver()
         kProductFileString,
         kLogFailureString,
         &createDirectProtocol,
-        nullptr,
+        &SetUpDriverUserInterface,
     };
     return definition;
 }

@@ -31,7 +31,9 @@ class VostrelFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The Qt boxes stay out of the test; the recording service answers.
         DriverDefinition definition = VostrelDriver();
+        definition.setUpUserInterface = nullptr;
         m_module = std::make_unique<CDriverModule>(definition);
         ASSERT_TRUE(m_module->Startup());
         ASSERT_TRUE(m_plantDir.isValid());

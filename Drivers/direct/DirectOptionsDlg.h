@@ -1,0 +1,62 @@
+#pragma once
+#include "BaseDialog.h"
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+
+namespace nb {
+
+class CConfig;
+class CDirectSettings;
+
+// The direct driver's options: repetitions and time-outs of a request. Works on a settings
+// object of its own; OK checks every number against its range, saves and closes.
+class CDirectOptionsDlg : public CBaseDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned IDD = 18104;
+    static constexpr unsigned IDC_TIMEOUT_READ_ERROR = 18105;
+    static constexpr unsigned IDC_WRITE_REPLY = 18106;
+    static constexpr unsigned IDC_TIMEOUT_WRITE = 18107;
+    static constexpr unsigned IDC_TIMEOUT_READ = 18108;
+    static constexpr unsigned IDC_READ_REPLY = 18109;
+    static constexpr unsigned IDC_TIMEOUT_READ_NO_ANSWER = 18110;
+    static constexpr unsigned IDC_WRITE_DELAY = 18111;
+    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
+    static constexpr unsigned IDC_PLANT_GROUP = 1010;
+    static constexpr unsigned IDC_OK = 1;
+    static constexpr unsigned IDC_CANCEL = 2;
+
+    static constexpr int kMaxRepetitions = 1000;
+    static constexpr int kMaxMilliseconds = 10000;
+
+    explicit CDirectOptionsDlg(CConfig* config, QWidget* parent = nullptr);
+    ~CDirectOptionsDlg() override;
+
+    CDirectSettings& Settings() { return *m_pSettings; }
+    QLineEdit* Edit(unsigned controlId) const;
+    // The label of an edit; 0 for another control.
+    static unsigned LabelOf(unsigned controlId);
+
+    // Takes every number (the first refused one keeps the dialog open), saves and closes.
+    void accept() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    struct Field {
+        unsigned id;
+        int maximum;
+        QLineEdit* edit;
+        int (CDirectSettings::*get)() const;
+        void (CDirectSettings::*set)(int);
+    };
+
+    std::unique_ptr<CDirectSettings> m_pSettings;
+    std::vector<Field> m_fields;
+};
+
+} // namespace nb
