@@ -324,6 +324,15 @@ TEST_F(DirectProtocolTest, EventMemoryWithAndWithoutAcknowledgement)
         EXPECT_EQ(table.GetAt(0)->number, 41);
         EXPECT_EQ(table.GetAt(2)->number, 43);
     }
+    // A damaged answer fails the attempt; the request loop asks again.
+    m_device.clearRequests();
+    m_device.queueFault(Fault::BadCheck);
+    {
+        EventRecordTable table(10);
+        ASSERT_EQ(p->ReadEventMemory(1, 300, &table, 3), 0);
+        EXPECT_EQ(table.GetCount(), 3);
+        EXPECT_EQ(m_device.requests().size(), 2u);
+    }
     // Fewer events than asked for: the transfer is incomplete.
     EventRecordTable table(10);
     EXPECT_EQ(p->ReadEventMemory(1, 300, &table, 4), CProtocol::kEventsIncomplete);
