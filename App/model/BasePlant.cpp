@@ -8,6 +8,7 @@
 #include "ChoiceList.h"
 #include "ContentArchive.h"
 #include "LoadScope.h"
+#include "OptionSet.h"
 #include "RequestList.h"
 #include "TreeContent.h"
 
@@ -39,6 +40,18 @@ void CBasePlant::Clear()
     m_engines.RemoveAll(true);
     m_name.RemoveAll();
     m_defaultView = 0;
+}
+
+COptionSet* CBasePlant::GetOptionSet() const
+{
+    return static_cast<COptionSet*>(m_options.get());
+}
+
+int CBasePlant::CreateOptions()
+{
+    m_options = std::make_unique<COptionSet>(this);
+    ReloadLineAttributes();
+    return 1;
 }
 
 void CBasePlant::DeleteViews()

@@ -13,6 +13,7 @@
 namespace nb {
 
 class CChoiceList;
+class COptionSet;
 class CRequestList;
 
 // The root of an open plant: its machines with their tools, a flat list of every tool in load
@@ -45,6 +46,9 @@ public:
 
     // The option set (nullptr until one is created).
     CObject* GetOptions() const { return m_options.get(); }
+    COptionSet* GetOptionSet() const;
+    // A new, empty option set for the next load, and the curves' pens from the registry.
+    int CreateOptions();
     // The line attributes of curve 0..7; nullptr for any other number.
     CLineAttributes* GetLineAttributes(int curve) const;
     // The pens of the eight curves from the registry, as at construction; the curves lose
