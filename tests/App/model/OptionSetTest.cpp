@@ -9,6 +9,7 @@
 #include "OptionDef.h"
 #include "OptionSet.h"
 #include "ValueList.h"
+#include "../../Util/RegistryTestFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -123,6 +124,21 @@ TEST(OptionSetTest, WordsFromAndToThePlantFile)
     EXPECT_EQ(fresh.GetOption(2), written[0]);
     EXPECT_EQ(fresh.GetOption(3), written[1]);
     EXPECT_EQ(fresh.GetOption(32), written[2]);
+}
+
+TEST(OptionSetTest, FirstOptionIsTheLanguageNumber)
+{
+    test::RegistryTestFolder registry;
+    OptionPlant p;
+    CAppSettings& s = p.settings.settings();
+    test::RegistryTestFolder::seed(RegLayer::System, QStringLiteral("Software\\ModelTest\\Norvi\\Languages"),
+                                   RegValue::fromString(QStringLiteral("Deutsch"), QStringLiteral("lang\\de.dll,7")));
+    ASSERT_TRUE(s.SetLanguage(QStringLiteral("Deutsch")));
+    s.WriteIniString(QStringLiteral("Opt1"), QStringLiteral("5"), QStringLiteral("Options"));
+    p.options().ReadFromConfig();
+    EXPECT_EQ(p.options().GetOption(1), 7);
+    p.options().WriteToConfig();
+    EXPECT_EQ(s.GetIniInt(QStringLiteral("Opt1"), -1, QStringLiteral("Options")), 7);
 }
 
 TEST(OptionSetTest, OptionFileLinesAndTheirErrors)
