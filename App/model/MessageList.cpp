@@ -35,6 +35,15 @@ QString CMessageList::GetEntryText(const CMessageListEntry& entry)
     return QString(indent * 2, QLatin1Char(' ')) + entry.GetText();
 }
 
+QStringList CMessageList::GetEntryTexts() const
+{
+    QStringList texts;
+    texts.reserve(GetCount());
+    for (const auto& entry : m_entries)
+        texts << GetEntryText(*entry);
+    return texts;
+}
+
 int CMessageList::CountByType(int32_t mask) const
 {
     int count = 0;

@@ -50,6 +50,8 @@ public:
 
     // Two blanks per indent level, then the text.
     static QString GetEntryText(const CMessageListEntry& entry);
+    // The text form of every entry, in list order (the lines of the "Protokoll" dialog).
+    QStringList GetEntryTexts() const;
     // Entries whose type has at least one bit of mask.
     int CountByType(int32_t mask) const;
     // Creates (or truncates) the file and writes every entry's text form with CR LF, in

@@ -33,10 +33,13 @@ TEST(MessageListTest, TextFormIndentsTwoBlanksPerLevel)
         {-1, "neg", "neg"},
     };
     CMessageList list;
+    QStringList expected;
     for (const Case& c : cases) {
         const CMessageListEntry* entry = list.AddEntry(CMessageList::typeError, c.indent, QString::fromUtf8(c.text));
         EXPECT_EQ(CMessageList::GetEntryText(*entry), QString::fromUtf8(c.expected)) << c.indent;
+        expected << QString::fromUtf8(c.expected);
     }
+    EXPECT_EQ(list.GetEntryTexts(), expected);
 }
 
 TEST(MessageListTest, NewEntriesKeepOrderTimeAndTexts)
