@@ -111,33 +111,12 @@ int CBaseValueMultitext::Edit()
 
 int CBaseValueMultitext::PrepareTransfer(CDeviceAccess* manager, CBaseTool* target)
 {
-    if (!IsReadable())
-        return 0;
-    CBaseTool* device = target ? target : m_owner;
-    if (!manager || !device)
-        return -1;
-    int word = 0;
-    const int result = manager->ReadInteger(device->GetDeviceNr(), m_id, &word);
-    if (result != 0)
-        return result;
-    m_keepWord = uint16_t(uint32_t(word) & ~uint32_t(m_mask));
-    return 0;
+    return PrepareMaskedTransfer(manager, target, m_mask, m_keepWord);
 }
 
 int CBaseValueMultitext::TransferTo(CDeviceAccess* manager, CBaseTool* target)
 {
-    if (IsReadable() && !IsValid())
-        return 0;
-    CBaseTool* device = target ? target : m_owner;
-    if (!manager || !device)
-        return -1;
-    const uint16_t word = uint16_t((GetRaw(0) & m_mask) | m_keepWord);
-    const int result = manager->WriteInteger(device->GetDeviceNr(), m_id, word, m_writeMode);
-    if (result != 0)
-        return result;
-    SetLastWritten(word);
-    Notify(NOTIFY_WRITE);
-    return 0;
+    return TransferMaskedTo(manager, target, m_mask, m_keepWord);
 }
 
 void CBaseValueMultitext::FormatRaw(CFormatedString& out, double number) const

@@ -175,4 +175,36 @@ void CBaseValueShort::SetLastWritten(uint16_t word)
     m_lastWritten = word;
 }
 
+int CBaseValueShort::PrepareMaskedTransfer(CDeviceAccess* manager, CBaseTool* target, uint16_t mask,
+                                           uint16_t& keepWord)
+{
+    if (!IsReadable())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    int word = 0;
+    const int result = manager->ReadInteger(device->GetDeviceNr(), m_id, &word);
+    if (result != 0)
+        return result;
+    keepWord = uint16_t(uint32_t(word) & ~uint32_t(mask));
+    return 0;
+}
+
+int CBaseValueShort::TransferMaskedTo(CDeviceAccess* manager, CBaseTool* target, uint16_t mask, uint16_t keepWord)
+{
+    if (IsReadable() && !IsValid())
+        return 0;
+    CBaseTool* device = target ? target : m_owner;
+    if (!manager || !device)
+        return -1;
+    const uint16_t word = uint16_t((GetRaw(0) & mask) | keepWord);
+    const int result = manager->WriteInteger(device->GetDeviceNr(), m_id, word, m_writeMode);
+    if (result != 0)
+        return result;
+    SetLastWritten(word);
+    Notify(NOTIFY_WRITE);
+    return 0;
+}
+
 } // namespace nb

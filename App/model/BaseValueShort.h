@@ -36,6 +36,10 @@ public:
     static CriticalSection& LastWrittenLock();
 
 protected:
+    // The bit transfer of the values that own only some bits of their word: the device's other
+    // bits are read first and kept, then the value's bits are written into that word.
+    int PrepareMaskedTransfer(CDeviceAccess* manager, CBaseTool* target, uint16_t mask, uint16_t& keepWord);
+    int TransferMaskedTo(CDeviceAccess* manager, CBaseTool* target, uint16_t mask, uint16_t keepWord);
     CBaseValueShort();
 
     uint16_t m_defaultWord = 0;
