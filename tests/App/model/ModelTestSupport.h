@@ -1,11 +1,11 @@
 #pragma once
 #include "AppSettings.h"
 #include "Archive.h"
-#include "ChoiceList.h"
+#include "tree/ChoiceList.h"
 #include "ContentArchive.h"
-#include "DeviceAccess.h"
-#include "ModelClasses.h"
-#include "ModelSettings.h"
+#include "com/DeviceAccess.h"
+#include "tree/ModelClasses.h"
+#include "tree/ModelSettings.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,5 +1,5 @@
 #pragma once
-#include "BaseValueShort.h"
+#include "values/BaseValueShort.h"
 #include "FormatedString.h"
 #include "StringHelpers.h"
 

@@ -3,11 +3,11 @@
 // registered in its system layer, a plant file, a message target that keeps what the polling
 // thread posts, and the recording driver's log.
 #include "BackgroundTask.h"
-#include "BaseEngine.h"
-#include "BasePlant.h"
-#include "BaseTool.h"
-#include "BaseValueArray.h"
-#include "ComManager.h"
+#include "tree/BaseEngine.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValueArray.h"
+#include "com/ComManager.h"
 #include "DriverTestSupport.h"
 #include "MessageService.h"
 #include "MessageTarget.h"

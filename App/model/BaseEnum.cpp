@@ -1,9 +1,0 @@
-#include "BaseEnum.h"
-
-namespace nb {
-
-NB_IMPLEMENT_DYNAMIC(CBaseEnum, CObject)
-
-CBaseEnum::~CBaseEnum() = default;
-
-} // namespace nb

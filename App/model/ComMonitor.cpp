@@ -1,9 +1,0 @@
-#include "ComMonitor.h"
-
-namespace nb {
-
-CComMonitor::CComMonitor() = default;
-
-CComMonitor::~CComMonitor() = default;
-
-} // namespace nb

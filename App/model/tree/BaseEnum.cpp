@@ -1,0 +1,9 @@
+#include "tree/BaseEnum.h"
+
+namespace nb {
+
+NB_IMPLEMENT_DYNAMIC(CBaseEnum, CObject)
+
+CBaseEnum::~CBaseEnum() = default;
+
+} // namespace nb

@@ -1,0 +1,243 @@
+#include "tree/BasePlant.h"
+
+#include "Archive.h"
+#include "tree/BaseEngine.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValue.h"
+#include "values/BaseValueArray.h"
+#include "tree/ChoiceList.h"
+#include "ContentArchive.h"
+#include "tree/LoadScope.h"
+#include "options/OptionSet.h"
+#include "com/RequestList.h"
+#include "tree/TreeContent.h"
+
+namespace nb {
+
+NB_IMPLEMENT_SERIAL(CBasePlant, CBaseNode, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
+
+CBasePlant::CBasePlant()
+{
+    m_tools.SetOwnsElements(false);
+    for (auto& attributes : m_lineAttributes)
+        attributes = std::make_unique<CLineAttributes>();
+    ReloadLineAttributes();
+}
+
+CBasePlant::~CBasePlant()
+{
+    Clear();
+}
+
+void CBasePlant::Clear()
+{
+    // Pages and options refer to values of the tools: they go first.
+    DeleteViews();
+    m_options.reset();
+    for (auto& attributes : m_lineAttributes)
+        attributes->SetValue(nullptr);
+    m_tools.RemoveAll(false);
+    m_engines.RemoveAll(true);
+    m_name.RemoveAll();
+    m_defaultView = 0;
+}
+
+COptionSet* CBasePlant::GetOptionSet() const
+{
+    return static_cast<COptionSet*>(m_options.get());
+}
+
+int CBasePlant::CreateOptions()
+{
+    m_options = std::make_unique<COptionSet>(this);
+    ReloadLineAttributes();
+    return 1;
+}
+
+void CBasePlant::DeleteViews()
+{
+    std::vector<CBaseNode*> pages;
+    for (const auto& entry : m_views)
+        pages.push_back(entry.second);
+    m_views.RemoveAll();
+    for (CBaseNode* page : pages)
+        delete page;
+}
+
+void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
+{
+    std::vector<CBaseTool*> unclaimed;
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        CBaseTool* tool = m_tools.GetTool(i);
+        if (CLoadScope::TryClaim(ar, tool))
+            unclaimed.push_back(tool);
+    }
+    m_tools.RemoveAll(false);
+    for (CBaseTool* tool : unclaimed)
+        delete tool;
+}
+
+CLineAttributes* CBasePlant::GetLineAttributes(int curve) const
+{
+    if (curve < 0 || curve >= curveCount)
+        return nullptr;
+    return m_lineAttributes[size_t(curve)].get();
+}
+
+void CBasePlant::ReloadLineAttributes()
+{
+    for (int curve = 0; curve < curveCount; ++curve)
+        m_lineAttributes[size_t(curve)]->Load(curve);
+}
+
+void CBasePlant::TakeSample(int kind) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i)
+        m_tools.GetTool(i)->TakeSample(kind);
+}
+
+int CBasePlant::SetupRecordingBuffers(int kind, int mode, RecordingBufferInfo& info) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        if (!m_tools.GetTool(i)->SetupRecordingBuffer(kind, mode, info))
+            return 0;
+    }
+    return 1;
+}
+
+int CBasePlant::GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const
+{
+    info.storageKind = CCyclicBuffer::STORAGE_FILE;
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        if (!m_tools.GetTool(i)->GetRecordingBufferInfo(kind, info))
+            return 0;
+    }
+    return 1;
+}
+
+void CBasePlant::FillToolCombo(CChoiceList& combo) const
+{
+    combo.ResetContent();
+    for (int i = 0; i < m_engines.GetCount(); ++i)
+        m_engines.GetEngine(i)->FillToolCombo(combo, false);
+}
+
+void CBasePlant::SetVisualizationPolling(bool on, CRequestList& requests) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        CBaseValueArray* block = m_tools.GetTool(i)->GetStatusBlock();
+        if (!block)
+            continue;
+        if (on)
+            requests.AddRequest(block, REQ_READ_CYCLIC, CRequestList::normalPriority);
+        else
+            requests.RemoveRequest(block, REQ_READ_CYCLIC);
+    }
+}
+
+void CBasePlant::SetRemoteControlPolling(bool on, CRequestList& requests) const
+{
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        for (const auto& entry : m_tools.GetTool(i)->GetRemoteControl()) {
+            if (on)
+                requests.AddRequest(entry.second, REQ_WRITE_CYCLIC, CRequestList::normalPriority);
+            else
+                requests.RemoveRequest(entry.second, REQ_WRITE_CYCLIC);
+        }
+    }
+}
+
+void CBasePlant::Serialize(CArchive& ar)
+{
+    CLoadScope scope(ar);
+    CBaseNode::Serialize(ar);
+    const bool storing = ar.IsStoring();
+    auto* contentArchive = dynamic_cast<CContentArchive*>(&ar);
+
+    // The mask in effect is stored with the plant and governs every node below it.
+    if (storing) {
+        const int32_t mask = TreeContentMask(ar);
+        if (contentArchive)
+            contentArchive->SetContentMask(mask);
+        ar << mask;
+    } else if (m_version >= 10) {
+        int32_t mask = 0;
+        ar >> mask;
+        if (contentArchive)
+            contentArchive->SetContentMask(mask);
+        else if (mask != 0 && mask != ARCHIVE_CONTENT_ALL)
+            ar.ThrowArchiveException(CArchiveException::genericException);
+    }
+
+    if (!storing) {
+        // Tools go in full into the flat list; the machines' lists refer to them.
+        m_tools.RemoveAll(false);
+        m_engines.RemoveAll(true);
+    }
+    if (storing) {
+        m_tools.Serialize(ar);
+        m_engines.Serialize(ar);
+    } else {
+        try {
+            m_tools.Serialize(ar);
+            m_engines.Serialize(ar);
+        } catch (...) {
+            // Tools read into the flat list belong to nobody until a machine lists them.
+            DeleteUnclaimedTools(ar);
+            throw;
+        }
+    }
+    if (!storing) {
+        // A tool that no machine took over would be owned by nobody.
+        for (int i = 0; i < m_tools.GetCount(); ++i) {
+            if (!CLoadScope::IsClaimed(ar, m_tools.GetTool(i))) {
+                DeleteUnclaimedTools(ar);
+                ar.ThrowArchiveException(CArchiveException::badIndex);
+            }
+        }
+    }
+
+    if (storing)
+        ar << m_defaultView;
+    else
+        ar >> m_defaultView;
+
+    if (storing) {
+        ar << int32_t(0) << int32_t(0);
+    } else if (m_version == 1) {
+        uint16_t first = 0;
+        uint16_t second = 0;
+        ar >> first >> second;
+        m_legacy[0] = first;
+        m_legacy[1] = second;
+    } else if (m_version >= 2) {
+        ar >> m_legacy[0] >> m_legacy[1];
+    } else {
+        m_legacy[0] = 0;
+        m_legacy[1] = 0;
+    }
+
+    if (storing) {
+        for (const auto& attributes : m_lineAttributes)
+            ar.WriteObject(attributes.get());
+    } else if (m_version >= 7) {
+        for (int curve = 0; curve < curveCount; ++curve) {
+            auto& slot = m_lineAttributes[size_t(curve)];
+            auto* attributes = ar.ReadObjectAs<CLineAttributes>();
+            CLoadScope::Claim(ar, attributes);
+            // An object read before may still be referenced by the archive; it stays with the plant.
+            m_dropped.push_back(std::move(slot));
+            if (attributes) {
+                slot.reset(attributes);
+            } else {
+                slot = std::make_unique<CLineAttributes>();
+                slot->Load(curve);
+            }
+        }
+    } else {
+        // Older files have no curves: the pens come from the registry.
+        ReloadLineAttributes();
+    }
+}
+
+} // namespace nb

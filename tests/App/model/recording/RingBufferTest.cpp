@@ -1,0 +1,529 @@
+#include "Archive.h"
+#include "recording/CyclicBuffer.h"
+#include "tree/ModelClasses.h"
+#include "recording/STSCyclicBuffer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace nb;
+
+namespace {
+
+QByteArray ringFixture(const char* name)
+{
+    QFile file(QStringLiteral(NB_TEST_FIXTURES "/ring/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void putInt(QByteArray& bytes, int offset, int32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// Record k of a two-value buffer, as the fixture has them.
+std::vector<uint16_t> record(int k)
+{
+    return {uint16_t(10 * k), uint16_t(10 * k + 1)};
+}
+
+void addRecords(CCyclicBuffer& buffer, int first, int last)
+{
+    for (int k = first; k <= last; ++k)
+        ASSERT_EQ(buffer.AddRecord(record(k).data(), 45000.0 + k), 1);
+}
+
+// Every record from the oldest on, as k (the first value / 10), with its time stamp checked.
+std::vector<int> readAll(CCyclicBuffer& buffer)
+{
+    std::vector<int> ks;
+    int position = -1;
+    uint16_t words[2] = {};
+    int length = sizeof words;
+    double time = 0;
+    while (buffer.ReadNext(position, words, &length, &time)) {
+        const int k = words[0] / 10;
+        EXPECT_EQ(words[1], words[0] + 1);
+        EXPECT_DOUBLE_EQ(time, 45000.0 + k);
+        ks.push_back(k);
+        if (ks.size() > 100)
+            break;
+    }
+    return ks;
+}
+
+class RingBufferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterModelClasses();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(RingBufferTest, NewFileHasTheDocumentedLayout)
+{
+    EXPECT_EQ(CCyclicBuffer::GetFileSize(3, 2, 2), 72);
+    EXPECT_EQ(CCyclicBuffer::GetFileSize(0, 2, 2), 36);
+
+    CCyclicBuffer buffer;
+    EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_NONE);
+    ASSERT_EQ(buffer.Create(path("a.tmp"), 3, 2, 2, 0), 1);
+    EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+    EXPECT_EQ(buffer.GetFileName(), path("a.tmp"));
+    addRecords(buffer, 1, 5);
+    // The same bytes as the fixture written from the layout by hand.
+    EXPECT_EQ(readFile(path("a.tmp")).toHex(), ringFixture("n3c2.tmp").toHex());
+}
+
+TEST_F(RingBufferTest, RecordsWrapAround)
+{
+    struct Case {
+        int added;
+        int last;
+        int count;
+        std::vector<int> read;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {}},
+        {1, 0, 1, {1}},
+        {3, 2, 3, {1, 2, 3}}, // exactly full: the slot after the newest is the oldest
+        {5, 1, 3, {3, 4, 5}},
+        {7, 0, 3, {5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(QString(), 3, 2, 2, 0), 1);
+        addRecords(buffer, 1, c.added);
+        EXPECT_EQ(buffer.GetLast(), c.last);
+        EXPECT_EQ(buffer.GetCount(), c.count);
+        EXPECT_EQ(readAll(buffer), c.read);
+    }
+}
+
+TEST_F(RingBufferTest, ReadNextTakesOnlyPositionsOfRecordsThatCount)
+{
+    CCyclicBuffer buffer;
+    ASSERT_EQ(buffer.Create(QString(), 5, 2, 2, 0), 1);
+    addRecords(buffer, 1, 3); // slots 0..2
+
+    uint16_t words[2] = {};
+    int length = sizeof words;
+    for (int position : {3, 4, 5, -2, 99}) { // empty slots, the slot after the newest, outside
+        int p = position;
+        EXPECT_EQ(buffer.ReadNext(p, words, &length, nullptr), 0) << position;
+        EXPECT_EQ(p, position);
+    }
+    int position = 1;
+    ASSERT_EQ(buffer.ReadNext(position, words, &length, nullptr), 1);
+    EXPECT_EQ(words[0], 20);
+    EXPECT_EQ(position, 2);
+
+    // Too little room: nothing is copied, but the record is there and length tells its size.
+    uint16_t small[2] = {7, 7};
+    int smallLength = 2;
+    double time = 0;
+    position = 0;
+    ASSERT_EQ(buffer.ReadNext(position, small, &smallLength, &time), 1);
+    EXPECT_EQ(small[0], 7);
+    EXPECT_EQ(smallLength, 4);
+    EXPECT_DOUBLE_EQ(time, 45001.0);
+}
+
+TEST_F(RingBufferTest, FileOfTheSameShapeIsTakenUp)
+{
+    const QString file = path("dl0x1.tmp");
+    writeFile(file, ringFixture("n3c2.tmp"));
+    {
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        EXPECT_EQ(readAll(buffer), (std::vector<int>{3, 4, 5}));
+        addRecords(buffer, 6, 6);
+    }
+    {
+        // A restart continues the recording.
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        EXPECT_EQ(readAll(buffer), (std::vector<int>{4, 5, 6}));
+        // Mode 1 starts anew.
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 1), 1);
+        EXPECT_EQ(buffer.GetCount(), 0);
+        addRecords(buffer, 1, 1);
+    }
+    {
+        // Another shape replaces the file.
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 3, 2, 0), 1);
+        EXPECT_EQ(buffer.GetCount(), 0);
+        EXPECT_EQ(readFile(file).size(), CCyclicBuffer::GetFileSize(3, 3, 2));
+    }
+}
+
+TEST_F(RingBufferTest, DamagedFilesAreReplacedByNewOnes)
+{
+    const QByteArray golden = ringFixture("n3c2.tmp");
+    ASSERT_EQ(golden.size(), 72);
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"header size", [](QByteArray& b) { putInt(b, 0, 35); }},
+        {"data size", [](QByteArray& b) { putInt(b, 4, 13); }},
+        {"file size", [](QByteArray& b) { putInt(b, 8, 73); }},
+        {"last beyond the capacity", [](QByteArray& b) { putInt(b, 24, 3); }},
+        {"negative last", [](QByteArray& b) { putInt(b, 24, -1); }},
+        {"count above the capacity", [](QByteArray& b) { putInt(b, 28, 4); }},
+        {"negative count", [](QByteArray& b) { putInt(b, 28, -5); }},
+        {"file cut short", [](QByteArray& b) { b.chop(8); }},
+        {"only part of a header", [](QByteArray& b) { b.truncate(20); }},
+        {"empty file", [](QByteArray& b) { b.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = golden;
+        c.damage(bytes);
+        const QString file = path("damaged.tmp");
+        QFile::remove(file);
+        writeFile(file, bytes);
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        EXPECT_EQ(buffer.GetCount(), 0);
+        EXPECT_TRUE(readAll(buffer).empty());
+        addRecords(buffer, 1, 5);
+        EXPECT_EQ(readFile(file).toHex(), golden.toHex());
+    }
+}
+
+TEST_F(RingBufferTest, AFileStillMappedIsNeverCutInPlace)
+{
+    const QString file = path("shared.tmp");
+    CCyclicBuffer first;
+    ASSERT_EQ(first.Create(file, 3, 2, 2, 0), 1);
+    addRecords(first, 1, 2);
+    // A new file of another shape under the same name leaves the first view intact.
+    CCyclicBuffer second;
+    ASSERT_EQ(second.Create(file, 1, 2, 2, 1), 1);
+    EXPECT_EQ(readAll(first), (std::vector<int>{1, 2}));
+    addRecords(first, 3, 4);
+    EXPECT_EQ(readAll(first), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(readFile(file).size(), CCyclicBuffer::GetFileSize(1, 2, 2));
+}
+
+TEST_F(RingBufferTest, WithoutAFileTheBufferLivesInMemory)
+{
+    struct Case {
+        QString name;
+        int capacity;
+        int values;
+        int bytes;
+        int result;
+        bool open;
+        int kind;
+    };
+    const Case cases[] = {
+        {QString(), 3, 2, 2, 1, true, CCyclicBuffer::STORAGE_PAGING_FILE},
+        {path("missing/folder/dl0x1.tmp"), 3, 2, 2, 1, true, CCyclicBuffer::STORAGE_PAGING_FILE},
+        {path("b.tmp"), 3, 2, 2, 1, true, CCyclicBuffer::STORAGE_FILE},
+        {path("c.tmp"), 0, 2, 2, 1, false, CCyclicBuffer::STORAGE_NONE}, // nothing to hold
+        {path("d.tmp"), 3, 0, 2, 0, false, CCyclicBuffer::STORAGE_NONE},
+        {path("e.tmp"), 3, 2, 0, 0, false, CCyclicBuffer::STORAGE_NONE},
+        {path("f.tmp"), -1, 2, 2, 0, false, CCyclicBuffer::STORAGE_NONE},
+        {path("g.tmp"), 0x7FFFFFFF, 0x7FFF, 2, 0, false, CCyclicBuffer::STORAGE_NONE}, // too large
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.capacity));
+        CCyclicBuffer buffer;
+        EXPECT_EQ(buffer.Create(c.name, c.capacity, c.values, c.bytes, 0), c.result);
+        EXPECT_EQ(buffer.IsOpen() != 0, c.open);
+        EXPECT_EQ(buffer.StorageKind(), c.kind);
+        if (c.open) {
+            addRecords(buffer, 1, 4);
+            EXPECT_EQ(readAll(buffer), (std::vector<int>{2, 3, 4}));
+        } else {
+            // A closed buffer does nothing.
+            EXPECT_EQ(buffer.AddRecord(record(1).data(), 1.0), 0);
+            int position = -1;
+            int count = 10;
+            uint16_t data[10];
+            EXPECT_EQ(buffer.ReadNext(position, nullptr, nullptr, nullptr), 0);
+            EXPECT_EQ(buffer.ReadChannel(0, position, data, nullptr, &count, 1), 0);
+        }
+    }
+}
+
+TEST_F(RingBufferTest, ReadChannelReadsValueGroups)
+{
+    // Three values per record: a one-word value, then a two-word value.
+    CCyclicBuffer buffer;
+    ASSERT_EQ(buffer.Create(QString(), 4, 3, 2, 0), 1);
+
+    int position = -1;
+    int count = 5;
+    uint16_t data[16] = {};
+    double times[8] = {};
+    EXPECT_EQ(buffer.ReadChannel(1, position, data, times, &count, 2), 1); // empty
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(position, -1);
+
+    for (int k = 1; k <= 6; ++k) { // records 3..6 remain
+        const uint16_t words[3] = {uint16_t(k), uint16_t(100 + k), uint16_t(200 + k)};
+        buffer.AddRecord(words, 45000.0 + k);
+    }
+
+    // Everything from the oldest on.
+    position = -1;
+    count = 16;
+    ASSERT_EQ(buffer.ReadChannel(1, position, data, times, &count, 2), 1);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(std::vector<uint16_t>(data, data + 8), (std::vector<uint16_t>{103, 203, 104, 204, 105, 205, 106, 206}));
+    EXPECT_EQ(std::vector<double>(times, times + 4), (std::vector<double>{45003, 45004, 45005, 45006}));
+    EXPECT_EQ(position, 2); // the slot after the newest
+
+    // Nothing new since: nothing read.
+    count = 16;
+    ASSERT_EQ(buffer.ReadChannel(1, position, data, times, &count, 2), 1);
+    EXPECT_EQ(count, 0);
+
+    // Only what arrived since the last read.
+    const uint16_t seventh[3] = {7, 107, 207};
+    buffer.AddRecord(seventh, 45007.0);
+    count = 16;
+    ASSERT_EQ(buffer.ReadChannel(0, position, data, times, &count, 1), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(data[0], 7);
+    EXPECT_EQ(position, 3);
+
+    // The room of data limits the copy; the position still goes past the newest.
+    position = -1;
+    count = 5; // two records of width 2
+    std::fill(std::begin(data), std::end(data), uint16_t(0xEEEE));
+    ASSERT_EQ(buffer.ReadChannel(1, position, data, nullptr, &count, 2), 1);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::vector<uint16_t>(data, data + 5), (std::vector<uint16_t>{104, 204, 105, 205, 0xEEEE}));
+    EXPECT_EQ(position, 3);
+
+    // Without data the count is the size of the channel.
+    position = -1;
+    count = 0;
+    ASSERT_EQ(buffer.ReadChannel(1, position, nullptr, nullptr, &count, 2), 1);
+    EXPECT_EQ(count, 8);
+
+    // Values outside the record are refused.
+    struct Bad {
+        int channel;
+        int width;
+    };
+    for (const Bad& bad : {Bad{3, 1}, Bad{-1, 1}, Bad{2, 2}, Bad{0, 4}, Bad{0, 0}, Bad{1, -1}}) {
+        position = -1;
+        count = 16;
+        EXPECT_EQ(buffer.ReadChannel(bad.channel, position, data, times, &count, bad.width), 0)
+            << bad.channel << " " << bad.width;
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST_F(RingBufferTest, ShortTermStorageCountsOnlyItsWindow)
+{
+    CSTSCyclicBuffer buffer;
+    buffer.SetActiveCapacity(4); // no view yet: nothing happens
+    EXPECT_EQ(buffer.GetActiveCapacity(), 0);
+    EXPECT_EQ(buffer.OldestIndex(), 0);
+
+    ASSERT_EQ(buffer.Create(QString(), 10, 1, 2, 0), 1);
+    EXPECT_EQ(buffer.GetActiveCapacity(), 10);
+    buffer.SetActiveCapacity(4);
+    for (uint16_t k = 1; k <= 7; ++k)
+        buffer.AddRecord(&k, 45000.0 + k);
+    EXPECT_EQ(buffer.GetCount(), 4);
+    EXPECT_EQ(buffer.GetLast(), 6);
+    EXPECT_EQ(buffer.OldestIndex(), 3);
+    std::vector<int> read;
+    int position = -1;
+    uint16_t word = 0;
+    int length = 2;
+    while (buffer.ReadNext(position, &word, &length, nullptr))
+        read.push_back(word);
+    EXPECT_EQ(read, (std::vector<int>{4, 5, 6, 7}));
+
+    buffer.SetActiveCapacity(12);
+    EXPECT_EQ(buffer.GetActiveCapacity(), 10);
+    EXPECT_EQ(buffer.GetCount(), 4);
+    buffer.SetActiveCapacity(2);
+    EXPECT_EQ(buffer.GetActiveCapacity(), 2);
+    EXPECT_EQ(buffer.GetCount(), 2);
+    EXPECT_EQ(buffer.OldestIndex(), 5);
+    buffer.SetActiveCapacity(-3);
+    EXPECT_EQ(buffer.GetActiveCapacity(), 0);
+    EXPECT_EQ(buffer.GetCount(), 0);
+}
+
+TEST_F(RingBufferTest, GoldenArchiveIsMappedFromItsFile)
+{
+    const QString file = path("buffers.bin");
+    writeFile(file, ringFixture("buffers.bin"));
+
+    // From a file the images are mapped where they lie; from memory they are copied.
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        QByteArray bytes = ringFixture("buffers.bin");
+        QBuffer memory(&bytes);
+        QFile disk(file);
+        QIODevice* device = fromFile ? static_cast<QIODevice*>(&disk) : &memory;
+        ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+        CArchive ar(device, CArchive::load);
+        std::unique_ptr<CCyclicBuffer> logging(ar.ReadObjectAs<CCyclicBuffer>());
+        std::unique_ptr<CSTSCyclicBuffer> sts(ar.ReadObjectAs<CSTSCyclicBuffer>());
+        std::unique_ptr<CCyclicBuffer> empty(ar.ReadObjectAs<CCyclicBuffer>());
+        ASSERT_TRUE(logging && sts && empty);
+        EXPECT_EQ(ar.BytesLeft(), 0);
+        ar.Close();
+        device->close();
+
+        EXPECT_TRUE(logging->IsOpen());
+        EXPECT_TRUE(logging->IsReadOnly());
+        EXPECT_EQ(readFile(QStringLiteral("/proc/self/maps")).contains(QFile::encodeName(file)), fromFile);
+        EXPECT_EQ(logging->StorageKind(), CCyclicBuffer::STORAGE_NONE);
+        EXPECT_EQ(readAll(*logging), (std::vector<int>{3, 4, 5}));
+        // Read-only: nothing is written.
+        EXPECT_EQ(logging->AddRecord(record(9).data(), 1.0), 0);
+        EXPECT_EQ(readAll(*logging), (std::vector<int>{3, 4, 5}));
+
+        EXPECT_EQ(sts->GetActiveCapacity(), 4);
+        EXPECT_EQ(sts->OldestIndex(), 3);
+        sts->SetActiveCapacity(1);
+        EXPECT_EQ(sts->GetCount(), 4);
+        int position = -1;
+        int count = 10;
+        uint16_t words[10] = {};
+        double times[10] = {};
+        ASSERT_EQ(sts->ReadChannel(0, position, words, times, &count, 1), 1);
+        EXPECT_EQ(std::vector<uint16_t>(words, words + count), (std::vector<uint16_t>{104, 105, 106, 107}));
+        EXPECT_DOUBLE_EQ(times[0], 45104.0);
+
+        EXPECT_FALSE(empty->IsOpen());
+    }
+    // The file was only read.
+    EXPECT_EQ(readFile(file), ringFixture("buffers.bin"));
+}
+
+TEST_F(RingBufferTest, StoredImageLoadsBack)
+{
+    CSTSCyclicBuffer original;
+    ASSERT_EQ(original.Create(path("s.tmp"), 10, 1, 2, 0), 1);
+    original.SetActiveCapacity(4);
+    for (uint16_t k = 1; k <= 7; ++k)
+        original.AddRecord(&k, 45100.0 + k);
+    CCyclicBuffer logging;
+    ASSERT_EQ(logging.Create(path("l.tmp"), 3, 2, 2, 0), 1);
+    addRecords(logging, 1, 5);
+    CCyclicBuffer closed;
+
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        CArchive ar(&out, CArchive::store);
+        ar.WriteObject(&logging);
+        ar.WriteObject(&original);
+        ar.WriteObject(&closed);
+        ar.Close();
+    }
+    // As the fixture, but for the short-term records, 101..107 there.
+    const QByteArray expected = ringFixture("buffers.bin");
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_EQ(bytes.left(19 + 72).toHex(), expected.left(19 + 72).toHex());
+    EXPECT_EQ(bytes.right(2 + 36).toHex(), expected.right(2 + 36).toHex());
+
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    CArchive ar(&in, CArchive::load);
+    std::unique_ptr<CCyclicBuffer> logging2(ar.ReadObjectAs<CCyclicBuffer>());
+    std::unique_ptr<CSTSCyclicBuffer> sts2(ar.ReadObjectAs<CSTSCyclicBuffer>());
+    std::unique_ptr<CCyclicBuffer> closed2(ar.ReadObjectAs<CCyclicBuffer>());
+    EXPECT_EQ(readAll(*logging2), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(sts2->GetCount(), 4);
+    EXPECT_EQ(sts2->OldestIndex(), 3);
+    EXPECT_EQ(sts2->GetActiveCapacity(), 4);
+    EXPECT_FALSE(closed2->IsOpen());
+}
+
+TEST_F(RingBufferTest, DamagedArchivesAreRefused)
+{
+    const QByteArray golden = ringFixture("buffers.bin");
+    constexpr int header = 2 + 2 + 2 + 13; // the class record of CCyclicBuffer
+    constexpr int stsActive = header + 72 + 6 + 16 + 36 + 20 + 80;
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        int cause;
+    };
+    const Case cases[] = {
+        {"header size", [](QByteArray& b) { putInt(b, header, 37); }, CArchiveException::badIndex},
+        {"data size", [](QByteArray& b) { putInt(b, header + 4, 10); }, CArchiveException::badIndex},
+        {"file size", [](QByteArray& b) { putInt(b, header + 8, 70); }, CArchiveException::badIndex},
+        {"capacity", [](QByteArray& b) { putInt(b, header + 12, 4); }, CArchiveException::badIndex},
+        {"huge capacity",
+         [](QByteArray& b) {
+             putInt(b, header + 12, 0x10000000);
+             putInt(b, header + 4, 0x40000000);
+             putInt(b, header + 8, int32_t(0xC0000024u)); // beyond what a header can describe
+         },
+         CArchiveException::badIndex},
+        {"values per record", [](QByteArray& b) { putInt(b, header + 16, 0); }, CArchiveException::badIndex},
+        {"last", [](QByteArray& b) { putInt(b, header + 24, 3); }, CArchiveException::badIndex},
+        {"count", [](QByteArray& b) { putInt(b, header + 28, 9); }, CArchiveException::badIndex},
+        {"image cut short", [](QByteArray& b) { b.truncate(header + 60); }, CArchiveException::endOfFile},
+        {"active capacity", [](QByteArray& b) { putInt(b, stsActive, 11); }, CArchiveException::badIndex},
+        {"old schema", [](QByteArray& b) { b[2] = 1; }, CArchiveException::badSchema},
+        {"newer schema", [](QByteArray& b) { b[2] = 4; }, CArchiveException::newerVersion},
+    };
+    ASSERT_EQ(golden.mid(stsActive, 4), QByteArray::fromHex("04000000"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = golden;
+        c.damage(bytes);
+        const QString file = path("damaged.bin");
+        QFile::remove(file);
+        writeFile(file, bytes);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        CArchive ar(&in, CArchive::load);
+        try {
+            std::unique_ptr<CCyclicBuffer> first(ar.ReadObjectAs<CCyclicBuffer>());
+            std::unique_ptr<CSTSCyclicBuffer> second(ar.ReadObjectAs<CSTSCyclicBuffer>());
+            FAIL() << "accepted";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.Cause(), c.cause);
+            EXPECT_EQ(e.FileName(), file);
+        }
+    }
+}
