@@ -10,14 +10,14 @@
 //                                  time per request (= per device of a round); counters:
 //                                  requests per second, CPU time of the polling per request
 #include "AppSettings.h"
-#include "BaseEngine.h"
-#include "BasePlant.h"
-#include "BaseTool.h"
-#include "BaseValueArray.h"
+#include "tree/BaseEngine.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValueArray.h"
 #include "BenchRatio.h"
-#include "ComManager.h"
+#include "com/ComManager.h"
 #include "MessageTarget.h"
-#include "ModelSettings.h"
+#include "tree/ModelSettings.h"
 #include "Protocol.h"
 #include "RegistryStore.h"
 

@@ -1,7 +1,7 @@
 // Recording into ring buffers (a memory-mapped file, memory without a file) and reading one
 // channel back, against the same copies into plain memory.
 #include "BenchRatio.h"
-#include "CyclicBuffer.h"
+#include "recording/CyclicBuffer.h"
 
 #include <QTemporaryDir>
 
