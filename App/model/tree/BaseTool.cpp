@@ -1,6 +1,7 @@
 #include "tree/BaseTool.h"
 
 #include "Archive.h"
+#include "alarms/AlarmSource.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "values/BaseValueArray.h"
@@ -117,6 +118,33 @@ void CBaseTool::FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const
         combo.SetCurSel(0);
     else if (selection >= 0)
         combo.SetCurSel(selection);
+}
+
+void CBaseTool::FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask) const
+{
+    int selection = -1;
+    for (int i = 0; i < m_faultValues.GetCount(); ++i) {
+        CBaseValue* value = m_faultValues.GetValue(i);
+        const int index = combo.AddString(value->GetName(), ItemDataOf(value));
+        const auto* source = dynamic_cast<const CAlarmSource*>(value);
+        if (selection < 0 && id != 0 && bitMask != 0 && source && value->GetId() == id
+            && source->GetAlarmBitMask() == bitMask)
+            selection = index;
+    }
+    if (combo.GetCount() == 1)
+        combo.SetCurSel(0);
+    else if (selection >= 0)
+        combo.SetCurSel(selection);
+}
+
+int CBaseTool::UpdateAlarms(CAlarmManager& manager)
+{
+    int changed = 0;
+    for (int i = 0; i < m_faultValues.GetCount(); ++i) {
+        if (auto* source = dynamic_cast<CAlarmSource*>(m_faultValues.GetValue(i)))
+            changed |= source->UpdateAlarm(manager);
+    }
+    return changed;
 }
 
 void CBaseTool::SetRemoteControlValue(CBaseValue* value)

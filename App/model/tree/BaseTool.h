@@ -14,6 +14,7 @@
 
 namespace nb {
 
+class CAlarmManager;
 class CBaseEngine;
 class CBaseValue;
 class CBaseValueArray;
@@ -57,6 +58,12 @@ public:
     // Adds each recorded value's name with the value as item data; selects the only entry,
     // else the entry of the value with this id (id not 0).
     void FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const;
+    // Adds each fault value's name with the value as item data; selects the only entry, else
+    // (id and bitMask not 0) the first entry of the value with this id and alarm bit mask.
+    void FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask) const;
+    // After a status-block read: every fault value raises or clears its alarm in the manager
+    // (CAlarmSource::UpdateAlarm). Non-zero when any alarm changed.
+    int UpdateAlarms(CAlarmManager& manager);
 
     CBaseEngine* GetEngine() const { return m_engine; }
     void SetEngine(CBaseEngine* engine) { m_engine = engine; }
