@@ -25,7 +25,10 @@ public:
     bool Rewind();
     // The next record; false (and a report) when it cannot be read.
     bool ReadNextRecord(std::unique_ptr<CAlarmItem>& item);
-    // The lines of the header's record count of records; unreadable ones count nothing.
+    // True when no bytes are left for another record.
+    bool AtEnd() const;
+    // The lines of the records, up to the header's record count; counting ends at the first
+    // record that cannot be read, since nothing behind it can be found.
     int CountLines();
     void Close();
 

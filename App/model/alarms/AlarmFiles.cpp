@@ -1,0 +1,406 @@
+#include "alarms/AlarmFiles.h"
+
+#include "AppSettings.h"
+#include "ContentArchive.h"
+#include "Date.h"
+#include "LogSystem.h"
+#include "MessageBoxes.h"
+#include "MessageService.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+#include "TemplateText.h"
+#include "alarms/AlarmFile.h"
+#include "alarms/AlarmItem.h"
+#include "alarms/AlarmItemTxt.h"
+#include "alarms/AlarmSource.h"
+#include "tree/ModelSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cstring>
+#include <ctime>
+
+namespace nb {
+
+namespace {
+
+constexpr unsigned kCannotCreateString = 143; // "Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !"
+constexpr unsigned kSaveErrorString = 178;    // "Fehler beim Speichern der Datei."
+constexpr unsigned kOpenErrorString = 179;    // "Fehler beim Öffnen des Dokuments."
+constexpr unsigned kBadFormatString = 61728;  // "Unerwartetes Dateiformat."
+constexpr unsigned kNewerVersionString = 2050;
+
+std::function<int64_t()>& clockSlot()
+{
+    static std::function<int64_t()> clock;
+    return clock;
+}
+
+AlarmFileReporter& reporterSlot()
+{
+    static AlarmFileReporter reporter;
+    return reporter;
+}
+
+void report(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId)
+{
+    const AlarmFileReporter& reporter = reporterSlot();
+    if (reporter)
+        reporter(path, exception, saving, defaultPromptId);
+    else
+        ReportFileException(path, exception, saving, defaultPromptId);
+}
+
+void logWarning(const QString& text)
+{
+    GetLogSystem().LogText(CLogSystem::KindWarning, 1, text);
+}
+
+std::tm localDate(int64_t time)
+{
+    const std::time_t t = std::time_t(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+// Every month counted as 31 days.
+int64_t countedDay(int64_t time)
+{
+    const std::tm d = localDate(time);
+    return (int64_t(d.tm_year + 1900) * 12 + (d.tm_mon + 1)) * 31 + d.tm_mday;
+}
+
+// Opens the file for appending records, creating it (and the alarm folder) when missing.
+bool openForWriting(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.dir().exists())
+        QDir().mkpath(info.dir().path());
+    return file.open(QIODevice::ReadWrite);
+}
+
+[[noreturn]] void throwFileError(const QFile& file)
+{
+    throw CFileException(file.error() == QFileDevice::ResourceError ? CFileException::diskFull
+                                                                      : CFileException::genericException,
+                         file.fileName());
+}
+
+// Header update, then the record at the end of the file: its offset, 0 after a failure
+// (reported).
+int64_t appendRecord(QFile& file, const CAlarmItem& item)
+{
+    try {
+        UpdateAlarmFileHeader(file, file.size() < CAlarmFileHeader::size, 1);
+        if (!file.seek(file.size()))
+            throwFileError(file);
+    } catch (const CException& e) {
+        report(file.fileName(), e, true, kSaveErrorString);
+        return 0;
+    }
+    const int64_t offset = file.pos();
+    return WriteAlarmRecord(file, item) ? offset : 0;
+}
+
+// The bytes of the class record that starts every record: the new-class tag, the schema, the
+// name's length and the name.
+int64_t classRecordSize(const CAlarmItem& item)
+{
+    return 6 + int64_t(std::strlen(item.GetRuntimeClass()->ClassName()));
+}
+
+} // namespace
+
+QString GetAlarmFolder()
+{
+    const CAppSettings* settings = CModelSettings::Installed();
+    return settings ? settings->GetAlarmPath() : QString();
+}
+
+QString AlarmFilePath(const QString& fileName)
+{
+    const QString folder = GetAlarmFolder();
+    return folder.isEmpty() ? QString() : folder + fileName;
+}
+
+QString AlarmFileName(int64_t time)
+{
+    return QStringLiteral("%1.alm").arg(localDate(time).tm_mday, 2, 10, QLatin1Char('0'));
+}
+
+QString TodaysAlarmFileName()
+{
+    return AlarmFileName(AlarmNow());
+}
+
+int64_t AlarmNow()
+{
+    const auto& clock = clockSlot();
+    return clock ? clock() : int64_t(std::time(nullptr));
+}
+
+ScopedAlarmClock::ScopedAlarmClock(std::function<int64_t()> clock)
+    : m_previous(std::exchange(clockSlot(), std::move(clock)))
+{
+}
+
+ScopedAlarmClock::~ScopedAlarmClock()
+{
+    clockSlot() = std::move(m_previous);
+}
+
+ScopedAlarmFileReporter::ScopedAlarmFileReporter(AlarmFileReporter reporter)
+    : m_previous(std::exchange(reporterSlot(), std::move(reporter)))
+{
+}
+
+ScopedAlarmFileReporter::~ScopedAlarmFileReporter()
+{
+    reporterSlot() = std::move(m_previous);
+}
+
+void ReportFileException(const QString& path, const CException& exception, bool /*saving*/, unsigned defaultPromptId)
+{
+    unsigned promptId = defaultPromptId;
+    if (const auto* archiveError = dynamic_cast<const CArchiveException*>(&exception)) {
+        if (archiveError->IsBadFormat())
+            promptId = kBadFormatString;
+        else if (archiveError->Cause() == CArchiveException::newerVersion)
+            promptId = kNewerVersionString;
+    }
+    const QString prompt = FormatInsertArgs(LoadResString(promptId), {QDir::toNativeSeparators(path)});
+    const QString text = CTemplateText().ExpandTemplateVariables(prompt);
+    MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool IsAlarmHeaderCurrent(int64_t now, int64_t headerTime)
+{
+    const int64_t difference = countedDay(now) - countedDay(headerTime);
+    return difference >= -30 && difference <= 30;
+}
+
+bool ReadAlarmFileHeader(QFile& file, CAlarmFileHeader* header)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray bytes = file.read(CAlarmFileHeader::size);
+    if (bytes.size() != CAlarmFileHeader::size)
+        return false;
+    if (header)
+        header->FromBytes(bytes);
+    return true;
+}
+
+uint32_t UpdateAlarmFileHeader(QFile& file, bool create, uint32_t added)
+{
+    const int64_t now = AlarmNow();
+    CAlarmFileHeader header;
+    // A file too short for its header is taken as new.
+    if (create || !ReadAlarmFileHeader(file, &header)) {
+        if (file.size() != 0 && !file.resize(0))
+            throwFileError(file);
+        header = CAlarmFileHeader::Create(now);
+    }
+    uint32_t count = 0;
+    if (IsAlarmHeaderCurrent(now, header.GetHeaderTime())) {
+        count = header.GetRecordCount() + added;
+    } else {
+        // The same day of an earlier month: the file starts again.
+        count = added;
+        header.Restart(now);
+        if (!file.resize(0))
+            throwFileError(file);
+    }
+    header.SetRecordCount(count);
+    if (!file.seek(0) || file.write(header.Bytes()) != CAlarmFileHeader::size || !file.flush())
+        throwFileError(file);
+    return count;
+}
+
+bool CreateTodaysAlarmFile()
+{
+    const QString path = AlarmFilePath(TodaysAlarmFileName());
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!openForWriting(file))
+        return false;
+    try {
+        UpdateAlarmFileHeader(file, file.size() < CAlarmFileHeader::size, 0);
+    } catch (const CException& e) {
+        report(path, e, true, kSaveErrorString);
+        return false;
+    }
+    return true;
+}
+
+AlarmRecordRef AppendAlarmCome(const CAlarmSource& value, const QString& userName)
+{
+    const QString path = AlarmFilePath(TodaysAlarmFileName());
+    QFile file(path);
+    if (path.isEmpty() || !openForWriting(file)) {
+        logWarning(QStringLiteral("Alarm %1 not written: %2 cannot be opened").arg(value.GetAlarmNumber()).arg(path));
+        return {};
+    }
+    const CAlarmItem item(value.GetAlarmNumber(), value.GetAlarmText(), AlarmNow(), userName);
+    AlarmRecordRef written;
+    written.offset = appendRecord(file, item);
+    if (written.offset == 0)
+        return {};
+    written.path = path;
+    written.number = item.GetNumber();
+    written.comeTime = item.GetComeTime();
+    return written;
+}
+
+void MarkAlarmGone(const AlarmRecordRef& record)
+{
+    if (!record.IsWritten())
+        return;
+    QFile file(record.path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return;
+    // No record starts inside the header or at the end of the file (restarted since).
+    if (record.offset < CAlarmFileHeader::size || record.offset >= file.size() || !file.seek(record.offset))
+        return;
+    std::unique_ptr<CAlarmItem> item;
+    if (!ReadAlarmRecord(file, item))
+        return;
+    // The file of a day is restarted a month later: only the come record of this alarm is marked.
+    if (item->GetRuntimeClass() != CAlarmItem::StaticRuntimeClass() || item->IsGone()
+        || item->GetNumber() != record.number || item->GetComeTime() != int64_t(int32_t(record.comeTime))) {
+        logWarning(QStringLiteral("Alarm %1: the record at %2 of %3 is not its come record; no gone mark")
+                       .arg(record.number)
+                       .arg(record.offset)
+                       .arg(record.path));
+        return;
+    }
+    item->SetGone(AlarmNow());
+    // Only the gone flag and the gone time change, right behind the class record.
+    char fields[6];
+    qToLittleEndian<uint16_t>(uint16_t(item->IsGone()), fields);
+    qToLittleEndian<uint32_t>(uint32_t(item->GetGoneTime()), fields + 2);
+    if (!file.seek(record.offset + classRecordSize(*item)) || file.write(fields, sizeof fields) != qint64(sizeof fields)
+        || !file.flush()) {
+        report(record.path, CFileException(CFileException::genericException, record.path), true, kSaveErrorString);
+    }
+}
+
+int64_t AppendManualAlarm(const QString& text, const QString& userName, const QString& fileName)
+{
+    const QString name = fileName.isEmpty() ? TodaysAlarmFileName() : fileName;
+    const QString path = AlarmFilePath(name);
+    QFile file(path);
+    if (path.isEmpty() || !openForWriting(file)) {
+        ShowErrorMessage(kCannotCreateString);
+        return 0;
+    }
+    const CAlarmItemTxt item(0, text, AlarmNow(), userName);
+    return appendRecord(file, item);
+}
+
+bool ReadAlarmRecord(QFile& file, std::unique_ptr<CAlarmItem>& item)
+{
+    item.reset();
+    try {
+        CContentArchive ar(&file, CArchive::load, CArchive::defaultBufferSize);
+        CObject* object = ar.ReadObject(CAlarmItem::StaticRuntimeClass());
+        item.reset(static_cast<CAlarmItem*>(object));
+        // Leaves the file right behind the record.
+        ar.Close();
+        if (!item)
+            throw CArchiveException(CArchiveException::badClass, file.fileName());
+        return true;
+    } catch (const CException& e) {
+        item.reset();
+        report(file.fileName(), e, false, kOpenErrorString);
+        return false;
+    }
+}
+
+bool WriteAlarmRecord(QFile& file, const CAlarmItem& item)
+{
+    try {
+        CContentArchive ar(&file, CArchive::store, CArchive::defaultBufferSize);
+        ar.WriteObject(&item);
+        ar.Close();
+        if (!file.flush())
+            throwFileError(file);
+        return true;
+    } catch (const CException& e) {
+        report(file.fileName(), e, true, kSaveErrorString);
+        return false;
+    }
+}
+
+bool FillAlarmEntryList(const QString& fileName, std::vector<std::unique_ptr<CAlarmItem>>& items)
+{
+    items.clear();
+    CAlarmFile file;
+    if (!file.OpenForReading(fileName))
+        return false;
+    const uint32_t count = file.GetHeader().GetRecordCount();
+    for (uint32_t i = 0; i < count && !file.AtEnd(); ++i) {
+        std::unique_ptr<CAlarmItem> item;
+        if (!file.ReadNextRecord(item))
+            break;
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+int SelectTodaysAlarmFile(const QStringList& fileNames)
+{
+    const QString today = TodaysAlarmFileName();
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        if (fileNames.at(i).compare(today, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int64_t GetAlarmFileTime(const QString& fileName)
+{
+    CAlarmFile file;
+    if (!file.OpenForReading(fileName))
+        return AlarmNow();
+    return file.GetHeader().GetHeaderTime();
+}
+
+int DeleteStaleAlarmFiles()
+{
+    const QString folder = GetAlarmFolder();
+    if (folder.isEmpty())
+        return 0;
+    const std::tm today = localDate(AlarmNow());
+    CDate cutoff(today.tm_mon + 1, today.tm_mday, today.tm_year + 1900);
+    cutoff.AddMonths(-1).AddDays(1);
+
+    int deleted = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& info : files) {
+        if (!info.fileName().endsWith(QLatin1String(".alm"), Qt::CaseInsensitive))
+            continue;
+        CAlarmFile file;
+        if (!file.OpenForReading(info.fileName()))
+            continue;
+        const std::tm written = localDate(file.GetHeader().GetHeaderTime());
+        file.Close();
+        const CDate date(written.tm_mon + 1, written.tm_mday, written.tm_year + 1900);
+        if (!date.IsBefore(cutoff))
+            continue;
+        // A file that cannot be deleted must not stop the plant from opening.
+        if (QFile::remove(info.filePath()))
+            ++deleted;
+        else
+            logWarning(QStringLiteral("Stale alarm file %1 cannot be deleted").arg(info.filePath()));
+    }
+    return deleted;
+}
+
+} // namespace nb
