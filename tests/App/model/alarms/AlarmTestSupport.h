@@ -38,8 +38,9 @@ inline QByteArray alarmFixture(const QString& name)
     return file.readAll();
 }
 
-// An alarm folder of the test's own, named by the plant file of installed settings, a clock the
-// test sets, local time in UTC, and every reported file error collected instead of shown.
+// An alarm folder of the test's own, named by the plant file of installed settings (word images
+// of 64 words, status block 40..47), a clock the test sets, local time in UTC, and every
+// reported file error collected instead of shown.
 class AlarmFolder {
 public:
     struct Report {
@@ -52,7 +53,9 @@ public:
         : m_oldTz(std::getenv("TZ") ? std::getenv("TZ") : "")
         , m_hadTz(std::getenv("TZ") != nullptr)
         , m_folder(m_dir.path() + QStringLiteral("/Alarme/"))
-        , m_settings(("[global]\r\nAlarms=" + m_folder + "\r\n").toUtf8())
+        , m_settings(("[Config]\r\nDataBufferSize=64\r\nVisValuesStartID=40\r\nVisValuesCount=8\r\n"
+                      "[global]\r\nTestMode=0\r\nAlarms=" + m_folder + "\r\n")
+                         .toUtf8())
         , m_clock([this] { return now; })
         , m_reporter([this](const QString& path, const CException&, bool saving, unsigned promptId) {
             reports.push_back({path, saving, promptId});
