@@ -15,6 +15,22 @@ const QString kStopBits = QStringLiteral("StopBits");
 const QString kWriteDelay = QStringLiteral("WriteDelay");
 } // namespace
 
+struct CSerialSettings::SectionKey {
+    const char* name;
+    int (CSerialSettings::*get)() const;
+    void (CSerialSettings::*set)(int);
+};
+
+// The request's repetitions and time-outs in the driver's section, in the order they are saved.
+const CSerialSettings::SectionKey CSerialSettings::kSectionKeys[] = {
+    {"WriteReply", &CSerialSettings::GetWriteReply, &CSerialSettings::SetWriteReply},
+    {"TimeoutRead", &CSerialSettings::GetTimeoutRead, &CSerialSettings::SetTimeoutRead},
+    {"ReadReply", &CSerialSettings::GetReadReply, &CSerialSettings::SetReadReply},
+    {"TimeoutReadNoAnswer", &CSerialSettings::GetTimeoutReadNoAnswer, &CSerialSettings::SetTimeoutReadNoAnswer},
+    {"TimeoutReadError", &CSerialSettings::GetTimeoutReadError, &CSerialSettings::SetTimeoutReadError},
+    {"TimeoutWrite", &CSerialSettings::GetTimeoutWrite, &CSerialSettings::SetTimeoutWrite},
+};
+
 CSerialSettings::CSerialSettings(CConfig* config) : CDriverSettings(config) {}
 
 SerialLineSettings CSerialSettings::GetLineSettings() const
@@ -39,6 +55,8 @@ void CSerialSettings::Load()
     m_nDataBits = config->GetIniInt(kDataBits, m_nDataBits, kLineSection);
     m_nStopBits = config->GetIniInt(kStopBits, m_nStopBits, kLineSection);
     m_nWriteDelay = config->GetIniInt(kWriteDelay, m_nWriteDelay, kLineSection);
+    for (const SectionKey& key : kSectionKeys)
+        (this->*key.set)(config->GetIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()));
 }
 
 bool CSerialSettings::Save()
@@ -55,6 +73,8 @@ bool CSerialSettings::Save()
     ok = config->WriteIniInt(kDataBits, m_nDataBits, kLineSection) && ok;
     ok = config->WriteIniInt(kStopBits, m_nStopBits, kLineSection) && ok;
     ok = config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection) && ok;
+    for (const SectionKey& key : kSectionKeys)
+        ok = config->WriteIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()) && ok;
     return ok;
 }
 

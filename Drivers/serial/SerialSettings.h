@@ -5,9 +5,10 @@
 namespace nb {
 
 // The settings every serial driver shares: the port number, kept under the driver's registry
-// key (value "Port"), and the line settings and write delay of the plant file's [RS232]
-// section, which the external tools read too. The answer time-out is here as well; its key is
-// the driver's ("TimeoutRead"), so the driver reads and writes it.
+// key (value "Port"); the line settings and write delay of the plant file's [RS232] section,
+// which the external tools read too; and the repetitions and time-outs of a request, keys of the
+// driver's own section (WriteReply, TimeoutRead, ReadReply, TimeoutReadNoAnswer,
+// TimeoutReadError, TimeoutWrite). Each driver sets its own defaults for the latter.
 class CSerialSettings : public CDriverSettings {
     NB_DECLARE_DYNAMIC(CSerialSettings)
 public:
@@ -19,14 +20,19 @@ public:
     static constexpr int kDefaultStopBits = ONESTOPBIT;
     static constexpr int kDefaultTimeoutRead = 1000;
     static constexpr int kDefaultWriteDelay = 0;
+    static constexpr int kDefaultReadReply = 0;
+    static constexpr int kDefaultTimeoutReadNoAnswer = 0;
+    static constexpr int kDefaultTimeoutReadError = 0;
+    static constexpr int kDefaultTimeoutWrite = 0;
 
     explicit CSerialSettings(CConfig* config);
 
-    // The base's values, then "Port" from the registry and Baud, Parity, DataBits, StopBits
-    // and WriteDelay from [RS232], each with its current value as default.
+    // The base's values, then "Port" from the registry, Baud, Parity, DataBits, StopBits and
+    // WriteDelay from [RS232], and the request's repetitions and time-outs from the driver's
+    // section, each with its current value as default.
     void Load() override;
-    // The base's values, then the same keys. Without a plant file the [RS232] keys have nowhere
-    // to go and are left out; false when a write failed.
+    // The base's values, then the same keys, in that order. Without a plant file only the port
+    // is kept; false when a write failed.
     bool Save() override;
 
     int GetPort() const { return m_nPort; }
@@ -38,6 +44,16 @@ public:
     int GetTimeoutRead() const { return m_nTimeoutRead; }
     // Milliseconds between dropping old input and sending a request.
     int GetWriteDelay() const { return m_nWriteDelay; }
+    // Times a request is repeated (the retry count of the request loop).
+    int GetWriteReply() const { return GetRetryCount(); }
+    // Waits of TimeoutRead one answer may use (the drivers take at least one).
+    int GetReadReply() const { return m_nReadReply; }
+    // Milliseconds to pause before waiting again for a character that did not come.
+    int GetTimeoutReadNoAnswer() const { return m_nTimeoutReadNoAnswer; }
+    // Milliseconds to pause after an answer that failed its checks.
+    int GetTimeoutReadError() const { return m_nTimeoutReadError; }
+    // Milliseconds allowed for writing a request.
+    int GetTimeoutWrite() const { return m_nTimeoutWrite; }
     SerialLineSettings GetLineSettings() const;
 
     void SetPort(int port) { m_nPort = port; }
@@ -47,8 +63,16 @@ public:
     void SetStopBits(int stopBits) { m_nStopBits = stopBits; }
     void SetTimeoutRead(int milliseconds) { m_nTimeoutRead = milliseconds; }
     void SetWriteDelay(int milliseconds) { m_nWriteDelay = milliseconds; }
+    void SetWriteReply(int count) { SetRetryCount(count); }
+    void SetReadReply(int count) { m_nReadReply = count; }
+    void SetTimeoutReadNoAnswer(int milliseconds) { m_nTimeoutReadNoAnswer = milliseconds; }
+    void SetTimeoutReadError(int milliseconds) { m_nTimeoutReadError = milliseconds; }
+    void SetTimeoutWrite(int milliseconds) { m_nTimeoutWrite = milliseconds; }
 
 private:
+    struct SectionKey;
+    static const SectionKey kSectionKeys[];
+
     int m_nPort = kDefaultPort;
     int m_nBaud = kDefaultBaud;
     int m_nParity = kDefaultParity;
@@ -56,6 +80,10 @@ private:
     int m_nStopBits = kDefaultStopBits;
     int m_nTimeoutRead = kDefaultTimeoutRead;
     int m_nWriteDelay = kDefaultWriteDelay;
+    int m_nReadReply = kDefaultReadReply;
+    int m_nTimeoutReadNoAnswer = kDefaultTimeoutReadNoAnswer;
+    int m_nTimeoutReadError = kDefaultTimeoutReadError;
+    int m_nTimeoutWrite = kDefaultTimeoutWrite;
 };
 
 } // namespace nb

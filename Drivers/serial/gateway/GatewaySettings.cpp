@@ -7,12 +7,6 @@ namespace nb {
 NB_IMPLEMENT_DYNAMIC(CGatewaySettings, CSerialSettings)
 
 namespace {
-const QString kWriteReply = QStringLiteral("WriteReply");
-const QString kTimeoutRead = QStringLiteral("TimeoutRead");
-const QString kReadReply = QStringLiteral("ReadReply");
-const QString kTimeoutReadNoAnswer = QStringLiteral("TimeoutReadNoAnswer");
-const QString kTimeoutReadError = QStringLiteral("TimeoutReadError");
-const QString kTimeoutWrite = QStringLiteral("TimeoutWrite");
 const QString kExtStandardProtocol = QStringLiteral("ExtStandardProtocol");
 const QString kVisValuesStartID = QStringLiteral("VisValuesStartID");
 const QString kConfigSection = QStringLiteral("Config");
@@ -21,8 +15,12 @@ const QString kConfigSection = QStringLiteral("Config");
 CGatewaySettings::CGatewaySettings(CConfig* config) : CSerialSettings(config)
 {
     SetSection(kSection);
-    SetRetryCount(kDefaultWriteReply);
+    SetWriteReply(kDefaultWriteReply);
     SetTimeoutRead(kDefaultTimeoutRead);
+    SetReadReply(kDefaultReadReply);
+    SetTimeoutReadNoAnswer(kDefaultTimeoutReadNoAnswer);
+    SetTimeoutReadError(kDefaultTimeoutReadError);
+    SetTimeoutWrite(kDefaultTimeoutWrite);
     SetProtocolVariant(kDefaultExtStandardProtocol);
 }
 
@@ -32,12 +30,6 @@ void CGatewaySettings::Load()
     CConfig* config = GetConfig();
     if (!config)
         return;
-    SetRetryCount(config->GetIniInt(kWriteReply, GetRetryCount(), kSection));
-    SetTimeoutRead(config->GetIniInt(kTimeoutRead, GetTimeoutRead(), kSection));
-    m_nReadReply = config->GetIniInt(kReadReply, m_nReadReply, kSection);
-    m_nTimeoutReadNoAnswer = config->GetIniInt(kTimeoutReadNoAnswer, m_nTimeoutReadNoAnswer, kSection);
-    m_nTimeoutReadError = config->GetIniInt(kTimeoutReadError, m_nTimeoutReadError, kSection);
-    m_nTimeoutWrite = config->GetIniInt(kTimeoutWrite, m_nTimeoutWrite, kSection);
     SetProtocolVariant(config->GetIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection));
     // The plant's 16-bit setting.
     m_nVisValuesStartID = static_cast<uint16_t>(config->GetIniInt(kVisValuesStartID, m_nVisValuesStartID, kConfigSection));
@@ -51,12 +43,6 @@ bool CGatewaySettings::Save()
         return false;
     if (config->GetIniFile().isEmpty())
         return ok;
-    ok = config->WriteIniInt(kWriteReply, GetRetryCount(), kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutRead, GetTimeoutRead(), kSection) && ok;
-    ok = config->WriteIniInt(kReadReply, m_nReadReply, kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutReadNoAnswer, m_nTimeoutReadNoAnswer, kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutReadError, m_nTimeoutReadError, kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutWrite, m_nTimeoutWrite, kSection) && ok;
     ok = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection) && ok;
     return ok;
 }

@@ -100,13 +100,56 @@ TEST_F(SerialSettingsTest, SaveWritesThePortAndTheLineAndKeepsTheRestOfTheFile)
     EXPECT_EQ(storedPort(), 3u);
     EXPECT_EQ(readFile(plant), QByteArray("; Anlage\r\n[RS232]\r\nBaud=57600\r\nParity=3\r\nDataBits=5\r\nStopBits=1\r\n"
                                           "WriteDelay=40\r\n[global]\r\nComDriver=Direkt\r\n[Tamvel]\r\nRcNoAnswer=0\r\n"
-                                          "RcNoAnswerWait=50\r\n"));
+                                          "RcNoAnswerWait=50\r\nWriteReply=10\r\nTimeoutRead=1000\r\nReadReply=0\r\n"
+                                          "TimeoutReadNoAnswer=0\r\nTimeoutReadError=0\r\nTimeoutWrite=0\r\n"));
 
     SectionSettings again(&config);
     again.Load();
     EXPECT_EQ(again.GetPort(), 3);
     EXPECT_EQ(again.GetBaud(), 57600);
     EXPECT_EQ(again.GetStopBits(), ONE5STOPBITS);
+}
+
+TEST_F(SerialSettingsTest, RepetitionsAndTimeOutsLiveInTheDriversSection)
+{
+    struct Key {
+        const char* name;
+        int (CSerialSettings::*get)() const;
+        void (CSerialSettings::*set)(int);
+        int stored;
+    };
+    const Key keys[] = {
+        {"WriteReply", &CSerialSettings::GetWriteReply, &CSerialSettings::SetWriteReply, 3},
+        {"TimeoutRead", &CSerialSettings::GetTimeoutRead, &CSerialSettings::SetTimeoutRead, 77},
+        {"ReadReply", &CSerialSettings::GetReadReply, &CSerialSettings::SetReadReply, 4},
+        {"TimeoutReadNoAnswer", &CSerialSettings::GetTimeoutReadNoAnswer, &CSerialSettings::SetTimeoutReadNoAnswer, 25},
+        {"TimeoutReadError", &CSerialSettings::GetTimeoutReadError, &CSerialSettings::SetTimeoutReadError, 250},
+        {"TimeoutWrite", &CSerialSettings::GetTimeoutWrite, &CSerialSettings::SetTimeoutWrite, 60},
+    };
+    // Each key is read from the driver's section only; [RS232] holds none of them.
+    QByteArray plant = "[RS232]\r\n";
+    for (const Key& k : keys)
+        plant += QByteArray(k.name) + "=9999\r\n";
+    plant += "[Tamvel]\r\n";
+    for (const Key& k : keys)
+        plant += QByteArray(k.name) + '=' + QByteArray::number(k.stored) + "\r\n";
+    const QString path = openPlant(plant);
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.Load();
+    for (const Key& k : keys)
+        EXPECT_EQ((s.*k.get)(), k.stored) << k.name;
+    EXPECT_EQ(s.GetRetryCount(), 3);
+
+    // Saved where they were read, the file otherwise as it was.
+    for (const Key& k : keys)
+        (s.*k.set)(k.stored + 1);
+    ASSERT_TRUE(s.Save());
+    SectionSettings again(&config);
+    again.Load();
+    for (const Key& k : keys)
+        EXPECT_EQ((again.*k.get)(), k.stored + 1) << k.name;
+    EXPECT_TRUE(readFile(path).contains("TimeoutReadNoAnswer=9999\r\n"));
 }
 
 TEST_F(SerialSettingsTest, WithoutAPlantFileOnlyThePortIsKept)
