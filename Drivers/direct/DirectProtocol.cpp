@@ -197,6 +197,11 @@ int CDirectProtocol::ReadAnswer(const ProtocolRequest& request, std::span<uint8_
         if (block && position == kBlockHeaderSize && answer[0] == kBlockMark)
             expected = kBlockOverhead + 2 * static_cast<size_t>((answer[4] << 8) | answer[5]);
     }
+    // A block answer with fewer words than asked for is read to its end, so that nothing of it
+    // is left for the next request, and refused like one with more: the words it lacks would
+    // keep what they held.
+    if (block && answer[0] == kBlockMark && expected != answer.size())
+        return CSerialPort::kReadFailed;
     SetAnswerTime();
     return 0;
 }
@@ -281,7 +286,8 @@ int CDirectProtocol::EvaluateBlock(const ProtocolRequest& request, std::span<con
         return kWrongAnswer;
     const size_t n = static_cast<size_t>((answer[4] << 8) | answer[5]);
     const size_t checkAt = kBlockHeaderSize + 2 * n;
-    if (checkAt + 2 > answer.size() || n > words.size())
+    // Exactly the words asked for: fewer would leave the rest stale, more would not fit.
+    if (checkAt + 2 > answer.size() || n != words.size())
         return kWrongCheck;
     uint16_t sum = 0;
     WordChecksum(&sum, answer.first(checkAt));

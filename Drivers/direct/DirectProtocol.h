@@ -48,7 +48,8 @@ public:
                      int* pLength) override;
     // Drops old input, waits WriteDelay and writes the frame within TimeoutWrite.
     int WriteMessage(const ProtocolRequest& request, std::span<const uint8_t> message) override;
-    // Reads the answer byte by byte: 8 bytes, 18 for an event answer, 8 + 2n for a block.
+    // Reads the answer byte by byte: 8 bytes, 18 for an event answer, 8 + 2n for a block. A
+    // block answer must fill the buffer exactly (the words asked for), else kReadFailed.
     int ReadAnswer(const ProtocolRequest& request, std::span<uint8_t> answer) override;
     // The frame check; after a failure it pauses TimeoutReadError before the next try.
     int GetValueFromAnswer(const ProtocolRequest& request, std::span<const uint8_t> answer, uint16_t* pValue,
@@ -56,7 +57,8 @@ public:
     // Checks an 18-byte event answer and stores its two frames; done at the end answer.
     int GetEventFromAnswer(const ProtocolRequest& request, std::span<const uint8_t> answer, int* pDone) override;
 
-    // Checks a block answer and copies its words into words (at most words.size()).
+    // Checks a block answer and copies its words into words; an answer with another number of
+    // words than words.size() fails with kWrongCheck and leaves them untouched.
     virtual int EvaluateBlock(const ProtocolRequest& request, std::span<const uint8_t> answer,
                               std::span<uint16_t> words);
 

@@ -112,16 +112,23 @@ TEST_F(DirectFrameTest, BlockAnswersAreCheckedBeforeTheWordsAreTaken)
         {"check word", badCheck, CDirectProtocol::kWrongCheck},
         {"more words than asked", DirectSimulator::withWordCheck(hex("ff0003840004") + hex("1234abcd00010002")),
          CDirectProtocol::kWrongCheck},
+        {"fewer words than asked", DirectSimulator::withWordCheck(hex("ff0003840002") + hex("1234abcd")),
+         CDirectProtocol::kWrongCheck},
+        {"no words", DirectSimulator::withWordCheck(hex("ff0003840000")), CDirectProtocol::kWrongCheck},
     };
     for (const Case& c : cases) {
         uint16_t words[3] = {7, 7, 7};
-        EXPECT_EQ(m_protocol.EvaluateBlock(request, bytes(c.answer), words), c.result) << c.name;
+        std::vector<uint8_t> answer = bytes(c.answer);
+        // The buffer ReadBlock gives: room for the three words asked for.
+        answer.resize(std::max<size_t>(answer.size(), 8 + 2 * 3));
+        EXPECT_EQ(m_protocol.EvaluateBlock(request, answer, words), c.result) << c.name;
         if (c.result == 0) {
             EXPECT_EQ(words[0], 0x1234);
             EXPECT_EQ(words[1], 0xABCD);
             EXPECT_EQ(words[2], 0x0001);
         } else {
             EXPECT_EQ(words[0], 7) << c.name;
+            EXPECT_EQ(words[2], 7) << c.name;
         }
     }
 }
@@ -192,6 +199,21 @@ TEST_F(DirectProtocolTest, NamesAndSettings)
     p.BeforeDelete();
     EXPECT_EQ(p.GetSettings(), nullptr);
     Q_UNUSED(path);
+}
+
+TEST_F(DirectProtocolTest, SaveWritesTamvelAndRS232KeysInTheirPlaces)
+{
+    const QString plant = openPlant("[Tamvel]\r\nTimeoutStatusNoResponse=12\r\n");
+    CDirectSettings s(m_module->GetConfig());
+    s.Load();
+    s.SetReadReply(2);
+    s.SetTimeoutReadError(40);
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(readFile(plant),
+              QByteArray("[Tamvel]\r\nTimeoutStatusNoResponse=12\r\nRcNoAnswer=0\r\nRcNoAnswerWait=50\r\nWriteReply=5\r\n"
+                         "TimeoutRead=200\r\nReadReply=2\r\nTimeoutReadNoAnswer=50\r\nTimeoutReadError=40\r\n"
+                         "TimeoutWrite=0\r\n[RS232]\r\nBaud=9600\r\nParity=0\r\nDataBits=8\r\nStopBits=0\r\n"
+                         "WriteDelay=150\r\n"));
 }
 
 TEST_F(DirectProtocolTest, ConnectAndDisconnect)
@@ -294,15 +316,17 @@ TEST_F(DirectProtocolTest, BlockReadIsOneRequestAndNotRepeated)
         {Fault::BadCheck, CDirectProtocol::kWrongCheck},
         {Fault::OtherId, CFrameProtocol::kWrongAnswer},
         {Fault::MoreWords, CSerialPort::kReadFailed},
+        // Three of five words: refused like a block with too many, the other two not left stale.
+        {Fault::FewerWords, CSerialPort::kReadFailed},
         {Fault::Silence, CSerialPort::kTimeout},
     };
     for (const Case& c : cases) {
         m_device.clearRequests();
         m_device.queueFault(c.fault);
-        std::vector<uint16_t> target(3, 7);
-        EXPECT_EQ(p->ReadBlock(1, 900, target, 3), c.result);
+        std::vector<uint16_t> target(5, 7);
+        EXPECT_EQ(p->ReadBlock(1, 900, target, 5), c.result) << int(c.fault);
         EXPECT_EQ(m_device.requests().size(), 1u);
-        EXPECT_EQ(target[0], 7);
+        EXPECT_EQ(target, std::vector<uint16_t>(5, 7)) << int(c.fault);
     }
     // Input left over from a failed block goes before the next request.
     std::vector<uint16_t> target(2);

@@ -119,7 +119,7 @@ void DirectSimulator::answer(const QByteArray& request)
 
     QByteArray out;
     if (command == 0xFF && device == 0 && value > 0) {
-        const int n = value + (has(Fault::MoreWords) ? 1 : 0);
+        const int n = has(Fault::MoreWords) ? value + 1 : has(Fault::FewerWords) ? std::max(value - 2, 0) : value;
         QByteArray block;
         block.append(char(0xFF)).append('\0').append(char(answeredId >> 8)).append(char(answeredId));
         block.append(char(n >> 8)).append(char(n));

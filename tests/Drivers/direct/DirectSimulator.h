@@ -22,6 +22,7 @@ public:
         BadCheck,      // the answer's last byte flipped
         OtherId,       // the answer names id + 1
         MoreWords,     // a block answer announcing one word more than asked
+        FewerWords,    // a block answer with two words fewer than asked (none for fewer than two)
         EventAck,      // the event read's answers preceded by the 8-byte acknowledgement
         Slow,          // the answer written byte by byte with pauses
     };
