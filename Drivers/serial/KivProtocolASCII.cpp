@@ -144,12 +144,38 @@ int CKivProtocolASCII::ErrorAnswerCode(QByteArrayView line)
     }
 }
 
+bool CKivProtocolASCII::IsAddressable(const ProtocolRequest& request)
+{
+    switch (request.nKind) {
+    case ProtocolRequest::Read:
+    case ProtocolRequest::Write:
+        if (request.nProtocolVariant)
+            return true;
+        [[fallthrough]];
+    case ProtocolRequest::EventMemory:
+        return request.nID >= 0 && request.nID <= kMaxLineId;
+    default:
+        return true;
+    }
+}
+
 int CKivProtocolASCII::BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message,
                                     int* pLength)
 {
     if (request.nProtocolVariant
         && (request.nKind == ProtocolRequest::Read || request.nKind == ProtocolRequest::Write))
         return BuildExtendedMessage(request, nValue, message, pLength);
+    if (!IsAddressable(request)) {
+        protocolLog(1, [&] {
+            return QStringLiteral("CKivProtocolASCII::BuildMessage - id %1 of device %2 is outside 0-%3, not sent")
+                .arg(request.nID)
+                .arg(request.nDeviceNr)
+                .arg(kMaxLineId);
+        });
+        if (pLength)
+            *pLength = 0;
+        return 0;
+    }
 
     const int64_t address = int64_t{request.nDeviceNr} * 1000 + request.nID;
     // The gateway takes every value as a 16-bit word.

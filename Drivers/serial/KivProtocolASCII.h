@@ -24,6 +24,10 @@ public:
     static constexpr int kWrongSyntax = -23;   // no ";", wrong answered index, malformed line
     static constexpr int kWrongChecksum = -25;
     static constexpr int kAnswerTimeout = 232;
+    // A request the line cannot address (see IsAddressable); it is not sent.
+    static constexpr int kNotAddressable = -1;
+    // The address of a word is device x 1000 + id, so ids run from 0 to 999.
+    static constexpr int kMaxLineId = 999;
 
     // What reading one answer line takes (the drivers' TimeoutRead, ReadReply and
     // TimeoutReadNoAnswer).
@@ -38,7 +42,8 @@ public:
 
     // The request line into the buffer (a language-text piece holds its four characters on
     // entry); the extended line for single reads and writes when the request carries the
-    // protocol variant. Answers the length; 0 when the line does not fit.
+    // protocol variant. Answers the length; 0 when the line does not fit or the request is not
+    // addressable.
     int BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message, int* pLength) override;
     // A value line "<number>:<value>;<check>": the value into *pValue, the number into
     // *pAnsweredId (0xFFFF for a line that carries none). Error answers yield their code.
@@ -60,6 +65,11 @@ public:
     // Keeps an event line's entry in the slot of its sequence number; 1 stored, 0 refused (no
     // such slot, or the slot is taken).
     virtual int StoreEvent(const EventEntry& entry);
+
+    // Whether the request line can name the word: reads, writes and event reads address it as
+    // device x 1000 + id, so an id outside 0 to 999 would name another device's word. The
+    // extended line and language-text pieces carry no such address.
+    static bool IsAddressable(const ProtocolRequest& request);
 
     // The two check characters over the text.
     static QByteArray CheckString(QByteArrayView text);

@@ -128,8 +128,11 @@ int CGatewayProtocol::EditProperties()
     return 0;
 }
 
-int CGatewayProtocol::WriteMessage(const ProtocolRequest& /*request*/, std::span<const uint8_t> message)
+int CGatewayProtocol::WriteMessage(const ProtocolRequest& request, std::span<const uint8_t> message)
 {
+    // Refused before anything is sent; a failed write is not repeated.
+    if (!IsAddressable(request))
+        return kNotAddressable;
     if (message.empty())
         return CSerialPort::kWriteFailed; // nothing was built
     const CGatewaySettings& s = settings();

@@ -36,7 +36,8 @@ public:
     // again when it ends with OK. -1 when the process shows no windows.
     int EditProperties() override;
 
-    // Drops old input, waits WriteDelay and writes the line within TimeoutWrite.
+    // Drops old input, waits WriteDelay and writes the line within TimeoutWrite; a request the
+    // line cannot address fails with kNotAddressable, without touching the port.
     int WriteMessage(const ProtocolRequest& request, std::span<const uint8_t> message) override;
     // One answer line within TimeoutRead per character, up to ReadReply waits.
     int ReadAnswer(const ProtocolRequest& request, std::span<uint8_t> answer) override;

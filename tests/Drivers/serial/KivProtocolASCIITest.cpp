@@ -125,6 +125,33 @@ TEST(KivProtocolASCIITest, RequestLines)
     EXPECT_EQ(length, 0);
 }
 
+TEST(KivProtocolASCIITest, AnIdTheAddressCannotHoldBuildsNoLine)
+{
+    ScriptedProtocol p;
+    struct Case {
+        ProtocolRequest r;
+        bool addressable;
+    } cases[] = {
+        {request(ProtocolRequest::Read, 1, 999), true},
+        {request(ProtocolRequest::Read, 1, 0), true},
+        // Device 1, id 1000 would be address 2000: the first word of device 2.
+        {request(ProtocolRequest::Read, 1, 1000), false},
+        {request(ProtocolRequest::Read, 2, -1), false},
+        {request(ProtocolRequest::Write, 1, 1500), false},
+        {request(ProtocolRequest::EventMemory, 1, 1000), false},
+        {request(ProtocolRequest::EventMemory, 1, 1000, 1), false},
+        // The extended line carries the id on its own, a text piece its piece id.
+        {request(ProtocolRequest::Read, 1, 1000, 1), true},
+        {request(ProtocolRequest::Write, 1, 0xFFFF, 1), true},
+        {request(ProtocolRequest::LanguageText, 1, 4000), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CKivProtocolASCII::IsAddressable(c.r), c.addressable) << c.r.nKind << ' ' << c.r.nID;
+        const QByteArray line = build(p, c.r, 1, "ABCD");
+        EXPECT_EQ(line.isEmpty(), !c.addressable) << c.r.nKind << ' ' << c.r.nID << ' ' << line.toStdString();
+    }
+}
+
 TEST(KivProtocolASCIITest, ValueAnswers)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -162,6 +163,37 @@ TEST_F(GatewayProtocolTest, ReadsAndWritesWords)
     EXPECT_EQ(requests[2], line("W2502+65534"));
 }
 
+TEST_F(GatewayProtocolTest, AnIdBeyondTheDevicesWordsIsRefusedUnsent)
+{
+    // Device 1, id 1000 would be address 2000: the first word of device 2.
+    m_gateway.setWord(2, 0, 4711);
+    auto p = connected(fastPlant("WriteReply=3\r\n"));
+    using Call = std::function<int(CGatewayProtocol&)>;
+    const struct Case {
+        const char* name;
+        Call call;
+    } cases[] = {
+        {"read 1000", [](CGatewayProtocol& g) { int v = 0; return g.ReadInteger(1, 1000, &v); }},
+        {"read -1", [](CGatewayProtocol& g) { int v = 0; return g.ReadInteger(2, -1, &v); }},
+        {"write 1000", [](CGatewayProtocol& g) { return g.WriteInteger(1, 1000, 5, 0); }},
+        {"block from 1000", [](CGatewayProtocol& g) { uint16_t w[3] = {}; return g.ReadBlock(1, 1000, w, 3); }},
+        {"event memory 1000", [](CGatewayProtocol& g) { EventRecordTable t(4); return g.ReadEventMemory(1, 1000, &t, 4); }},
+        {"event reset 1000", [](CGatewayProtocol& g) { return g.ResetEventMemory(1, 1000); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(*p), CKivProtocolASCII::kNotAddressable) << c.name;
+    EXPECT_EQ(m_gateway.requestCount(), 0u);
+    EXPECT_EQ(m_gateway.word(2, 0), 4711);
+
+    // The last word of a device is still reached.
+    m_gateway.setWord(1, 999, 12);
+    int value = 0;
+    ASSERT_EQ(p->ReadInteger(1, 999, &value), 0);
+    EXPECT_EQ(value, 12);
+    ASSERT_EQ(m_gateway.requestCount(), 1u);
+    EXPECT_EQ(m_gateway.requests()[0], line("R1999+00001"));
+}
+
 TEST_F(GatewayProtocolTest, WithEchoCheckAWriteAnsweredWithAnotherValueFailsAtOnce)
 {
     for (int echo : {1, 0}) {
@@ -223,8 +255,9 @@ TEST_F(GatewayProtocolTest, DamagedAnswersAreRepeatedAndOtherwiseReported)
             int value = 0;
             EXPECT_EQ(p->ReadInteger(1, 30, &value), retries ? 0 : c.result) << int(c.fault);
             EXPECT_EQ(m_gateway.requestCount(), size_t(retries + 1)) << int(c.fault);
-            if (retries)
+            if (retries) {
                 EXPECT_EQ(value, 5);
+            }
         }
     }
 }
@@ -316,7 +349,7 @@ TEST_F(GatewayProtocolTest, InputThatCameBeforeTheRequestIsDropped)
     m_gateway.setWord(1, 12, 3);
     auto p = connected();
     m_gateway.sendRaw(sim::KivGatewaySimulator::valueLine(0, 999));
-    ASSERT_TRUE(waitUntil([&] { return p->GetPort().GetBufferedCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetPort().GetBufferedCount() > 0; }));
     int value = 0;
     ASSERT_EQ(p->ReadInteger(1, 12, &value), 0);
     EXPECT_EQ(value, 3);
