@@ -34,6 +34,7 @@
 #include "recording/LineAttributes.h"
 #include "recording/STSCyclicBuffer.h"
 #include "values/ValueList.h"
+#include "visual/VisualFactory.h"
 
 namespace nb {
 
@@ -61,6 +62,7 @@ void RegisterModelClasses()
     for (const CRuntimeClass* runtimeClass : classes)
         CRuntimeClass::Register(runtimeClass);
     RegisterEvMemClasses();
+    RegisterVisualClasses();
 }
 
 } // namespace nb

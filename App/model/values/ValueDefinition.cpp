@@ -22,6 +22,7 @@
 #include "values/BaseValueULONG.h"
 #include "readers/ContinuedFields.h"
 #include "values/DefinitionDefaults.h"
+#include "visual/BaseValueTextList.h"
 #include "tree/ModelSettings.h"
 #include "NBException.h"
 #include "StringHelpers.h"
@@ -126,6 +127,8 @@ std::unique_ptr<CBaseValue> createForLetter(QChar letter, int id, uint16_t flags
         return std::make_unique<CBaseValueHex>(word, flags, tool);
     case u'D':
         return std::make_unique<CBaseValueBCD>(word, flags, tool);
+    case u'#':
+        return std::make_unique<CBaseValueTextList>(word, flags, tool);
     default:
         throw CNBException(unknownLetterError, QString(letter));
     }
