@@ -6,6 +6,7 @@
 #include "LogSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace nb {
@@ -16,6 +17,12 @@ std::atomic<CanPropertiesEditor> g_editor{nullptr};
 
 // Every frame of the protocol carries 8 data bytes.
 constexpr int kFrameBytes = CFrameProtocol::kFrameSize;
+
+int64_t monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 uint16_t bigEndian(const uint8_t* p)
 {
@@ -175,15 +182,19 @@ int CCanBusProtocol::ReadEventMemory(int nDeviceNr, int nID, EventRecordTable* p
     // taken for an event frame.
     SingleLock lock(m_lock);
     struct EventMode {
-        std::atomic<int>& mode;
-        std::atomic<uint8_t>& lastCode;
-        EventMode(std::atomic<int>& m, std::atomic<uint8_t>& c) : mode(m), lastCode(c)
+        CCanBusProtocol& p;
+        explicit EventMode(CCanBusProtocol& protocol) : p(protocol)
         {
-            lastCode = 0;
-            mode = 1;
+            p.m_lastEventCode = 0;
+            p.m_eventOverrun = false;
+            p.m_eventMode = 1;
         }
-        ~EventMode() { mode = 0; }
-    } eventMode(m_eventMode, m_lastEventCode);
+        ~EventMode()
+        {
+            p.m_eventMode = 0;
+            p.m_eventOverrun = false;
+        }
+    } eventMode(*this);
     return CFrameProtocol::ReadEventMemory(nDeviceNr, nID, pTable, nCount);
 }
 
@@ -203,11 +214,16 @@ int CCanBusProtocol::BuildMessage(const ProtocolRequest& request, int nValue, st
     return CFrameProtocol::BuildMessage(request, nValue, message, pLength);
 }
 
-void CCanBusProtocol::BeginRequest(const ProtocolRequest& request)
+int CCanBusProtocol::BeginRequest(const ProtocolRequest& request)
 {
+    // A device that overran one transfer would overrun the next as well.
+    if (m_eventMode.load() && m_eventOverrun.load())
+        return kErrorNoAnswer;
     m_answerEvent.reset();
     m_endEvent.reset();
     m_expectedId = static_cast<uint16_t>(request.nID);
+    m_requestSentMs = monotonicMs();
+    return 0;
 }
 
 int CCanBusProtocol::ReadAnswer(const ProtocolRequest& /*request*/, std::span<uint8_t> answer)
@@ -223,13 +239,29 @@ int CCanBusProtocol::ReadAnswer(const ProtocolRequest& /*request*/, std::span<ui
 int CCanBusProtocol::GetEventFromAnswer(const ProtocolRequest& /*request*/, std::span<const uint8_t> /*answer*/,
                                         int* pDone)
 {
+    int64_t frames;
+    {
+        SingleLock lock(m_eventBufferLock);
+        frames = static_cast<int64_t>(m_eventBuffers.size()) + 1;
+    }
+    const int timeoutRead = m_timeoutRead.load();
+    const int64_t allowed = std::max(timeoutRead, 1) * frames;
+    const int64_t left = allowed - (monotonicMs() - m_requestSentMs.load());
+
     m_frameCount = 0;
-    if (m_endEvent.wait(m_timeoutRead.load())) {
+    if (left > 0 && m_endEvent.wait(static_cast<int>(std::min<int64_t>(timeoutRead, left)))) {
         if (pDone)
             *pDone = 1;
         return 0;
     }
-    return m_frameCount.load() > 0 ? 0 : kErrorNoAnswer;
+    if (m_frameCount.load() == 0 && left > 0)
+        return kErrorNoAnswer;
+    if (monotonicMs() - m_requestSentMs.load() < allowed)
+        return 0;
+    m_eventOverrun = true;
+    Log(1, QStringLiteral("CCanBusProtocol::GetEventFromAnswer - event frames still coming after %1 ms, read ended")
+               .arg(allowed));
+    return kErrorNoAnswer;
 }
 
 void CCanBusProtocol::ClearEventBuffers()

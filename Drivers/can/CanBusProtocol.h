@@ -71,7 +71,10 @@ public:
     // The frame of the frame protocol, carrying 0 in place of a read's value.
     int BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message, int* pLength) override;
     // Waits for the end of the event transfer: done with the end frame; without it, 0 while
-    // frames keep coming and kErrorNoAnswer once they stop.
+    // frames keep coming and kErrorNoAnswer once they stop. A transfer may take TimeoutRead for
+    // each frame it can bring (two per event asked for, and the end frame) from its request
+    // on; a device still sending after that gets kErrorNoAnswer, and the read is not asked
+    // again, so that no device holds the request lock for as long as it keeps sending.
     int GetEventFromAnswer(const ProtocolRequest& request, std::span<const uint8_t> answer, int* pDone) override;
     void ClearEventBuffers() override;
 
@@ -96,8 +99,9 @@ protected:
     virtual int CloseBoard() = 0;
 
     // The transport calls this before it sends a request: both events reset, the id of the
-    // awaited answer set.
-    void BeginRequest(const ProtocolRequest& request);
+    // awaited answer set. kErrorNoAnswer, with nothing to send, for an event read whose
+    // transfer ran past its time; else 0.
+    int BeginRequest(const ProtocolRequest& request);
     // One frame received (on the receiving thread).
     void OnFrame(uint32_t canId, const uint8_t* data, int length);
 
@@ -134,6 +138,9 @@ private:
     Event m_endEvent;
     std::atomic<int> m_frameCount{0};
     std::atomic<int> m_eventMode{0};
+    // When the last request went out (monotonic ms), and whether an event transfer overran.
+    std::atomic<int64_t> m_requestSentMs{0};
+    std::atomic<bool> m_eventOverrun{false};
     std::atomic<uint8_t> m_lastEventCode{0};
     std::atomic<uint64_t> m_shortFrames{0};
 };

@@ -77,6 +77,7 @@ bool CanDeviceSimulator::start(const CanBusAddress& bus, QString* error)
 void CanDeviceSimulator::stop()
 {
     setBroadcastInterval(0);
+    setEventStream(false);
     m_channel.close();
 }
 
@@ -199,6 +200,47 @@ void CanDeviceSimulator::setEventOmitted(int sequence)
     m_eventOmitted = sequence;
 }
 
+void CanDeviceSimulator::setEventStream(bool endless)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_eventStream = endless;
+    }
+    if (!endless)
+        stopStream();
+}
+
+void CanDeviceSimulator::stopStream()
+{
+    // Not under m_mutex: the streaming thread takes it for every frame.
+    if (m_streamer.joinable()) {
+        m_stopStreaming.set();
+        m_streamer.join();
+    }
+    m_stopStreaming.reset();
+}
+
+void CanDeviceSimulator::startStreamLocked(int device)
+{
+    if (m_streamer.joinable())
+        return;
+    m_streamer = std::thread([this, device] {
+        size_t next = 0;
+        // One frame a millisecond: never a pause the driver could take for the end of the transfer.
+        while (!m_stopStreaming.wait(1)) {
+            std::lock_guard lock(m_mutex);
+            const Device* d = findDevice(device);
+            if (!d)
+                continue;
+            const auto frames = eventFrames(d->events);
+            if (frames.empty())
+                continue;
+            sendFrame(d->canId, frames[next++ % frames.size()]);
+            ++m_streamed;
+        }
+    });
+}
+
 void CanDeviceSimulator::setFault(int device, Fault fault, int count)
 {
     std::lock_guard lock(m_mutex);
@@ -317,7 +359,10 @@ void CanDeviceSimulator::handle(const CanMessage& m)
     } else if (command == 0xEE) {
         if (id == d->eventMemoryId && value == 1) {
             answer(*d, reply);
-            sendEvents(*d);
+            if (m_eventStream)
+                startStreamLocked(d->number);
+            else
+                sendEvents(*d);
             return;
         }
         if (id == d->eventMemoryId && value == 2) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,11 @@ public:
     void setEventEndFrame(bool send);
     void setEventsReversed(bool reversed);
     void setEventOmitted(int sequence);
+    // A device that never ends its transfer: an event read is answered with its event frames
+    // over and over, without the end frame, until switched off (or stop()).
+    void setEventStream(bool endless);
+    // Event frames sent by the endless transfer so far.
+    uint64_t streamedFrames() const { return m_streamed.load(); }
     // The frames that an event read sends (without the end frame), in order.
     static std::vector<std::array<uint8_t, 8>> eventFrames(const std::vector<EventEntry>& events);
 
@@ -112,6 +118,8 @@ private:
     Device* findDevice(int number);
     const Device* findDevice(int number) const;
     void broadcastLocked(const Device& d);
+    void startStreamLocked(int device);
+    void stopStream();
 
     const uint32_t m_requestId;
     CanChannel m_channel;
@@ -125,6 +133,11 @@ private:
 
     std::thread m_broadcaster;
     Event m_stopBroadcast{true, false};
+
+    bool m_eventStream = false;
+    std::thread m_streamer;
+    Event m_stopStreaming{true, false};
+    std::atomic<uint64_t> m_streamed{0};
 };
 
 } // namespace nb

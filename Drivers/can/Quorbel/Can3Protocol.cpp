@@ -123,7 +123,8 @@ void CCan3Protocol::ReceiveLoop(int32_t channel)
 
 int CCan3Protocol::WriteMessage(const ProtocolRequest& request, std::span<const uint8_t> message)
 {
-    BeginRequest(request);
+    if (const int ret = BeginRequest(request); ret != 0)
+        return ret;
     const int32_t channel = m_channel.load();
     if (message.size() > static_cast<size_t>(kFrameSize) || channel <= 0)
         return kErrorSend;

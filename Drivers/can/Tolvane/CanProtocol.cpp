@@ -168,7 +168,8 @@ int CCanProtocol::CloseBoard()
 
 int CCanProtocol::WriteMessage(const ProtocolRequest& request, std::span<const uint8_t> message)
 {
-    BeginRequest(request);
+    if (const int ret = BeginRequest(request); ret != 0)
+        return ret;
     const int board = m_board;
     const uint16_t queue = m_transmitQueue;
     if (board < 0 || message.size() > static_cast<size_t>(kFrameSize))

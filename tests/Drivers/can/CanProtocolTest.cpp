@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <future>
 
 using namespace nb;
 using namespace nb::test;
@@ -37,7 +39,7 @@ TYPED_TEST(CanProtocolTest, ConnectionStates)
     p.SetAnswerTime(std::time(nullptr) - 1000);
     EXPECT_EQ(p.IsConnected(), 2);
     this->m_devices.broadcastStatus(3);
-    EXPECT_TRUE(eventually([&] { return p.IsConnected() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return p.IsConnected() == 1; }));
 
     EXPECT_EQ(p.Disconnect(), 0);
     EXPECT_EQ(p.IsConnected(), 0);
@@ -141,7 +143,7 @@ TYPED_TEST(CanProtocolTest, DisconnectEndsARequestUnderWay)
         int value = 0;
         result = p.ReadInteger(2, 10, &value);
     });
-    ASSERT_TRUE(eventually([&] { return !this->requestsOf(0xFF).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !this->requestsOf(0xFF).empty(); }));
     EXPECT_EQ(p.Disconnect(), 0);
     request.join();
     // The attempt under way ran out; the next one found no board.
@@ -381,6 +383,43 @@ TYPED_TEST(CanProtocolTest, IncompleteEventTransfersFail)
     EXPECT_EQ(p.ReadEventMemory(2, 2000, &table, 5), CCanBusProtocol::kErrorNoAnswer);
 }
 
+TYPED_TEST(CanProtocolTest, ADeviceThatNeverStopsSendingEventsEndsTheReadWithATimeOut)
+{
+    addEvents(this->m_devices);
+    // TimeoutRead for each of the 2 x 2 + 1 frames two events can bring: one second.
+    this->writePlant(200, 3);
+    auto& p = this->connect();
+    this->m_devices.setEventStream(true);
+
+    auto read = std::async(std::launch::async, [&p] {
+        EventRecordTable table(2);
+        return p.ReadEventMemory(2, 2000, &table, 2);
+    });
+    // Long enough for any load; a read that never ends must not hang the test.
+    if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the event read did not end while the device kept sending";
+        this->m_devices.setEventStream(false);
+    }
+    EXPECT_EQ(read.get(), CCanBusProtocol::kErrorNoAnswer);
+    // Far more frames came than the read could take, and it was not asked for again.
+    EXPECT_GT(this->m_devices.streamedFrames(), 5u);
+    EXPECT_EQ(this->requestsOf(0xEE).size(), 1u);
+
+    // The request lock is free again while the device goes on sending.
+    int value = 0;
+    this->m_devices.setWord(2, 7, 0x1234);
+    EXPECT_EQ(p.ReadInteger(2, 7, &value), 0);
+    EXPECT_EQ(value, 0x1234);
+
+    // Once it ends its transfers, events are read again.
+    this->m_devices.setEventStream(false);
+    // No frame of the stream is left on its way to the next read.
+    this->sync();
+    EventRecordTable table(5);
+    EXPECT_EQ(p.ReadEventMemory(2, 2000, &table, 5), 0);
+    expectEvents(table);
+}
+
 TYPED_TEST(CanProtocolTest, AFailedConnectLeavesNothingOpen)
 {
     struct Case {
@@ -426,7 +465,7 @@ TYPED_TEST(CanProtocolTest, DeletingAConnectedObjectClosesTheBoard)
     this->sync();
     this->m_protocol.reset();
     EXPECT_EQ(TypeParam::openBoards(), boards);
-    EXPECT_TRUE(eventually([&] { return this->m_hub.clientCount(QStringLiteral("can0")) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return this->m_hub.clientCount(QStringLiteral("can0")) == 1; }));
 }
 
 } // namespace
