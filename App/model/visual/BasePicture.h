@@ -33,6 +33,10 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     void SetRect(int x, int y, int width, int height);
+    void SetX(int x) { m_x = x; }
+    void SetY(int y) { m_y = y; }
+    void SetWidth(int width) { m_width = width; }
+    void SetHeight(int height) { m_height = height; }
     void SetSize(int width, int height);
 
 private:

@@ -16,6 +16,10 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace nb;
@@ -350,6 +354,60 @@ TEST_F(FaultValueTest, AlarmComesAndGoesWithItsMaskedBits)
         EXPECT_EQ(textOf(*fault), QString::fromUtf8(step.text));
     }
     manager.RemoveAll();
+}
+
+} // namespace
+
+namespace {
+
+// The polling, recording and user-interface threads format the same values at once while the
+// status block changes; every text must be one of the states the words passed through.
+TEST_F(VisualValueTest, ValuesFormatOnSeveralThreadsAtOnce)
+{
+    auto dopp = make(VISUAL_DOPP, 0, "\"E\", \"kWh\"");
+    auto flags = make(VISUAL_FKLA, 2, "\"F\", H'1, \"A\", H'2, \"B\", H'4, \"C\", H'8, \"D\"");
+    auto map = make(VISUAL_A1M, 3, "\"M\", H'0001, \"Auto\", H'0002, \"Hand\"");
+    auto dyn = make(VISUAL_DYNI, 4, "\"F 0000\", 5, 3, 1");
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    auto format = [&] {
+        while (!stop.load()) {
+            const QString energy = textOf(*dopp, 1);
+            if (energy != QStringLiteral("0kWh") && energy != QStringLiteral("65537kWh"))
+                ++wrong;
+            const QString flagText = textOf(*flags);
+            if (flagText != QStringLiteral("A") && flagText != QStringLiteral("B D"))
+                ++wrong;
+            const QString mode = textOf(*map);
+            if (mode != QStringLiteral("Auto") && mode != QStringLiteral("Hand"))
+                ++wrong;
+            const QString flow = textOf(*dyn);
+            if (flow != QStringLiteral("0003") && flow != QStringLiteral("0300"))
+                ++wrong;
+            uint16_t record[2];
+            dopp->StoreRaw(record);
+        }
+    };
+    // Each state is written whole under the tool lock, as the readers see it.
+    auto setState = [&](bool odd) {
+        SingleLock lock(tool.GetLock());
+        tool.SetWord(40, odd ? 1 : 0);
+        tool.SetWord(41, odd ? 1 : 0);
+        tool.SetWord(42, odd ? 0x000A : 0x0001);
+        tool.SetWord(43, odd ? 2 : 1);
+        tool.SetWord(44, 3);
+        tool.SetWord(45, odd ? 2 : 0);
+    };
+    setState(false);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back(format);
+    for (int round = 0; round < 2000; ++round)
+        setState(round % 2 != 0);
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
