@@ -52,7 +52,7 @@ int CBaseVValueAJANE::ParseDefinition(QString& text, int, CTextFileReader*, Defi
     SplitAtDoubleBlank(GetQuotedToken(text), m_name, m_textTrue);
     CFormatedString dropped;
     SplitAtDoubleBlank(GetQuotedToken(text), dropped, m_textFalse);
-    m_xor = HasMoreFields(text) && ExtractIntToken(text) == 1 ? 1 : 0;
+    m_xor = ExtractIntToken(text) == 1 ? 1 : 0;
     return 1;
 }
 

@@ -160,6 +160,8 @@ TEST_F(VisualValueTest, ConditionNameCarriesTheState)
     EXPECT_EQ(withFalse->GetName(), QStringLiteral("Pump"));
     EXPECT_EQ(withoutFalse->GetName(), QStringLiteral("Pump on"));
     EXPECT_EQ(withoutFalse->TestCondition(), 1);
+    // Without its last field the XOR flag stays clear.
+    EXPECT_FALSE(makeAs<CBaseVValueAJANE>(VISUAL_JANE, 2, "H'0004, \"a\", \"b\"")->GetXor());
 }
 
 TEST_F(VisualValueTest, PowerFactorNumberIsSigned)
