@@ -5,6 +5,7 @@
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -17,6 +18,23 @@
 #include <vector>
 
 namespace nb {
+
+Q_LOGGING_CATEGORY(lcCanChannel, "nb.can")
+
+namespace {
+
+// The virtualcan plugin tries to serve the bus itself on every connect and reports, as
+// information, that it "could not be started" whenever somebody already serves it, which is
+// always the case here (VirtualCanHub), then chatters about its socket. Its warnings stay.
+void quietVirtualCanPlugin()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.info=false"));
+    });
+}
+
+} // namespace
 
 struct CanChannel::Shared {
     mutable std::mutex mutex;
@@ -136,8 +154,12 @@ bool CanChannel::open(const CanBusAddress& address, Receiver receiver, int timeo
     }
     // The plugin's own server would live on this channel's thread and die with it; a bus served
     // by a thread of its own outlives every channel.
-    if (const uint16_t port = address.virtualLoopbackPort())
-        VirtualCanHub::ensureRunning(port);
+    const uint16_t loopbackPort = address.virtualLoopbackPort();
+    bool servedHere = false;
+    if (loopbackPort) {
+        quietVirtualCanPlugin();
+        VirtualCanHub::ensureRunning(loopbackPort, &servedHere);
+    }
 
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("CAN ") + address.interfaceName);
@@ -223,6 +245,11 @@ bool CanChannel::open(const CanBusAddress& address, Receiver receiver, int timeo
         m_shared->error = error;
         return false;
     }
+    if (loopbackPort)
+        qCInfo(lcCanChannel).noquote() << QStringLiteral("Joined the CAN bus %1 (served by %2).")
+                                              .arg(address.toString(),
+                                                   servedHere ? QStringLiteral("this process")
+                                                              : QStringLiteral("another process"));
     return true;
 }
 

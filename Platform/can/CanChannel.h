@@ -37,8 +37,8 @@ public:
 
     // Connects the interface and waits until it is connected, failed or timeoutMs passed. For a
     // virtual bus on a loopback port, this process starts serving the port when nothing does yet
-    // (VirtualCanHub::ensureRunning). False, with errorString() telling why, when the channel
-    // is open already or could not be connected.
+    // (VirtualCanHub::ensureRunning), and says so once joined ("nb.can" information). False,
+    // with errorString() telling why, when the channel is open already or could not be connected.
     bool open(const CanBusAddress& address, Receiver receiver, int timeoutMs = kDefaultOpenTimeoutMs);
     // Disconnects and ends the thread. Must not be called from the receiver.
     void close();

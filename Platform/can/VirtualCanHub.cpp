@@ -275,8 +275,10 @@ bool VirtualCanHub::parseFrameLine(const QByteArray& line, QByteArray* interface
     return true;
 }
 
-bool VirtualCanHub::ensureRunning(uint16_t port)
+bool VirtualCanHub::ensureRunning(uint16_t port, bool* servedHere)
 {
+    if (servedHere)
+        *servedHere = false;
     if (port == 0)
         return false;
     // Hubs started for channels of this module; they stop when the module is unloaded.
@@ -284,11 +286,16 @@ bool VirtualCanHub::ensureRunning(uint16_t port)
     static std::map<uint16_t, std::unique_ptr<VirtualCanHub>> hubs;
     std::lock_guard lock(mutex);
     const auto it = hubs.find(port);
-    if (it != hubs.end() && it->second->isListening())
+    if (it != hubs.end() && it->second->isListening()) {
+        if (servedHere)
+            *servedHere = true;
         return true;
+    }
     auto hub = std::make_unique<VirtualCanHub>(port);
     if (hub->isListening()) {
         hubs[port] = std::move(hub);
+        if (servedHere)
+            *servedHere = true;
         return true;
     }
     std::lock_guard stateLock(hub->m_state->mutex);

@@ -44,8 +44,9 @@ public:
 
     // Makes sure the loopback port is served: by a hub that this module started before, by
     // anybody else already listening there, or else by a new hub kept until the module is
-    // unloaded. False when the port can be neither served nor found served.
-    static bool ensureRunning(uint16_t port);
+    // unloaded. False when the port can be neither served nor found served; *servedHere tells
+    // whether a hub of this module serves it.
+    static bool ensureRunning(uint16_t port, bool* servedHere = nullptr);
     // One line of the protocol checked the way the hub checks it: a frame line gives its
     // interface and the text relayed to the others.
     static bool parseFrameLine(const QByteArray& line, QByteArray* interfaceName, QByteArray* relayed);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <mutex>
 #include <thread>
 
 using namespace nb;
@@ -127,15 +130,20 @@ TEST_F(CanChannelTest, NoFrameReachesTheReceiverAfterClose)
     EXPECT_FALSE(a.isOpen());
     EXPECT_FALSE(a.isConnected());
     EXPECT_FALSE(a.send(frame(1, {})));
+    // The bus has let a go: b is all it has on the interface.
+    ASSERT_TRUE(WaitUntil([&] { return m_hub.clientCount(QStringLiteral("can0")) == 1; }));
+    const uint64_t relayed = m_hub.framesRelayed();
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(b.send(frame(2, {})));
-    // b's own frames come back to nobody; once the bus has let a go, a third channel sees them.
-    EXPECT_TRUE(m_hub.waitForClients(QStringLiteral("can0"), 1, 5000));
+    // Every one of them has passed the bus, reaching nobody, before a third channel joins.
+    ASSERT_TRUE(WaitUntil([&] { return m_hub.framesRelayed() >= relayed + 20; }));
     CanChannel c;
     FrameSink sc;
     open(c, sc);
     ASSERT_TRUE(b.send(frame(3, {})));
-    ASSERT_EQ(sc.waitFor(1).size(), 1u);
+    const std::vector<CanMessage> got = sc.waitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 3u);
     EXPECT_EQ(sa.frames().size(), 1u);
     // And it opens again.
     open(a, sa);
@@ -164,6 +172,55 @@ TEST_F(CanChannelTest, ChannelsThatCannotOpenSayWhy)
     open(twice, sink);
     EXPECT_FALSE(twice.open(m_hub.address(0), nullptr));
     EXPECT_TRUE(twice.isConnected());
+}
+
+// Qt's messages, from any thread, while the object lives.
+class QtMessages {
+public:
+    QtMessages() { s_previous = qInstallMessageHandler(&QtMessages::handle); }
+    ~QtMessages() { qInstallMessageHandler(s_previous); }
+    QStringList lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        std::lock_guard lock(s_mutex);
+        s_lines << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(CanChannelTest, JoiningAVirtualBusSaysWhoServesIt)
+{
+    QtMessages messages;
+    CanChannel a;
+    FrameSink sa;
+    open(a, sa);
+    // The plugin finds the port taken, as it always is, and is not heard saying so.
+    EXPECT_FALSE(messages.lines().join(u'\n').contains(QStringLiteral("could not be started")))
+        << messages.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(messages.lines().contains(QStringLiteral("nb.can: Joined the CAN bus %1 (served by another process).")
+                                              .arg(m_hub.address(0).toString())))
+        << messages.lines().join(u'\n').toStdString();
+
+    // A port nobody serves: this process serves it.
+    uint16_t port;
+    {
+        VirtualCanHub probe;
+        port = probe.port();
+    }
+    CanChannel own;
+    ASSERT_TRUE(own.open(CanBusAddress::virtualBus(port), nullptr)) << own.errorString().toStdString();
+    EXPECT_TRUE(messages.lines().contains(QStringLiteral("nb.can: Joined the CAN bus %1 (served by this process).")
+                                              .arg(CanBusAddress::virtualBus(port).toString())))
+        << messages.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(messages.lines().join(u'\n').contains(QStringLiteral("could not be started")));
 }
 
 TEST(CanBusAddressTest, ReadsPluginAndInterface)

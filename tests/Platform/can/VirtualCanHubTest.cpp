@@ -127,7 +127,9 @@ TEST(VirtualCanHubTest, OnePortOneHub)
     EXPECT_FALSE(second.isListening());
     EXPECT_FALSE(second.errorString().isEmpty());
     // Served already, by somebody else: nothing to start.
-    EXPECT_TRUE(VirtualCanHub::ensureRunning(first.port()));
+    bool servedHere = true;
+    EXPECT_TRUE(VirtualCanHub::ensureRunning(first.port(), &servedHere));
+    EXPECT_FALSE(servedHere);
     EXPECT_FALSE(VirtualCanHub::ensureRunning(0));
 }
 
@@ -145,6 +147,9 @@ TEST(VirtualCanHubTest, ChannelsStartTheBusTheyNeed)
         CanChannel first;
         ASSERT_TRUE(first.open(CanBusAddress::virtualBus(port), nullptr)) << first.errorString().toStdString();
     }
+    bool servedHere = false;
+    EXPECT_TRUE(VirtualCanHub::ensureRunning(port, &servedHere));
+    EXPECT_TRUE(servedHere);
     CanChannel a, b;
     ASSERT_TRUE(a.open(CanBusAddress::virtualBus(port), nullptr)) << a.errorString().toStdString();
     ASSERT_TRUE(b.open(CanBusAddress::virtualBus(port), sink.receiver())) << b.errorString().toStdString();
