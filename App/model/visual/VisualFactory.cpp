@@ -1,6 +1,7 @@
 #include "visual/VisualFactory.h"
 
 #include "NBException.h"
+#include "StringHelpers.h"
 #include "values/ValueDefinition.h"
 #include "visual/BasePicture.h"
 #include "visual/BaseValueTextList.h"
@@ -81,6 +82,20 @@ std::unique_ptr<CBaseValue> makeValue(int type, CBaseTool* tool, int index)
     }
 }
 
+// The factor word of a product value and the exponent word of a dynamic-exponent value, read
+// from a copy of the line and checked before the value is made; the fields before them are read
+// as the value reads them, so a faulty field gives the same error.
+void checkNamedWords(int type, const CBaseTool* tool, const QString& rest)
+{
+    if (type != VISUAL_LEIS && type != VISUAL_DYNI && type != VISUAL_DYNU)
+        return;
+    QString copy = rest;
+    GetQuotedToken(copy);
+    if (type == VISUAL_LEIS)
+        ExtractDoubleToken(copy);
+    CheckVisualWords(tool, NamedWordIndex(ExtractIntToken(copy)), 1);
+}
+
 bool hasValueClass(int type)
 {
     return type == VISUAL_HEXA || (type >= VISUAL_TEXT && type <= VISUAL_FEHL) || (type >= VISUAL_MULT && type <= VISUAL_BMPS);
@@ -112,6 +127,7 @@ std::unique_ptr<CBaseValue> CreateVisualValue(int type, CBaseTool* tool, int64_t
     index = StatusBlockWordIndex(number);
     const bool twoWords = type == VISUAL_DOPP || type == VISUAL_DOP_;
     CheckVisualWords(tool, index, twoWords ? 2 : 1);
+    checkNamedWords(type, tool, rest);
     std::unique_ptr<CBaseValue> value = makeValue(type, tool, index);
     value->ParseDefinition(rest, definitionBufferSize, reader, defaults);
     CFormatedString name(value->GetNameObject());

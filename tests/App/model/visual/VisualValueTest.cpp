@@ -224,6 +224,21 @@ TEST_F(VisualValueTest, DefinitionErrors)
     }
 }
 
+// A value clears its word when it is made: a refused definition leaves the word as it was.
+TEST_F(VisualValueTest, RefusedWordsAreCheckedBeforeTheValueIsMade)
+{
+    const std::pair<int, const char*> refused[] = {
+        {VISUAL_LEIS, "\"P 000\", 1, 24"},
+        {VISUAL_DYNI, "\"F 0000\", 30, 3, 1"},
+        {VISUAL_DYNU, "\"F 0000\", -1, 3, 1"},
+    };
+    for (const auto& [type, rest] : refused) {
+        setWord(40, 0x1234);
+        EXPECT_THROW(make(type, 0, rest), CNBException) << rest;
+        EXPECT_EQ(tool.ReadWord(40), 0x1234) << rest;
+    }
+}
+
 TEST_F(VisualValueTest, FaultValueNeedsOnlyTheWordImage)
 {
     // Outside the status block but inside the word image.
