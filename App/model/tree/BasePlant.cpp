@@ -9,8 +9,14 @@
 #include "ContentArchive.h"
 #include "tree/LoadScope.h"
 #include "options/OptionSet.h"
+#include "readers/CfgLoadContext.h"
+#include "readers/PlantConfigReader.h"
+#include "AppSettings.h"
+#include "tree/ModelSettings.h"
 #include "com/RequestList.h"
 #include "tree/TreeContent.h"
+
+#include <algorithm>
 
 namespace nb {
 
@@ -64,8 +70,30 @@ void CBasePlant::DeleteViews()
         delete page;
 }
 
+std::vector<CBaseEngine*> CBasePlant::UnclaimedEngines(const CArchive& ar) const
+{
+    std::vector<CBaseEngine*> engines;
+    std::vector<const CBaseTool*> tools;
+    for (int i = 0; i < m_tools.GetCount(); ++i)
+        tools.push_back(m_tools.GetTool(i));
+    while (!tools.empty()) {
+        const CBaseTool* tool = tools.back();
+        tools.pop_back();
+        CBaseEngine* engine = tool ? tool->GetEngine() : nullptr;
+        if (!engine || CLoadScope::IsClaimed(ar, engine) || ar.IsBeingLoaded(engine)
+            || std::find(engines.begin(), engines.end(), engine) != engines.end())
+            continue;
+        engines.push_back(engine);
+        for (int i = 0; i < engine->GetTools().GetCount(); ++i)
+            tools.push_back(engine->GetTools().GetTool(i));
+    }
+    return engines;
+}
+
 void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
 {
+    // Found before any tool goes: the tools lead to them.
+    const std::vector<CBaseEngine*> engines = UnclaimedEngines(ar);
     std::vector<CBaseTool*> unclaimed;
     for (int i = 0; i < m_tools.GetCount(); ++i) {
         CBaseTool* tool = m_tools.GetTool(i);
@@ -75,6 +103,11 @@ void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
     m_tools.RemoveAll(false);
     for (CBaseTool* tool : unclaimed)
         delete tool;
+    // Each takes the tools it owns along.
+    for (CBaseEngine* engine : engines) {
+        CLoadScope::TryClaim(ar, engine);
+        delete engine;
+    }
 }
 
 CLineAttributes* CBasePlant::GetLineAttributes(int curve) const
@@ -120,6 +153,66 @@ void CBasePlant::FillToolCombo(CChoiceList& combo) const
     combo.ResetContent();
     for (int i = 0; i < m_engines.GetCount(); ++i)
         m_engines.GetEngine(i)->FillToolCombo(combo, false);
+}
+
+int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
+{
+    constexpr int deviceFileKind = 1;
+    if (fileKind == deviceFileKind)
+        return 20000;
+    if (!m_options)
+        CreateOptions();
+    GetOptionSet()->ReadFromConfig();
+    CfgLoadContext context;
+    context.messages = messages;
+    LoadDefaults(path, context);
+    context.formatVersion = CfgLoadContext::formatV2;
+    int result = ReadPlantCfgV2(path, fileKind, context);
+    if (result == -1) {
+        context.formatVersion = CfgLoadContext::formatIni;
+        result = LoadCfg(path, fileKind, context);
+    }
+    if (const CAppSettings* settings = CModelSettings::Installed()) {
+        const QString optionFile = settings->GetOptionsFile();
+        if (!optionFile.isEmpty())
+            GetOptionSet()->ReadOptionFile(optionFile, messages);
+    }
+    return result;
+}
+
+int CBasePlant::LoadCfg(const QString& path, int fileKind, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).LoadCfg(path, fileKind);
+}
+
+int CBasePlant::ReadPlantCfgV2(const QString& path, int fileKind, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).ReadPlantCfgV2(path, fileKind);
+}
+
+int CBasePlant::HandlePlantSection(const QString& line, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).HandlePlantSection(line);
+}
+
+int CBasePlant::HandleEngineSection(const QString& line, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).HandleEngineSection(line);
+}
+
+int CBasePlant::HandleToolSection(const QString& line, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).HandleToolSection(line);
+}
+
+int CBasePlant::HandleViewSection(const QString& line, CfgLoadContext& context)
+{
+    return CPlantConfigReader(*this, context).HandleViewSection(line);
+}
+
+void CBasePlant::LoadDefaults(const QString& path, CfgLoadContext& context)
+{
+    CPlantConfigReader(*this, context).LoadDefaults(path);
 }
 
 void CBasePlant::SetVisualizationPolling(bool on, CRequestList& requests) const
@@ -188,12 +281,14 @@ void CBasePlant::Serialize(CArchive& ar)
         }
     }
     if (!storing) {
-        // A tool that no machine took over would be owned by nobody.
-        for (int i = 0; i < m_tools.GetCount(); ++i) {
-            if (!CLoadScope::IsClaimed(ar, m_tools.GetTool(i))) {
-                DeleteUnclaimedTools(ar);
-                ar.ThrowArchiveException(CArchiveException::badIndex);
-            }
+        // A tool that no machine took over, or a machine that the list did not take over,
+        // would be owned by nobody.
+        bool unclaimed = !UnclaimedEngines(ar).empty();
+        for (int i = 0; i < m_tools.GetCount() && !unclaimed; ++i)
+            unclaimed = !CLoadScope::IsClaimed(ar, m_tools.GetTool(i));
+        if (unclaimed) {
+            DeleteUnclaimedTools(ar);
+            ar.ThrowArchiveException(CArchiveException::badIndex);
         }
     }
 

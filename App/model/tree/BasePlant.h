@@ -13,8 +13,10 @@
 namespace nb {
 
 class CChoiceList;
+class CMessageList;
 class COptionSet;
 class CRequestList;
+struct CfgLoadContext;
 
 // The root of an open plant: its machines with their tools, a flat list of every tool in load
 // order, the pages by number, the option set and the line attributes of the eight chart curves.
@@ -29,6 +31,22 @@ public:
     void Serialize(CArchive& ar) override;
     // Empties the control and lists every tool by its caption with the tool as item data.
     virtual void FillToolCombo(CChoiceList& combo) const;
+
+    // Reads a plant file into this (empty) plant: the option words, [DEFAULTS], then the
+    // version-2 reader, or the INI reader for a file without the version-2 header, then the
+    // option file. Every problem is one message in messages (may be nullptr) and reading goes
+    // on. File kind 1 (a device file opened on its own) reads nothing and answers 20000; else 0.
+    virtual int Load(const QString& path, int fileKind, CMessageList* messages);
+    // The INI reader (CPlantConfigReader::LoadCfg).
+    virtual int LoadCfg(const QString& path, int fileKind, CfgLoadContext& context);
+    // The version-2 reader: -1 when the file is not one.
+    virtual int ReadPlantCfgV2(const QString& path, int fileKind, CfgLoadContext& context);
+    // The version-2 section handlers: 0 when the statement was theirs, else -1.
+    virtual int HandlePlantSection(const QString& line, CfgLoadContext& context);
+    virtual int HandleEngineSection(const QString& line, CfgLoadContext& context);
+    virtual int HandleToolSection(const QString& line, CfgLoadContext& context);
+    virtual int HandleViewSection(const QString& line, CfgLoadContext& context);
+    virtual void LoadDefaults(const QString& path, CfgLoadContext& context);
 
     // Deletes pages and options, then the machines with their tools; empties the name and the
     // flat list; defaultView 0. The curves lose their values, which were the tools'.
@@ -73,8 +91,12 @@ public:
 
 private:
     void DeleteViews();
-    // Deletes the tools of the flat list that no machine took over and empties the list.
+    // Deletes the tools of the flat list that no machine took over and the machines that tools
+    // refer to but the machine list did not take over, and empties the flat list.
     void DeleteUnclaimedTools(CArchive& ar);
+    // The machines that tools of the flat list (or of such machines) refer to and no list took
+    // over: a damaged file made them through a tool's machine reference.
+    std::vector<CBaseEngine*> UnclaimedEngines(const CArchive& ar) const;
 
     CBaseTools m_tools;     // not owned
     CBaseEngines m_engines; // owns the machines and through them the tools

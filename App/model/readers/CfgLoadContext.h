@@ -1,0 +1,65 @@
+#pragma once
+#include "TextFormat.h"
+#include "tree/WordMap.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+namespace nb {
+
+class CBaseEngine;
+class CBaseNode;
+class CBaseTool;
+class CMessageList;
+class CVisualWndBase;
+struct VisualLoadContext;
+
+// What the configuration readers hand each other while one plant file is loaded: the
+// [DEFAULTS] of the plant file, the "Environment" variables for %NAME% in paths, the page map
+// and the names of what has been created so far. Built on the stack by the plant's Load; the
+// maps point into the plant tree, which owns everything.
+struct CfgLoadContext {
+    enum FormatVersion : int32_t { formatIni = 1, formatV2 = 2 };
+    enum SectionState : int32_t { sectionNone = 0, sectionPlant = 1, sectionEngine = 2, sectionTool = 3, sectionView = 4 };
+
+    int32_t defUnitWidth = 20;
+    int32_t defValueWidth = 40;
+    int32_t defVisualWidth = 130;
+    // Arial, height -10, black, no background.
+    TextFormat defaultFormat = BuiltInDefaultFormat();
+    // Registry "Environment" values by upper-cased name.
+    std::map<QString, QString> environment;
+    // The plant file.
+    QString path;
+    CWordMap<CBaseNode*>* views = nullptr;
+    // nullptr when no messages are wanted.
+    CMessageList* messages = nullptr;
+    int32_t formatVersion = 0;
+    int32_t sectionState = sectionNone;
+    // Machines by their key in [PLANT] ("ENGINE1").
+    std::map<QString, CBaseEngine*> machines;
+    // Tools by machine key followed by tool key ("ENGINE1TOOL2").
+    std::map<QString, CBaseTool*> tools;
+    // Window items by "VIEW<page>ITEM<item>", for the page sections of a version-2 file.
+    std::map<QString, CVisualWndBase*> items;
+    // The version-2 section being read, as written.
+    QString currentSection;
+
+    static TextFormat BuiltInDefaultFormat();
+
+    // Reads the registry subkey "Environment" of the product key into environment.
+    void LoadEnvironment();
+    // What pages and window items take from this load: the plant file, the [DEFAULTS] widths
+    // and the expansion of path variables (which refers to this context).
+    VisualLoadContext Visual() const;
+};
+
+// Replaces the first %NAME% of a path by the Environment value NAME (trailing backslashes
+// removed), keeping the text behind it: "%DEVICES%\g1.asm" with DEVICES=C:\dev\ gives
+// C:\dev\g1.asm. Text before the first "%" is dropped. 0, or -100 without a closing "%" and
+// -110 for an unknown name (path unchanged).
+int ExpandPathVariables(QString& path, const CfgLoadContext& context);
+
+} // namespace nb

@@ -1,0 +1,343 @@
+#include "readers/DeviceFileReader.h"
+
+#include "AppSettings.h"
+#include "NBException.h"
+#include "StringHelpers.h"
+#include "TextFileReader.h"
+#include "WinPath.h"
+#include "events/EvMemTemplates.h"
+#include "options/OptionSet.h"
+#include "readers/CfgLoadContext.h"
+#include "readers/FileNotFoundBox.h"
+#include "readers/MessageList.h"
+#include "tree/BaseEngine.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "tree/ModelSettings.h"
+#include "values/BaseValue.h"
+#include "values/BaseValueNumeric.h"
+#include "values/ValueDefinition.h"
+#include "values/ValueList.h"
+#include "visual/BaseView.h"
+#include "visual/VisualFactory.h"
+#include "visual/VisualLoadContext.h"
+#include "visual/VisualTypes.h"
+#include "visual/VisualWndBase.h"
+#include "values/DefinitionDefaults.h"
+#include "PrivateProfile.h"
+
+namespace nb {
+
+namespace {
+
+// Line errors show string 3000 + |code| - 100.
+constexpr int errorStringBase = 3000;
+constexpr int errorStringOffset = -100;
+constexpr int definitionCodeBitField = 8;
+constexpr int definitionCodeTextList = 40;
+constexpr int maxCaptionLookAt = 250;
+constexpr uint16_t defaultIdControl = 503;
+
+uint16_t IdControl()
+{
+    const CAppSettings* settings = CModelSettings::Installed();
+    return settings ? settings->GetIDControl() : defaultIdControl;
+}
+
+} // namespace
+
+int EvalConditionLine(const COptionSet* options, const QString& line, int& inCondition, int& skip)
+{
+    QString rest = line;
+    const QString word = ExtractWordString(rest);
+    const bool isBit = word == QLatin1String("%IFBIT");
+    if (isBit || word == QLatin1String("%IFWERT")) {
+        if (inCondition)
+            throw CNBException(-101);
+        const int32_t number = ExtractLongToken(rest);
+        uint16_t operand = 0;
+        if (isBit) {
+            QString token;
+            ExtractTrimmedToken(rest, token); // -105 when the field is missing
+            operand = ParseHexToken(token, true);
+        } else {
+            operand = uint16_t(ExtractLongToken(rest));
+        }
+        inCondition = 1;
+        static const COptionSet empty(nullptr);
+        const COptionSet& set = options ? *options : empty;
+        const bool holds = isBit ? set.TestBits(number, operand) : set.TestValue(number, operand);
+        if (!holds)
+            skip = 1;
+        return 0;
+    }
+    if (word == QLatin1String("%ELSE")) {
+        skip = skip ? 0 : 1;
+        return 0;
+    }
+    if (word == QLatin1String("%ENDIF")) {
+        inCondition = 0;
+        skip = 0;
+        return 0;
+    }
+    return -1;
+}
+
+int IsCommentLine(const QString& line)
+{
+    if (line.startsWith(QLatin1String(";*")) || line.startsWith(QLatin1String("; ")) || line.startsWith(QLatin1String("TAB")))
+        return 0;
+    return -1;
+}
+
+CDeviceFileReader::CDeviceFileReader(CBaseTool* tool, CValueList& parameters, CValueList& recorded,
+                                     CfgLoadContext* context)
+    : m_tool(tool), m_parameters(parameters), m_recorded(recorded), m_context(context)
+{
+}
+
+CDeviceFileReader::~CDeviceFileReader() = default;
+
+const COptionSet* CDeviceFileReader::Options() const
+{
+    const CBaseEngine* engine = m_tool ? m_tool->GetEngine() : nullptr;
+    const CBasePlant* plant = engine ? engine->GetPlant() : nullptr;
+    return plant ? plant->GetOptionSet() : nullptr;
+}
+
+int CDeviceFileReader::Read(const QString& path)
+{
+    const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
+    const QString local = WinPath::resolve(path, folder);
+    CTextFileReader reader;
+    if (!reader.Open(local, "rt")) {
+        ShowFileNotFoundBox(local);
+        return -1;
+    }
+    m_reader = &reader;
+    m_skip = 0;
+    m_inCondition = 0;
+    m_currentView = nullptr;
+    m_inRecording = false;
+    QString line;
+    while (reader.ReadLine(line, lineBufferSize)) {
+        TrimWhitespace(line);
+        if (line.isEmpty())
+            continue;
+        try {
+            HandleLine(line);
+        } catch (CNBException& e) {
+            Report(e, path);
+        }
+    }
+    reader.Close();
+    m_reader = nullptr;
+    return 0;
+}
+
+void CDeviceFileReader::Report(CNBException& e, const QString& path) const
+{
+    e.SetStringTable(errorStringBase, errorStringOffset);
+    e.AddArgument(GetFileNameFromPath(path));
+    e.AddNumber(m_reader ? m_reader->GetLineCount() : 0);
+    if (m_context && m_context->messages)
+        m_context->messages->AddEntry(CMessageList::typeError, 0, e.GetMessageText());
+}
+
+void CDeviceFileReader::HandleLine(const QString& line)
+{
+    const int condition = EvalConditionLine(Options(), line, m_inCondition, m_skip);
+    if (!(m_inCondition && m_skip) && condition == -1) {
+        if (line.startsWith(QLatin1String(";!{"))) {
+            m_skip = 1;
+            return;
+        }
+        if (line.startsWith(QLatin1String(";!}"))) {
+            m_skip = 0;
+            return;
+        }
+    }
+    if (m_skip || condition == 0)
+        return;
+    if (IsCommentLine(line) != -1)
+        return;
+    if (ParseRemoteControlLine(line) != -1)
+        return;
+    if (ParseEvMemTemplateLine(line) != -1)
+        return;
+    if (ParseParamTableLine(line) != -1)
+        return;
+    if (ParseVisualObjectLine(line) != -1)
+        return;
+    throw CNBException(-115, line);
+}
+
+int CDeviceFileReader::ParseRemoteControlLine(const QString& line)
+{
+    const qsizetype tag = line.indexOf(QLatin1String("%RC"));
+    if (tag < 0)
+        return -1;
+    std::unique_ptr<CBaseValue> value;
+    const int result = CreateParamFromDefinition(m_tool, line.mid(tag + 3), m_reader, value);
+    if (result != 0)
+        return result;
+    if (!value)
+        return 0;
+    const uint16_t id = value->GetId();
+    if (id >= CModelSettings::DataBufferSize() || (value->GetDefinitionCode() == definitionCodeBitField && id != IdControl()))
+        throw CNBException(-124, int(id));
+    value->SetValid(1);
+    value->RestoreFromConfig();
+    value->SetWriteMode(1);
+    if (m_tool)
+        m_tool->SetRemoteControlValue(value.release());
+    return 0;
+}
+
+int CDeviceFileReader::ParseEvMemTemplateLine(const QString& line)
+{
+    CEvMemTemplates* templates = m_tool ? m_tool->GetEventTemplates() : nullptr;
+    if (!templates)
+        return -1;
+    return templates->ParseTemplateLine(line, m_reader);
+}
+
+int CDeviceFileReader::ParseParamTableLine(const QString& line)
+{
+    QString definition;
+    const qsizetype tab = line.indexOf(QLatin1String("%TAB"));
+    if (tab >= 0) {
+        definition = line.mid(tab + 4);
+    } else {
+        const qsizetype list = line.indexOf(QLatin1String(";!"));
+        if (list < 0)
+            return -1;
+        definition = line.mid(list + 2, maxCaptionLookAt);
+        if (!definition.startsWith(u'K'))
+            return -1;
+        definition = line.mid(list + 2);
+    }
+    std::unique_ptr<CBaseValue> value;
+    const int result = CreateParamFromDefinition(m_tool, definition, m_reader, value);
+    if (result != 0)
+        return result;
+    if (!value)
+        return 0;
+    if (value->GetDefinitionCode() == definitionCodeTextList) {
+        if (m_tool)
+            m_tool->GetExtraParameters().Add(value.release());
+        return 0;
+    }
+    if (value->GetId() >= CModelSettings::VisValuesStartID())
+        throw CNBException(-125, int(value->GetId()));
+    m_parameters.Add(value.release());
+    return 0;
+}
+
+int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
+{
+    if (!line.startsWith(u';'))
+        return -1;
+    if (line.size() < 2)
+        throw CNBException(-107, QString());
+    const QChar mode = line.at(1);
+    if (mode == u' ' || mode == u'*')
+        return 0;
+    if (mode != u'&' && mode != u'@')
+        throw CNBException(-107, QString(mode));
+    const bool windowItem = mode == u'@';
+    const QString keyword = QStringLiteral(";&") + line.mid(2, 4);
+    QString rest = line.mid(6);
+
+    if (keyword == QLatin1String(";&VIEW")) {
+        const int number = ExtractIntToken(rest);
+        CBaseView* view = nullptr;
+        if (m_context && m_context->views) {
+            // The page map holds pages only.
+            CBaseNode* const* found = m_context->views->Find(uint16_t(number));
+            if (found) {
+                view = static_cast<CBaseView*>(*found);
+            } else {
+                auto page = std::make_unique<CBaseView>(uint16_t(number));
+                view = page.get();
+                m_context->views->SetAt(uint16_t(number), page.release());
+            }
+        }
+        m_currentView = view;
+        m_inRecording = false;
+        return 0;
+    }
+    if (keyword == QLatin1String(";&WRIT")) {
+        m_inRecording = true;
+        m_currentView = nullptr;
+        return 0;
+    }
+    const int type = VisualTypeOfKeyword(keyword);
+    if (type < 0)
+        return -1;
+
+    const int item = windowItem ? ExtractIntToken(rest) : 0;
+    const int number = ExtractIntToken(rest);
+    DefinitionDefaults defaults;
+    const VisualLoadContext visual = m_context ? m_context->Visual() : VisualLoadContext();
+
+    if (type == VISUAL_FEHL) {
+        auto value = CreateVisualValue(type, m_tool, number, rest, m_reader, &defaults);
+        if (m_tool)
+            m_tool->GetFaultValues().Add(value.release());
+        return 0;
+    }
+
+    if (IsVisualButtonType(type)) {
+        auto button = CreateVisualButton(type, number, rest, &visual);
+        // A button cannot be recorded; one written without an item number has no place.
+        if (!m_inRecording && windowItem)
+            PlaceWindow(std::move(button), item, visual);
+        return 0;
+    }
+
+    auto value = CreateVisualValue(type, m_tool, number, rest, m_reader, &defaults);
+    value->SetWriteMode(2);
+    if (m_inRecording) {
+        if (!IsRecordableVisualType(type))
+            throw CNBException(notRecordableError, type);
+        if (auto* numeric = dynamic_cast<CBaseValueNumeric*>(value.get()))
+            numeric->ParseRange(rest);
+        m_recorded.Add(value.release());
+        return 0;
+    }
+    if (windowItem) {
+        PlaceWindow(WrapVisualValue(std::move(value)), item, visual);
+        return 0;
+    }
+    // A value read while no page is selected belongs nowhere and goes.
+    if (m_currentView)
+        m_currentView->AddValue(std::move(value));
+    return 0;
+}
+
+void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const VisualLoadContext& visual)
+{
+    // A window read while no page is selected belongs nowhere and goes.
+    if (!m_currentView)
+        return;
+    const int page = m_currentView->GetNumber();
+    if (m_context && m_context->formatVersion == CfgLoadContext::formatIni) {
+        const QString geometry = PrivateProfile::GetPrivateProfileString(
+            QStringLiteral("VIEW%1").arg(page), QStringLiteral("ITEM%1").arg(item), QString(), 260, m_context->path);
+        if (!geometry.isEmpty())
+            window->ParseGeometry(geometry, visual);
+    } else if (m_context) {
+        m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = window.get();
+    }
+    m_currentView->AddItem(std::move(window));
+}
+
+int ReadDeviceAsmFile(CBaseTool* tool, const QString& path, CValueList& parameters, CValueList& recorded,
+                      CfgLoadContext* context)
+{
+    CDeviceFileReader reader(tool, parameters, recorded, context);
+    return reader.Read(path);
+}
+
+} // namespace nb
