@@ -214,7 +214,7 @@ TEST_P(CanLibraryTest, RegisteredAndDrivenByItsRegistryName)
     EXPECT_EQ(e.writeLanguageText(p, 2, 3, "Text", 4, 0), 0);
     // The status words the devices keep broadcasting; word 0 counts the broadcasts.
     uint16_t words[3] = {};
-    EXPECT_TRUE(eventually([&] { return e.readBlock(p, 2, 900, words, 3) == 0 && words[1] > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return e.readBlock(p, 2, 900, words, 3) == 0 && words[1] > 0; }));
     EXPECT_EQ(words[0], 0);
 
     EXPECT_EQ(e.disconnect(p), 0);

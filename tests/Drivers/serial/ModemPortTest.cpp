@@ -65,10 +65,10 @@ TEST_F(ModemPortTest, TheLineIsUpOnlyWithTheModemsSignals)
     EXPECT_EQ(m_port.ReadLine(line, 80, 20), CSerialPort::kStopped);
 
     ASSERT_TRUE(SerialModemLines::inject(m_pty.slavePath(), MS_DSR_ON));
-    ASSERT_TRUE(waitUntil([&] { return m_port.IsReady(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_port.IsReady(); }));
     EXPECT_FALSE(m_port.HasCarrier());
     ASSERT_TRUE(SerialModemLines::inject(m_pty.slavePath(), MS_CTS_ON | MS_RLSD_ON));
-    ASSERT_TRUE(waitUntil([&] { return m_port.HasCarrier(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_port.HasCarrier(); }));
     EXPECT_TRUE(m_port.IsReady());
     EXPECT_EQ(m_port.ReadLine(line, 80, 20), CSerialPort::kTimeout);
 

@@ -185,7 +185,7 @@ TEST_F(SerialPortTest, PurgeForgetsWhatCameBefore)
     EXPECT_EQ(port.Purge(), 0);
     ASSERT_NE(port.Open(kPort, SerialLineSettings()), 0);
     writeAll(m_pty.masterHandle(), "0:+00999;xx\r");
-    ASSERT_TRUE(waitUntil([&] { return port.GetBufferedCount() == 12; }));
+    ASSERT_TRUE(WaitUntil([&] { return port.GetBufferedCount() == 12; }));
     EXPECT_NE(port.Purge(), 0);
     EXPECT_EQ(port.GetBufferedCount(), 0u);
     writeAll(m_pty.masterHandle(), "Z");
@@ -199,7 +199,7 @@ TEST_F(SerialPortTest, ReopeningAndDeletingAnOpenPortStopItsThread)
     ASSERT_NE(port->Open(kPort, SerialLineSettings()), 0);
     ASSERT_NE(port->Open(kPort, SerialLineSettings()), 0);
     writeAll(m_pty.masterHandle(), "x");
-    ASSERT_TRUE(waitUntil([&] { return port->GetBufferedCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return port->GetBufferedCount() == 1; }));
     port.reset();
     CSerialPort again;
     EXPECT_NE(again.Open(kPort, SerialLineSettings()), 0);

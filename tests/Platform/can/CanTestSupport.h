@@ -1,6 +1,7 @@
 #pragma once
 // Frames collected from a receiver on another thread, waited for without sleeping.
 #include "CanMessage.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -26,18 +27,6 @@ inline CanMessage frame(uint32_t id, std::vector<uint8_t> bytes, bool extended =
 inline std::vector<uint8_t> bytesOf(const CanMessage& m)
 {
     return std::vector<uint8_t>(m.data.begin(), m.data.begin() + m.length);
-}
-
-// Polls a condition another thread makes true; the interval only spaces the looks.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class FrameSink {

@@ -201,10 +201,10 @@ TEST_F(Vci2Test, TransmitsInTheControllersModeAndStopsReceivingOnReset)
     ASSERT_EQ(waitForFrames(1), 1u);
     ASSERT_EQ(Vci2::ResetBoard(board), Vci2::kSuccess);
     // The controller has left the bus; what comes now reaches no receive function.
-    ASSERT_TRUE(eventually([&] { return m_hub.clientCount(QStringLiteral("can1")) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_hub.clientCount(QStringLiteral("can1")) == 1; }));
     const uint64_t relayed = m_hub.framesRelayed();
     ASSERT_TRUE(bus.send(frame(811, {1}, true)));
-    ASSERT_TRUE(eventually([&] { return m_hub.framesRelayed() > relayed; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_hub.framesRelayed() > relayed; }));
     EXPECT_EQ(Vci2::Transmit(board, tx, 831, 8, data), Vci2::kFailure);
     // Started again, it receives again.
     ASSERT_EQ(Vci2::StartController(board, 1), Vci2::kSuccess);

@@ -166,7 +166,7 @@ TEST_F(Vci3Test, AFullReceiveQueueDropsAndCounts)
     ASSERT_TRUE(m_hub.waitForClients(QStringLiteral("can0"), 2, 5000));
     for (uint32_t id = 1; id <= 5; ++id)
         ASSERT_TRUE(bus.send(frame(id, {}, true)));
-    ASSERT_TRUE(eventually([&] { return Vci3::ChannelOverruns(o.channel) == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Vci3::ChannelOverruns(o.channel) == 3; }));
     Vci3Message in;
     ASSERT_EQ(Vci3::ChannelReadMessage(o.channel, 0, &in), Vci3::kOk);
     EXPECT_EQ(uint32_t(in.id), 1u);

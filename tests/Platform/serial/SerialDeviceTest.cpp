@@ -186,7 +186,7 @@ TEST_F(SerialDeviceTest, BytesGoBothWaysWithoutTranslation)
     const QByteArray in("5:+00123;\x20\x7f\r\n", 13);
     writeAll(m_pty.masterHandle(), in);
     QByteArray got;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const int64_t n = d.readAvailable(buffer);
         if (n > 0)
             got.append(reinterpret_cast<const char*>(buffer), n);
@@ -201,7 +201,7 @@ TEST_F(SerialDeviceTest, PurgeDropsWhatWaits)
     ASSERT_TRUE(d.open(m_pty.slavePath()));
     ASSERT_TRUE(d.setState(SerialLineState()));
     writeAll(m_pty.masterHandle(), "stale");
-    ASSERT_TRUE(waitUntil([&] { return d.takeLineStatus().inQueue == 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return d.takeLineStatus().inQueue == 5; }));
     EXPECT_TRUE(d.purge(PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR));
     uint8_t buffer[16];
     EXPECT_EQ(d.readAvailable(buffer), 0);

@@ -77,7 +77,7 @@ TEST_F(SerialReaderTest, HandsOverEveryByteInOrderInChunksOfAtMost512)
         sent += piece;
         writeAll(m_pty.masterHandle(), piece);
     }
-    ASSERT_TRUE(waitUntil([&] { return m_sink.bytes().size() >= sent.size(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sink.bytes().size() >= sent.size(); }));
     EXPECT_EQ(m_sink.bytes(), sent);
     EXPECT_LE(m_sink.largestChunk(), SerialReader::kChunkSize);
     EXPECT_TRUE(reader.stop(SerialReader::kStatusPeriodMs * 40));
@@ -95,7 +95,7 @@ TEST_F(SerialReaderTest, LooksAtTheLineAtOnceWhenWokenAndStartedWithAFirstLook)
 
     ASSERT_TRUE(SerialModemLines::inject(m_pty.slavePath(), MS_DSR_ON | MS_RLSD_ON));
     reader.wake();
-    ASSERT_TRUE(waitUntil([&] { return m_sink.statuses().back().modemStatus == unsigned(MS_DSR_ON | MS_RLSD_ON); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sink.statuses().back().modemStatus == unsigned(MS_DSR_ON | MS_RLSD_ON); }));
     reader.stop(SerialReader::kStatusPeriodMs * 40);
 }
 
@@ -104,7 +104,7 @@ TEST_F(SerialReaderTest, LooksAtTheLineAgainWithoutBeingAsked)
     SerialReader reader;
     ASSERT_TRUE(reader.start(m_device, m_sink));
     ASSERT_TRUE(SerialModemLines::inject(m_pty.slavePath(), MS_RING_ON));
-    ASSERT_TRUE(waitUntil([&] { return m_sink.statuses().back().modemStatus == unsigned(MS_RING_ON); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sink.statuses().back().modemStatus == unsigned(MS_RING_ON); }));
     reader.stop(SerialReader::kStatusPeriodMs * 40);
 }
 
@@ -113,11 +113,11 @@ TEST_F(SerialReaderTest, StopsAfterTheOtherEndHungUp)
     SerialReader reader;
     ASSERT_TRUE(reader.start(m_device, m_sink));
     writeAll(m_pty.masterHandle(), "last");
-    ASSERT_TRUE(waitUntil([&] { return m_sink.bytes() == "last"; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sink.bytes() == "last"; }));
     m_pty.close();
     // Woken after the hang-up it keeps looking at the line and still ends when asked.
     reader.wake();
-    ASSERT_TRUE(waitUntil([&] { return m_sink.statuses().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sink.statuses().size() >= 2; }));
     EXPECT_TRUE(reader.stop(SerialReader::kStatusPeriodMs * 40));
     EXPECT_EQ(m_sink.bytes(), "last");
 }

@@ -2,6 +2,7 @@
 // Pseudo-terminals for serial tests: the master side read and written directly, the slave's
 // settings looked at through a descriptor of the test's own, modem lines injected.
 #include "SerialModemLines.h"
+#include "WaitUntil.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -92,18 +93,6 @@ inline termios settingsOf(const QString& path)
         ::close(fd);
     }
     return t;
-}
-
-// Waits until the condition holds; false when it did not within the time-out.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 } // namespace nb::test
