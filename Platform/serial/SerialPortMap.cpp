@@ -2,6 +2,8 @@
 
 #include "RegistryStore.h"
 
+#include <QFileInfo>
+
 #include <vector>
 
 namespace nb {
@@ -49,6 +51,27 @@ bool SerialPortMap::setDevicePath(int portNumber, const QString& devicePath)
         return false;
     return RegistryStore::setValue(HKEY_LOCAL_MACHINE, kKey, RegValue::fromString(devicePath, portName(portNumber)))
         == ERROR_SUCCESS;
+}
+
+QStringList SerialPortMap::removeStalePseudoTerminals()
+{
+    QStringList dropped;
+    std::vector<RegValue> values;
+    if (RegistryStore::enumValues(HKEY_LOCAL_MACHINE, kKey, values) != ERROR_SUCCESS)
+        return dropped;
+    for (const RegValue& v : values) {
+        if (!v.isStringType() || !v.name.startsWith(QStringLiteral("/dev/pts/")))
+            continue;
+        // A broken link counts as gone as well.
+        if (QFileInfo(v.name).exists())
+            continue;
+        RegValue own;
+        if (RegistryStore::queryValue(RegLayer::User, HKEY_LOCAL_MACHINE, kKey, v.name, own) != ERROR_SUCCESS)
+            continue;
+        if (RegistryStore::deleteValue(RegLayer::User, HKEY_LOCAL_MACHINE, kKey, v.name) == ERROR_SUCCESS)
+            dropped << v.text().trimmed();
+    }
+    return dropped;
 }
 
 bool SerialPortMap::removePort(int portNumber)

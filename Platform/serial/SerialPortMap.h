@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace nb {
 
@@ -19,6 +20,10 @@ public:
     static bool setDevicePath(int portNumber, const QString& devicePath);
     // Drops every device listed for the port; true also when none was.
     static bool removePort(int portNumber);
+    // Drops the pseudo-terminals (/dev/pts/...) the user layer lists whose device is gone: a
+    // simulator that was killed could not drop its own. Other devices stay even when absent (an
+    // adapter that is unplugged now keeps its port). Answers the ports dropped, as "COM<n>".
+    static QStringList removeStalePseudoTerminals();
 };
 
 } // namespace nb

@@ -1,6 +1,7 @@
 // kivsim: the maker's serial gateway with simulated devices behind it, on a pseudo-terminal.
 // Prints the device path a serial port opens; with --port it also lists that path as COM<n> in
-// the registry until it ends (SIGINT or SIGTERM).
+// the registry until it ends (SIGINT or SIGTERM), after dropping the entries of simulators that
+// were killed before they could drop their own.
 #include "KivGatewaySimulator.h"
 #include "SerialPortMap.h"
 
@@ -60,6 +61,13 @@ int main(int argc, char* argv[])
         }
         simulator.addDevice(device);
         simulator.setStatus(device, true);
+    }
+    if (parser.isSet(port)) {
+        // What a simulator killed before could not take away itself; before this one opens its
+        // terminal, which may get the same number.
+        for (const QString& stale : nb::SerialPortMap::removeStalePseudoTerminals())
+            err << "kivsim: " << stale << " listed a pseudo-terminal that is gone; dropped\n";
+        err.flush();
     }
     if (!simulator.start()) {
         err << "kivsim: " << simulator.error() << '\n';

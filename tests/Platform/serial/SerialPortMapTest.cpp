@@ -1,7 +1,10 @@
+#include "PseudoTerminal.h"
 #include "RegistryStore.h"
 #include "SerialPortMap.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 using namespace nb;
 
@@ -9,7 +12,11 @@ namespace {
 
 class SerialPortMapTest : public ::testing::Test {
 protected:
-    void TearDown() override { RegistryStore::deleteKey(HKEY_LOCAL_MACHINE, SerialPortMap::kKey); }
+    void TearDown() override
+    {
+        RegistryStore::deleteKey(HKEY_LOCAL_MACHINE, SerialPortMap::kKey);
+        RegistryStore::deleteKey(RegLayer::System, HKEY_LOCAL_MACHINE, SerialPortMap::kKey);
+    }
     static void list(const QString& device, const QString& port)
     {
         ASSERT_EQ(RegistryStore::setValue(HKEY_LOCAL_MACHINE, SerialPortMap::kKey, RegValue::fromString(device, port)),
@@ -57,6 +64,35 @@ TEST_F(SerialPortMapTest, SettingAPortReplacesWhatItListedBefore)
     EXPECT_EQ(SerialPortMap::devicePath(2), QStringLiteral("/dev/ttyS1"));
     EXPECT_EQ(SerialPortMap::devicePath(7), QStringLiteral("/dev/other"));
     EXPECT_TRUE(SerialPortMap::removePort(2));
+}
+
+TEST_F(SerialPortMapTest, PseudoTerminalsThatAreGoneAreDropped)
+{
+    sim::PseudoTerminal live;
+    ASSERT_TRUE(live.open()) << live.error().toStdString();
+    // A number far above any pseudo-terminal this machine has open.
+    const QString gone = QStringLiteral("/dev/pts/987654");
+    list(gone, QStringLiteral("COM6"));
+    list(live.slavePath(), QStringLiteral("COM5"));
+    // Unplugged now, perhaps back later.
+    list(QStringLiteral("/dev/ttyUSB77"), QStringLiteral("COM8"));
+    // Not the user's to drop.
+    ASSERT_EQ(RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, SerialPortMap::kKey,
+                                      RegValue::fromString(QStringLiteral("/dev/pts/987653"), QStringLiteral("COM7"))),
+              ERROR_SUCCESS);
+
+    EXPECT_EQ(SerialPortMap::removeStalePseudoTerminals(), QStringList{QStringLiteral("COM6")});
+    EXPECT_EQ(SerialPortMap::devicePath(6), QStringLiteral("/dev/ttyS5"));
+    EXPECT_EQ(SerialPortMap::devicePath(5), live.slavePath());
+    EXPECT_EQ(SerialPortMap::devicePath(8), QStringLiteral("/dev/ttyUSB77"));
+    EXPECT_EQ(SerialPortMap::devicePath(7), QStringLiteral("/dev/pts/987653"));
+    EXPECT_TRUE(SerialPortMap::removeStalePseudoTerminals().isEmpty());
+
+    // Once its terminal is closed, the live one goes the same way.
+    const QString path = live.slavePath();
+    live.close();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(SerialPortMap::removeStalePseudoTerminals(), QStringList{QStringLiteral("COM5")});
 }
 
 } // namespace

@@ -145,4 +145,32 @@ TEST(KivSimProgramTest, ListsItsDeviceAsTheComPortWhileItRuns)
     EXPECT_EQ(bad.exitCode(), 2);
 }
 
+TEST(KivSimProgramTest, AStartDropsTheEntryOfASimulatorThatWasKilled)
+{
+    auto start = [](QProcess& sim, const QString& port) {
+        sim.start(QStringLiteral(NB_KIVSIM), {QStringLiteral("--port"), port});
+        if (!sim.waitForStarted() || !sim.waitForReadyRead(10000))
+            return QString();
+        return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    };
+    QProcess killed;
+    const QString killedPath = start(killed, QStringLiteral("5"));
+    ASSERT_FALSE(killedPath.isEmpty()) << killed.readAllStandardError().toStdString();
+    ASSERT_EQ(SerialPortMap::devicePath(5), killedPath);
+    // No chance to take its entry away.
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    EXPECT_EQ(SerialPortMap::devicePath(5), killedPath);
+
+    QProcess next;
+    const QString path = start(next, QStringLiteral("4"));
+    ASSERT_FALSE(path.isEmpty()) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(SerialPortMap::devicePath(4), path);
+    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(10000));
+    EXPECT_TRUE(next.readAllStandardError().contains("COM5 listed a pseudo-terminal that is gone"));
+    EXPECT_EQ(SerialPortMap::devicePath(4), QStringLiteral("/dev/ttyS3"));
+}
+
 } // namespace
