@@ -1,0 +1,184 @@
+// Loading a plant of n devices, each with its own device file and page, against reading the
+// same files line by line with the text reader (the least any reader must do), and the growth
+// of a load from 10 to 100 devices.
+#include "BenchRatio.h"
+
+#include "AppSettings.h"
+#include "TextFileReader.h"
+#include "readers/MessageList.h"
+#include "tree/BasePlant.h"
+#include "tree/ModelClasses.h"
+#include "tree/ModelSettings.h"
+#include "visual/VisualFactory.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace nb;
+
+namespace {
+
+const QString kProductKey = QStringLiteral("Software\\Norvi\\Main");
+constexpr int kDevicesPerMachine = 10;
+constexpr int kItemsPerPage = 12;
+
+void writeFile(const QString& path, const QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const QString& line : lines)
+        file.write(line.toLatin1() + "\r\n");
+}
+
+// One device file: parameters of several kinds, a condition, remote control, event templates,
+// a page of window items, plain values, fault values and recorded values.
+QStringList deviceFile(int device)
+{
+    QStringList lines = {QStringLiteral(";* Gerätedatei %1").arg(device), ";!K \"Parameter\""};
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %2\",\"0000 1/min\",1,0,3000").arg(i).arg(100 + i);
+    lines << "%TAB 0,0,0,3;!M150,\"Betriebsart\",H'0003,3,\"Aus\",\"Hand\",\"Automatik\""
+          << "%TAB 0,0,0,3;!f151,\"Meldungen\",\"0\",H'0005,0,\"Störung\",\"Wartung\""
+          << "%IFBIT 2,H'0001"
+          << "%TAB 0,0,0,3;!y152,\"Option\",\"0\",1"
+          << "%ENDIF"
+          << "%RC 0,0,0,3;!F503,\"Fernsteuerwort\",\"0000\""
+          << ";=FSP0 H'0200" << ";=FSPL 50" << ";=FSPA 1,\"Start\"";
+    lines << QStringLiteral(";&VIEW %1").arg(device);
+    for (int item = 1; item <= kItemsPerPage; ++item)
+        lines << QStringLiteral(";@UNSI%1,%2,\"Messwert %2 0000 V\",1").arg(item).arg(item - 1);
+    lines << QStringLiteral(";@MORE%1,1,\"Zurück\"").arg(kItemsPerPage + 1);
+    for (int value = 20; value < 30; ++value)
+        lines << QStringLiteral(";&INTE%1,\"Temperatur %1 000.0 °C\",10").arg(value);
+    lines << ";&FEHL30,H'0001,\"Störung\",\"\",1,H'0001" << ";&WRIT";
+    for (int value = 0; value < 8; ++value)
+        lines << QStringLiteral(";&UNSI%1,\"Messwert %1 0000 V\",1,0,500").arg(value);
+    return lines;
+}
+
+// A version-2 plant of n devices in the folder; answers every file it wrote.
+QStringList writePlant(const QString& folder, int devices)
+{
+    QStringList files;
+    QStringList plant = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69", "[Options]",
+                         "Opt2=1", "###CFG_VERSION2###", "[PLANT]", "NAME=Bench"};
+    const int machines = (devices + kDevicesPerMachine - 1) / kDevicesPerMachine;
+    for (int m = 1; m <= machines; ++m)
+        plant << QStringLiteral("ENGINE%1=Maschine %1").arg(m);
+    for (int m = 1; m <= machines; ++m) {
+        plant << QStringLiteral("[ENGINE%1]").arg(m);
+        for (int t = 1; t <= kDevicesPerMachine && (m - 1) * kDevicesPerMachine + t <= devices; ++t)
+            plant << QStringLiteral("TOOL%1=Gerät %1").arg(t);
+    }
+    for (int d = 1; d <= devices; ++d) {
+        const int m = (d - 1) / kDevicesPerMachine + 1;
+        const int t = (d - 1) % kDevicesPerMachine + 1;
+        const QString device = QStringLiteral("geraet%1.asm").arg(d);
+        plant << QStringLiteral("[ENGINE%1TOOL%2]").arg(m).arg(t) << QStringLiteral("DEVICE_NR=%1").arg(d)
+              << "CanRead=1" << "ASM-FILE=" + device;
+        writeFile(folder + u'/' + device, deviceFile(d));
+        files << folder + u'/' + device;
+    }
+    for (int d = 1; d <= devices; ++d) {
+        plant << QStringLiteral("[VIEW%1]").arg(d) << QStringLiteral("NAME=Seite %1").arg(d) << "LEVEL=0" << "TYPE=0";
+        for (int item = 1; item <= kItemsPerPage; ++item)
+            plant << QStringLiteral("ITEM%1=10;%2;-1;-1;-1;20").arg(item).arg(item * 22);
+        plant << QStringLiteral("ITEM%1=10;300;100;28").arg(kItemsPerPage + 1);
+    }
+    const QString plantFile = folder + QStringLiteral("/plant.cfg");
+    writeFile(plantFile, plant);
+    files.prepend(plantFile);
+    return files;
+}
+
+// A registry of its own and one generated plant per device count, its file the settings' INI.
+class Plants {
+public:
+    static Plants& instance()
+    {
+        static Plants plants;
+        return plants;
+    }
+    // The files of the plant of n devices, the plant file first; the settings read that file.
+    const QStringList& use(int devices)
+    {
+        auto found = m_files.find(devices);
+        if (found == m_files.end()) {
+            const QString folder = m_dir.filePath(QString::number(devices));
+            QDir().mkpath(folder);
+            found = m_files.emplace(devices, writePlant(folder, devices)).first;
+        }
+        m_settings->SetIniFile(found->second.first());
+        m_settings->ReloadConfigIds();
+        return found->second;
+    }
+
+private:
+    Plants()
+    {
+        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
+        m_settings = std::make_unique<CAppSettings>(kProductKey);
+        m_inForce = std::make_unique<ScopedModelSettings>(m_settings.get());
+        RegisterModelClasses();
+        RegisterVisualClasses();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<ScopedModelSettings> m_inForce;
+    std::map<int, QStringList> m_files;
+};
+
+void BM_LoadPlant(benchmark::State& state)
+{
+    const QStringList& files = Plants::instance().use(int(state.range(0)));
+    int messages = 0;
+    for (auto _ : state) {
+        CBasePlant plant;
+        CMessageList list;
+        plant.Load(files.first(), 0, &list);
+        messages += list.GetCount();
+        benchmark::DoNotOptimize(plant.GetTools().GetCount());
+    }
+    if (messages != 0)
+        state.SkipWithError("the generated plant gave load messages");
+}
+BENCHMARK(BM_LoadPlant)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The baseline: every line of the same files through the text reader, nothing parsed.
+void BM_ReadLines(benchmark::State& state)
+{
+    const QStringList& files = Plants::instance().use(int(state.range(0)));
+    for (auto _ : state) {
+        qint64 characters = 0;
+        for (const QString& path : files) {
+            CTextFileReader reader;
+            if (!reader.Open(path, "rt"))
+                continue;
+            QString line;
+            while (reader.ReadLine(line, 512))
+                characters += line.size();
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_ReadLines)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+NB_BENCH_RATIO("BM_LoadPlant/10", "BM_ReadLines/10");
+NB_BENCH_RATIO("BM_LoadPlant/100", "BM_ReadLines/100");
+// Growth: 10 times the devices should cost about 10 times the time.
+NB_BENCH_RATIO("BM_LoadPlant/25", "BM_LoadPlant/10");
+NB_BENCH_RATIO("BM_LoadPlant/50", "BM_LoadPlant/10");
+NB_BENCH_RATIO("BM_LoadPlant/100", "BM_LoadPlant/10");
+NB_BENCH_RATIO("BM_ReadLines/100", "BM_ReadLines/10");
