@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +15,9 @@
 namespace nb::test {
 
 // Runs the action on the next modal dialog of the type once it shows, while the object lives.
-// An assertion that fails inside the action rejects the dialog, so exec returns and the test
-// fails at once instead of hanging until its time-out.
+// Any check that fails inside the action (fatal or not) rejects the dialog when the action left
+// it open, and is reported once it is closed, so exec returns and the test fails at once instead
+// of hanging until its time-out.
 template <typename Dialog>
 class OnModal {
 public:
@@ -28,9 +30,23 @@ public:
                 return;
             m_timer->stop();
             m_ran = true;
-            action(*dialog);
-            if (::testing::Test::HasFatalFailure() && dialog && dialog->isVisible())
+            // The action's results are held back until the dialog is closed: a check that
+            // failed must not leave it open.
+            ::testing::TestPartResultArray results;
+            {
+                ::testing::ScopedFakeTestPartResultReporter hold(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+                action(*dialog);
+            }
+            bool failed = false;
+            for (int i = 0; i < results.size(); ++i)
+                failed = failed || results.GetTestPartResult(i).failed();
+            if (failed && dialog && dialog->isVisible())
                 dialog->reject();
+            for (int i = 0; i < results.size(); ++i) {
+                const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+                GTEST_MESSAGE_AT_(r.file_name() ? r.file_name() : "", r.line_number(), r.message(), r.type());
+            }
         });
         m_timer->start();
     }

@@ -3,17 +3,17 @@
 #include "DirectSettings.h"
 #include "DirectSettingsDlg.h"
 #include "IntegerField.h"
+#include "ModalDialog.h"
 #include "VostrelTestSupport.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
-#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -23,22 +23,6 @@ namespace {
 QPushButton* button(const QWidget* dialog, unsigned id)
 {
     return qobject_cast<QPushButton*>(DialogControls::Find(dialog, id));
-}
-
-// Runs the action on the next modal dialog of the type once it shows.
-template <typename Dialog>
-void onModal(std::function<void(Dialog&)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*d);
-        }
-    });
-    timer->start();
 }
 
 class DirectDialogsTest : public VostrelFixture {
@@ -141,26 +125,57 @@ TEST_F(DirectDialogsTest, EditPropertiesPutsWhatWasSavedIntoUse)
     CDirectProtocol p(0);
     p.AfterNew();
     ASSERT_EQ(p.GetSettings()->GetBaud(), 19200);
-    onModal<CDirectSettingsDlg>([](CDirectSettingsDlg& d) {
-        d.Combo(CDirectSettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("600"));
-        onModal<CDirectOptionsDlg>([](CDirectOptionsDlg& o) {
-            o.Edit(CDirectOptionsDlg::IDC_READ_REPLY)->setText(QStringLiteral("7"));
-            button(&o, CDirectOptionsDlg::IDC_OK)->click();
+    {
+        OnModal<CDirectSettingsDlg> onDialog([](CDirectSettingsDlg& d) {
+            ASSERT_NE(d.Combo(CDirectSettingsDlg::IDC_BAUD), nullptr);
+            d.Combo(CDirectSettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("600"));
+            OnModal<CDirectOptionsDlg> onOptions([](CDirectOptionsDlg& o) {
+                ASSERT_NE(o.Edit(CDirectOptionsDlg::IDC_READ_REPLY), nullptr);
+                o.Edit(CDirectOptionsDlg::IDC_READ_REPLY)->setText(QStringLiteral("7"));
+                button(&o, CDirectOptionsDlg::IDC_OK)->click();
+            });
+            button(&d, CDirectSettingsDlg::IDC_OPTIONS)->click();
+            ASSERT_TRUE(onOptions.ran());
+            button(&d, CDirectSettingsDlg::IDC_OK)->click();
         });
-        button(&d, CDirectSettingsDlg::IDC_OPTIONS)->click();
-        button(&d, CDirectSettingsDlg::IDC_OK)->click();
-    });
-    EXPECT_EQ(p.EditProperties(), 0);
+        EXPECT_EQ(p.EditProperties(), 0);
+        ASSERT_TRUE(onDialog.ran());
+    }
     EXPECT_EQ(p.GetSettings()->GetBaud(), 600);
     EXPECT_EQ(p.GetSettings()->GetReadReply(), 7);
 
-    onModal<CDirectSettingsDlg>([](CDirectSettingsDlg& d) {
-        d.Combo(CDirectSettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("1200"));
-        button(&d, CDirectSettingsDlg::IDC_CANCEL)->click();
-    });
-    EXPECT_EQ(p.EditProperties(), 0);
+    {
+        OnModal<CDirectSettingsDlg> onDialog([](CDirectSettingsDlg& d) {
+            ASSERT_NE(d.Combo(CDirectSettingsDlg::IDC_BAUD), nullptr);
+            d.Combo(CDirectSettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("1200"));
+            button(&d, CDirectSettingsDlg::IDC_CANCEL)->click();
+        });
+        EXPECT_EQ(p.EditProperties(), 0);
+        ASSERT_TRUE(onDialog.ran());
+    }
     EXPECT_EQ(p.GetSettings()->GetBaud(), 600);
     p.BeforeDelete();
+}
+
+TEST_F(DirectDialogsTest, ACheckThatFailsInsideAModalDialogClosesItFirst)
+{
+    // Nested as the settings dialog opens its options: the failure in the inner one closes both,
+    // and it is reported once, after they are closed.
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            OnModal<CDirectSettingsDlg> onDialog([](CDirectSettingsDlg& d) {
+                OnModal<CDirectOptionsDlg> onOptions([](CDirectOptionsDlg& o) {
+                    EXPECT_EQ(o.windowTitle(), QStringLiteral("another title")) << "checked inside the options";
+                });
+                button(&d, CDirectSettingsDlg::IDC_OPTIONS)->click();
+            });
+            CDirectSettingsDlg dialog(m_module->GetConfig());
+            result = dialog.DoModal();
+        },
+        "checked inside the options");
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

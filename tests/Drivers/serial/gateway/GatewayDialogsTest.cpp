@@ -4,6 +4,7 @@
 #include "GatewaySettings.h"
 #include "GatewaySettingsDlg.h"
 #include "IntegerField.h"
+#include "ModalDialog.h"
 #include "SaphetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
-#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -26,22 +25,6 @@ namespace {
 QPushButton* button(const QWidget* dialog, unsigned id)
 {
     return qobject_cast<QPushButton*>(DialogControls::Find(dialog, id));
-}
-
-// Runs the action on the next modal dialog of the type once it shows.
-template <typename Dialog>
-void onModal(std::function<void(Dialog&)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*d);
-        }
-    });
-    timer->start();
 }
 
 class GatewayDialogsTest : public SaphetFixture {
@@ -142,12 +125,14 @@ TEST_F(GatewayDialogsTest, TheOptionsSavedThereAreNotOverwrittenByTheSettingsDia
     CGatewaySettingsDlg d(m_module->GetConfig());
     d.show();
     d.Combo(CGatewaySettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("2400"));
-    onModal<CGatewayOptionsDlg>([](CGatewayOptionsDlg& options) {
+    OnModal<CGatewayOptionsDlg> onOptions([](CGatewayOptionsDlg& options) {
+        ASSERT_NE(options.Edit(CGatewayOptionsDlg::IDC_WRITE_REPLY), nullptr);
         options.Edit(CGatewayOptionsDlg::IDC_WRITE_REPLY)->setText(QStringLiteral("6"));
         options.CheckBox(CGatewayOptionsDlg::IDC_RC_NO_ANSWER)->setChecked(false);
         button(&options, CGatewayOptionsDlg::IDC_OK)->click();
     });
     button(&d, CGatewaySettingsDlg::IDC_OPTIONS)->click();
+    ASSERT_TRUE(onOptions.ran());
     EXPECT_EQ(stored().GetWriteReply(), 6);
     EXPECT_EQ(stored().GetBaud(), 19200);
     EXPECT_EQ(d.GatewaySettings().GetWriteReply(), 6);
@@ -256,18 +241,26 @@ TEST_F(GatewayDialogsTest, EditPropertiesPutsWhatWasSavedIntoUse)
     CGatewayProtocol p(0);
     p.AfterNew();
     ASSERT_EQ(p.GetSettings()->GetBaud(), 19200);
-    onModal<CGatewaySettingsDlg>([](CGatewaySettingsDlg& d) {
-        d.Combo(CGatewaySettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("600"));
-        button(&d, CGatewaySettingsDlg::IDC_OK)->click();
-    });
-    EXPECT_EQ(p.EditProperties(), 0);
+    {
+        OnModal<CGatewaySettingsDlg> onDialog([](CGatewaySettingsDlg& d) {
+            ASSERT_NE(d.Combo(CGatewaySettingsDlg::IDC_BAUD), nullptr);
+            d.Combo(CGatewaySettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("600"));
+            button(&d, CGatewaySettingsDlg::IDC_OK)->click();
+        });
+        EXPECT_EQ(p.EditProperties(), 0);
+        ASSERT_TRUE(onDialog.ran());
+    }
     EXPECT_EQ(p.GetSettings()->GetBaud(), 600);
 
-    onModal<CGatewaySettingsDlg>([](CGatewaySettingsDlg& d) {
-        d.Combo(CGatewaySettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("1200"));
-        button(&d, CGatewaySettingsDlg::IDC_CANCEL)->click();
-    });
-    EXPECT_EQ(p.EditProperties(), 0);
+    {
+        OnModal<CGatewaySettingsDlg> onDialog([](CGatewaySettingsDlg& d) {
+            ASSERT_NE(d.Combo(CGatewaySettingsDlg::IDC_BAUD), nullptr);
+            d.Combo(CGatewaySettingsDlg::IDC_BAUD)->setCurrentText(QStringLiteral("1200"));
+            button(&d, CGatewaySettingsDlg::IDC_CANCEL)->click();
+        });
+        EXPECT_EQ(p.EditProperties(), 0);
+        ASSERT_TRUE(onDialog.ran());
+    }
     EXPECT_EQ(p.GetSettings()->GetBaud(), 600);
     p.BeforeDelete();
 }
