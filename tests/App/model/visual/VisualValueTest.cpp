@@ -96,6 +96,10 @@ TEST_F(VisualValueTest, DisplayRules)
         {VISUAL_DYNI, "\"F 0000\", 2, 12, 1", {{40, 3}, {42, 0x0004}}, "0030"},
         {VISUAL_DYNI, "\"F 0000\", 2, 3, 1", {{40, 0xFFFF}, {42, 0}}, "-0001"},
         {VISUAL_DYNU, "\"F 00000\", 2, 3, 1", {{40, 0xFFFF}, {42, 0}}, "65535"},
+        // Exponents beyond any number saturate at the int range.
+        {VISUAL_DYNI, "\"F 0000\", 2, 65535, 1", {{40, 1}, {42, 0xFFFF}}, "2147483647"},
+        {VISUAL_DYNI, "\"F 0000\", 2, 65535, 1", {{40, 0xFFFF}, {42, 0xFFFF}}, "-2147483648"},
+        {VISUAL_DYNI, "\"F 0000\", 2, 65535, 1", {{40, 0}, {42, 0xFFFF}}, "0000"},
         {VISUAL_INT_, "\"B 00\", H'0F00, 1", {{40, 0x0F00}}, "-01"},
         {VISUAL_INT_, "\"B 00\", H'0F00, 1", {{40, 0x0700}}, "07"},
         {VISUAL_UNS_, "\"B 00\", H'0F00, 1", {{40, 0x0F00}}, "15"},
