@@ -1,0 +1,155 @@
+#include "lists/BaseGridWnd.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+namespace nb {
+
+CBaseGridWnd::CBaseGridWnd(QWidget* parent) : QTableView(parent) {}
+
+CBaseGridWnd::~CBaseGridWnd()
+{
+    OnDestroy();
+}
+
+void CBaseGridWnd::SetColumnWidthKey(const QString& key, const QString& defaultWidths)
+{
+    m_widths.Attach(this, key, defaultWidths);
+}
+
+void CBaseGridWnd::Initialize()
+{
+    if (m_widths.GetGrid())
+        m_widths.Restore();
+}
+
+void CBaseGridWnd::OnDestroy()
+{
+    if (m_stored)
+        return;
+    m_stored = true;
+    if (m_widths.GetGrid())
+        m_widths.Store();
+}
+
+int CBaseGridWnd::GetRowCount() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+int CBaseGridWnd::GetColCount() const
+{
+    return model() ? model()->columnCount() : 0;
+}
+
+bool CBaseGridWnd::GetCurrentCell(int& row, int& column) const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    row = current.row() + 1;
+    column = current.column() + 1;
+    return true;
+}
+
+bool CBaseGridWnd::SetCurrentCell(int row, int column)
+{
+    if (!CanBeCurrent(row, column))
+        return false;
+    const QModelIndex index = model()->index(row - 1, column - 1);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+    return true;
+}
+
+bool CBaseGridWnd::CanBeCurrent(int row, int column) const
+{
+    if (!model() || row < 1 || column < 1 || row > GetRowCount() || column > GetColCount())
+        return false;
+    if (isRowHidden(row - 1) || isColumnHidden(column - 1))
+        return false;
+    return model()->flags(model()->index(row - 1, column - 1)).testFlag(Qt::ItemIsEnabled);
+}
+
+bool CBaseGridWnd::nextCell(bool backwards, int& row, int& column) const
+{
+    int r = 0;
+    int c = 0;
+    if (!GetCurrentCell(r, c)) {
+        row = 1;
+        column = 1;
+        return CanBeCurrent(1, 1);
+    }
+    if (!backwards) {
+        if (CanBeCurrent(r, c + 1)) {
+            row = r;
+            column = c + 1;
+            return true;
+        }
+        if (r < GetRowCount() && CanBeCurrent(r + 1, 1)) {
+            row = r + 1;
+            column = 1;
+            return true;
+        }
+        return false;
+    }
+    if (c > 1 && CanBeCurrent(r, c - 1)) {
+        row = r;
+        column = c - 1;
+        return true;
+    }
+    if (r > 1 && CanBeCurrent(r - 1, GetColCount())) {
+        row = r - 1;
+        column = GetColCount();
+        return true;
+    }
+    return false;
+}
+
+bool CBaseGridWnd::ProcessTabEnter(bool shift)
+{
+    int row = 0;
+    int column = 0;
+    if (nextCell(shift, row, column))
+        SetCurrentCell(row, column);
+    return true;
+}
+
+bool CBaseGridWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ProcessTabEnter(shift);
+            key->accept();
+            return true;
+        case Qt::Key_Backtab:
+            ProcessTabEnter(true);
+            key->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::event(event);
+}
+
+QModelIndex CBaseGridWnd::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction == MoveNext || cursorAction == MovePrevious) {
+        int row = 0;
+        int column = 0;
+        if (nextCell(cursorAction == MovePrevious, row, column))
+            return model()->index(row - 1, column - 1);
+        return currentIndex();
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+} // namespace nb
