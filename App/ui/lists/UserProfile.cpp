@@ -11,7 +11,11 @@ CUserProfile::CUserProfile(QString productKeyPath) : m_keyPath(std::move(product
 
 CUserProfile& CUserProfile::Application()
 {
-    static CUserProfile profile(CProductInfo().GetRegistryPath());
+    // Without a product key there is no profile: reads give their defaults, writes fail.
+    static CUserProfile profile([] {
+        const CProductInfo info;
+        return info.IsValid() ? info.GetRegistryPath() : QString();
+    }());
     return profile;
 }
 

@@ -58,6 +58,21 @@ TEST_F(PrintPageTest, LogicalPageStretchesThousandUnitsOverThePage)
     EXPECT_EQ(other.GetMapMode(), CPrintPage::MM_TEXT);
 }
 
+TEST_F(PrintPageTest, TextsOnTheLogicalPageLandOnTheDevice)
+{
+    CPrintPage logical(0, 0, 4800, 6000, painter, CPrintPage::MM_ANISOTROPIC);
+    logical.PrintText(100, 250, QStringLiteral("Kurve"), CPrintPage::PT_SINGLELINE, 12);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_NEAR(texts()[0].baseline.x(), 1200, 1);
+    EXPECT_EQ(texts()[0].font.pixelSize(), 100);
+    // The measured text comes back in page units.
+    EXPECT_EQ(logical.GetState().lastTop, 100);
+    EXPECT_NEAR(logical.GetState().lastHeight, QFontMetricsF(texts()[0].font, &device).height() / 6, 1);
+    logical.Line(1.0, 0.0, 1.0, 8.0, 1, 0);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0].points, QPolygon({QPoint(0, 600), QPoint(4800, 600)}));
+}
+
 TEST_F(PrintPageTest, TextAtAnInchPositionStartsThereOnTheDevice)
 {
     double column = 0.5;

@@ -6,6 +6,9 @@
 #include "print/RecordingPaintDevice.h"
 #include "print/ReportPrintView.h"
 
+#include "AppSettings.h"
+#include "tree/ModelSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -184,6 +187,33 @@ TEST_F(ReportHeaderTest, TheLogoFillsItsBoxFromTheTopRightCorner)
     ASSERT_EQ(m_device->engine().images.size(), 1u);
     // From (top + 0.1, right - 0.2 - 3.21) to (top + 1.0, right - 0.2).
     EXPECT_EQ(m_device->engine().images[0].target, QRect(QPoint(U(4.29), U(0.373)), QPoint(4500 - 1, U(1.273) - 1)));
+}
+
+TEST_F(ReportHeaderTest, CaptionAndLogoComeFromThePlantSettings)
+{
+    QTemporaryDir dir;
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("logo.bmp")), "BMP"));
+    QFile plant(dir.filePath(QStringLiteral("Anlage.cfg")));
+    ASSERT_TRUE(plant.open(QIODevice::WriteOnly));
+    plant.write("[]\r\nlogo=logo.bmp\r\nprncap=Anlage Nord\r\nLogoX=0.5\r\nLogoY=0.2\r\nLogoCX=1.0\r\nLogoCY=0.5\r\n");
+    plant.close();
+    CAppSettings settings(QStringLiteral("Software\\NorviTest\\Print"));
+    settings.SetIniFile(plant.fileName());
+    CModelSettings::Install(&settings);
+    PortraitReport report(1);
+    RecordingPaintEngine& e = render(report, 8.0, 11.0);
+    CModelSettings::Install(nullptr);
+
+    const RecordedText* caption = findText(e.texts, QStringLiteral("Anlage Nord"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->font.pixelSize(), 167); // 20 points
+    EXPECT_NEAR(caption->baseline.x(), 421, 1);
+    const QFontMetricsF metrics(caption->font, m_device.get());
+    EXPECT_NEAR(caption->baseline.y() - metrics.ascent(), 492, 1.5);
+    ASSERT_EQ(e.images.size(), 1u);
+    EXPECT_EQ(e.images[0].target, QRect(QPoint(3720, 283), QPoint(4320 - 1, 583 - 1)));
 }
 
 TEST_F(ReportHeaderTest, LandscapeHeaderUsesItsOwnEdgesAndCells)
