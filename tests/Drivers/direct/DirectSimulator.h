@@ -24,7 +24,7 @@ public:
         MoreWords,     // a block answer announcing one word more than asked
         FewerWords,    // a block answer with two words fewer than asked (none for fewer than two)
         EventAck,      // the event read's answers preceded by the 8-byte acknowledgement
-        Slow,          // the answer written byte by byte with pauses
+        Slow,          // the answer written byte by byte, 30 ms apart
     };
 
     DirectSimulator();

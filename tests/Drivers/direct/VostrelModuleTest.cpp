@@ -29,7 +29,7 @@ TEST(VostrelModuleTest, RegisteredByNameLoadedAndDrivenOverTheCable)
     const QString plant = plantDir.filePath(QStringLiteral("anlage.cfg"));
     QFile f(plant);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[global]\r\nComDriver=Direkt\r\n[Tamvel]\r\nTimeoutRead=100\r\nTimeoutReadNoAnswer=0\r\n[RS232]\r\nWriteDelay=0\r\n");
+    f.write("[global]\r\nComDriver=Direkt\r\n[Tamvel]\r\nTimeoutRead=2000\r\nTimeoutReadNoAnswer=0\r\n[RS232]\r\nWriteDelay=0\r\n");
     f.close();
     RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgFile"), plant));
     folder.write(QStringLiteral("INSTALL.INI"), kInstallIni);
