@@ -4,6 +4,7 @@
 #include "ResourceSource.h"
 #include "TextFormatQt.h"
 #include "lists/ColumnWidths.h"
+#include "lists/FocusRect.h"
 #include "lists/UserProfile.h"
 #include "values/BaseValue.h"
 
@@ -12,7 +13,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -198,10 +199,7 @@ void CBaseValuesListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem&
                      value->GetNameObject(), selected);
     }
     if (focused) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = QRect(left + indent, row.top(), right - left - indent, row.height());
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        DrawFocusRect(*painter, QRect(left + indent, row.top(), right - left - indent, row.height()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lists/OwnerDrawCombo.h"
 
+#include "lists/FocusRect.h"
 #include "lists/TransparentBitmap.h"
 
 #include <QAbstractItemDelegate>
@@ -8,7 +9,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 #include <algorithm>
@@ -40,14 +40,6 @@ public:
 private:
     COwnerDrawCombo* m_combo;
 };
-
-void DrawFocusRect(QWidget* widget, QPainter& dc, const QRect& rect)
-{
-    QStyleOptionFocusRect option;
-    option.initFrom(widget);
-    option.rect = rect;
-    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &dc, widget);
-}
 
 } // namespace
 
@@ -111,7 +103,7 @@ void COwnerDrawCombo::DrawItem(QPainter& dc, const QRect& rect, int index, unsig
         if (action & ODA_FOCUS) {
             QRect field = rect;
             field.setHeight(m_fontHeight);
-            DrawFocusRect(this, dc, field);
+            DrawFocusRect(dc, field);
         }
         return;
     }
@@ -131,7 +123,7 @@ void COwnerDrawCombo::DrawItem(QPainter& dc, const QRect& rect, int index, unsig
         dc.restore();
     }
     if ((action & ODA_FOCUS) || ((action & ODA_DRAWENTIRE) && (state & ODS_FOCUS)))
-        DrawFocusRect(this, dc, rect);
+        DrawFocusRect(dc, rect);
 }
 
 void COwnerDrawCombo::paintEvent(QPaintEvent*)

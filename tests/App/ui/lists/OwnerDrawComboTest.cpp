@@ -90,6 +90,33 @@ TEST(OwnerDrawComboTest, TheSelectedItemShowsAWhiteLineOnTheHighlight)
     }
 }
 
+TEST(OwnerDrawComboTest, TheEmptySelectionFieldDrawsOnlyItsFocus)
+{
+    CTransparentBitmap colors;
+    CColorCombo combo;
+    combo.SetItemBitmap(&colors);
+    auto draw = [&](unsigned action) {
+        QImage image(120, 40, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        combo.DrawItem(painter, image.rect(), -1, action, COwnerDrawCombo::ODS_FOCUS);
+        painter.end();
+        return image;
+    };
+    auto changedRows = [](const QImage& image) {
+        int lowest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::magenta))
+                    lowest = y;
+        return lowest;
+    };
+    EXPECT_EQ(changedRows(draw(COwnerDrawCombo::ODA_DRAWENTIRE)), -1);
+    const int lowest = changedRows(draw(COwnerDrawCombo::ODA_FOCUS));
+    EXPECT_GE(lowest, 0);
+    EXPECT_LT(lowest, combo.GetFontHeight()); // the focus box is one font high
+}
+
 TEST(OwnerDrawComboTest, WidthAndColourItemsDrawTheirContent)
 {
     CTransparentBitmap colors;

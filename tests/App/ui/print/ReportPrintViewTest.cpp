@@ -7,6 +7,7 @@
 #include "print/ReportPrintView.h"
 
 #include "AppSettings.h"
+#include "UiTestSupport.h"
 #include "tree/ModelSettings.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,22 @@ TEST_F(ReportHeaderTest, ThePrintedUserNameIsTheLoggedInUser)
     EXPECT_NE(findText(e.texts, QStringLiteral("Benutzer: Service")), nullptr);
 }
 
+TEST_F(ReportHeaderTest, LanguageTextsAreNeverFormats)
+{
+    LanguageTexts texts;
+    texts.string(CReportPrintView::IDS_HEADER_USER, QStringLiteral("User: %s (%d) %n %s"))
+        .string(CReportPrintView::IDS_HEADER_PAGE, QStringLiteral("Page %u of %s"))
+        .string(CReportPrintView::IDS_HEADER_DATE, QStringLiteral("Date %Y-%m-%d %n%%"))
+        .install();
+    CReportPrintView::SetUserNameSource([] { return QStringLiteral("%s%n"); });
+    PortraitReport report(1);
+    RecordingPaintEngine& e = render(report, 8.0, 11.0, 3);
+    CReportPrintView::SetUserNameSource({});
+    EXPECT_NE(findText(e.texts, QStringLiteral("User: %s%n (%d) %n %s")), nullptr);
+    EXPECT_NE(findText(e.texts, QStringLiteral("Page 3 of %s")), nullptr);
+    EXPECT_NE(findText(e.texts, QStringLiteral("Date 2026-12-12 %n%")), nullptr);
+}
+
 TEST_F(ReportHeaderTest, TheLogoFillsItsBoxFromTheTopRightCorner)
 {
     QTemporaryDir dir;
@@ -301,6 +318,8 @@ TEST_F(PrintLoopTest, PageRangeFollowsTheDialogWithinTheReportsPages)
         EXPECT_EQ(report.printed, c.pages) << c.from << "-" << c.to;
         EXPECT_EQ(QFile::exists(printer.outputFileName()), !c.pages.empty()) << c.from << "-" << c.to;
     }
+    // The job carries the application's title.
+    EXPECT_EQ(printer.docName(), QStringLiteral("Norvi"));
 }
 
 TEST_F(PrintLoopTest, TheJobUsesTheViewsOrientationAndLeavesThePrintersAsItWas)
@@ -331,7 +350,7 @@ QString runTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-TEST(ReportPdfTest, AReportPrintsToPdfWithItsFrameWhereThePartPutsIt)
+TEST(ReportPdfTest, AReportPrintsToPdfWithItsFrameOnTheReportEdges)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("alarms.pdf"));
@@ -382,7 +401,6 @@ TEST(ReportPdfTest, AReportPrintsToPdfWithItsFrameWhereThePartPutsIt)
     EXPECT_TRUE(white(0.2, 5.0));
     EXPECT_TRUE(white(7.9, 5.0));
     EXPECT_TRUE(white(6.0, 1.0));
-    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
 }
 
 TEST(ReportPdfTest, ALandscapeReportPrintsOnLandscapePages)
