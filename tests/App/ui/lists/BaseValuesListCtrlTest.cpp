@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QScrollBar>
+#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -85,7 +86,7 @@ TEST_F(BaseValuesListCtrlTest, TheModelFillsItAsAChoiceList)
 
 TEST_F(BaseValuesListCtrlTest, ColumnsTakeTheirSharesUnlessWidthsWereStored)
 {
-    CUserProfile profile(QStringLiteral("Software\\NorviTest\\ValuesList"));
+    CUserProfile profile(QStringLiteral("Software\\NorviTest\\") + QUuid::createUuid().toString(QUuid::Id128));
     list.resize(404 + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list), 200);
     SetupValueListColumns(&list, QStringLiteral("DialogParameterRowWidth"), profile);
     EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("Name"));

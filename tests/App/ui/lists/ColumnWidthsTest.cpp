@@ -9,6 +9,7 @@
 
 #include <QStandardItemModel>
 #include <QTreeWidget>
+#include <QUuid>
 
 #include <array>
 
@@ -16,10 +17,11 @@ using namespace nb;
 
 namespace {
 
-// Every test has a key of its own in the test run's private registry.
+// Every test (and every repetition) has a product key of its own in the run's private registry.
 CUserProfile profileFor(const char* name)
 {
-    return CUserProfile(QStringLiteral("Software\\NorviTest\\") + QString::fromLatin1(name));
+    return CUserProfile(QStringLiteral("Software\\NorviTest\\") + QString::fromLatin1(name) +
+                        QUuid::createUuid().toString(QUuid::Id128));
 }
 
 TEST(ColumnWidthsTest, ProfileEntriesRoundTripInTheSettingsSection)
