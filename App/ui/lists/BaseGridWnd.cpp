@@ -7,7 +7,11 @@
 
 namespace nb {
 
-CBaseGridWnd::CBaseGridWnd(QWidget* parent) : QTableView(parent) {}
+CBaseGridWnd::CBaseGridWnd(QWidget* parent) : QTableView(parent)
+{
+    // Narrow columns come back as narrow as they were stored.
+    horizontalHeader()->setMinimumSectionSize(1);
+}
 
 CBaseGridWnd::~CBaseGridWnd()
 {

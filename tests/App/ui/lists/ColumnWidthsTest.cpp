@@ -145,7 +145,7 @@ TEST_F(GridWidthsTest, StoredWidthsApplyOnlyWhenTheyFitTheGrid)
         {"2;120;80", {61, 62, 63}},       // another column count: ignored
         {"4;1;2;3;4", {61, 62, 63}},
         {"3;120;x;40", {61, 62, 63}},     // damaged: nothing
-        {"3;20000;0;40", {ColumnWidths::kMaxColumnWidth, 0, 40}},
+        {"3;20000;0;5", {ColumnWidths::kMaxColumnWidth, 0, 5}},
     };
     for (const auto& c : cases) {
         for (int column = 0; column < 3; ++column)
