@@ -166,6 +166,12 @@ ScopedAlarmFileReporter::~ScopedAlarmFileReporter()
 
 void ReportFileException(const QString& path, const CException& exception, bool /*saving*/, unsigned defaultPromptId)
 {
+    MessageService::instance().messageBox(FileExceptionPrompt(path, exception, defaultPromptId),
+                                          QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+QString FileExceptionPrompt(const QString& path, const CException& exception, unsigned defaultPromptId)
+{
     unsigned promptId = defaultPromptId;
     if (const auto* archiveError = dynamic_cast<const CArchiveException*>(&exception)) {
         if (archiveError->IsBadFormat())
@@ -174,8 +180,7 @@ void ReportFileException(const QString& path, const CException& exception, bool 
             promptId = kNewerVersionString;
     }
     const QString prompt = FormatInsertArgs(LoadResString(promptId), {QDir::toNativeSeparators(path)});
-    const QString text = CTemplateText().ExpandTemplateVariables(prompt);
-    MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
+    return CTemplateText().ExpandTemplateVariables(prompt);
 }
 
 bool IsAlarmHeaderCurrent(int64_t now, int64_t headerTime)

@@ -67,6 +67,8 @@ private:
 // (an unexpected format, a file of a newer version), else defaultPromptId with "%1" replaced by
 // the path, template variables expanded, exclamation icon.
 void ReportFileException(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId);
+// The text that box shows.
+QString FileExceptionPrompt(const QString& path, const CException& exception, unsigned defaultPromptId);
 
 // D(t) = (year * 12 + month) * 31 + day of the local date; current when |D(now) - D(header)| <= 30.
 bool IsAlarmHeaderCurrent(int64_t now, int64_t headerTime);

@@ -1,4 +1,6 @@
 #include "AlarmTestSupport.h"
+#include "ArchiveException.h"
+#include "FileException.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmItem.h"
@@ -362,4 +364,33 @@ TEST(AlarmFilesTest, ManualEntryLines)
     alarm.SetGone(2000);
     EXPECT_EQ(alarm.IsGone(), 1);
     EXPECT_EQ(alarm.GetGoneTime(), 2000);
+}
+
+TEST(AlarmFilesTest, FileErrorsArePromptedByTheirCause)
+{
+    const QString path = QStringLiteral("/daten/Alarme/10.alm");
+    const struct {
+        const char* what;
+        std::unique_ptr<CException> exception;
+        unsigned defaultPrompt;
+        QString expected;
+    } cases[] = {
+        {"read error", std::make_unique<CFileException>(CFileException::hardIO, path), 179,
+         QStringLiteral("Fehler beim Öffnen des Dokuments.")},
+        {"write error", std::make_unique<CFileException>(CFileException::diskFull, path), 178,
+         QStringLiteral("Fehler beim Speichern der Datei.")},
+        {"damaged record", std::make_unique<CArchiveException>(CArchiveException::endOfFile, path), 179,
+         QStringLiteral("Unerwartetes Dateiformat.")},
+        {"unknown class", std::make_unique<CArchiveException>(CArchiveException::badClass, path), 179,
+         QStringLiteral("Unerwartetes Dateiformat.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileExceptionPrompt(path, *c.exception, c.defaultPrompt), c.expected);
+    }
+    const QString newer =
+        FileExceptionPrompt(path, CArchiveException(CArchiveException::newerVersion, path), 179);
+    EXPECT_TRUE(newer.startsWith(QStringLiteral("Die Datei /daten/Alarme/10.alm wurde mit einer aktuelleren Version")))
+        << newer.toStdString();
+    EXPECT_FALSE(newer.contains(QStringLiteral("%ZTX_APPNAME%")));
 }
