@@ -104,7 +104,11 @@ int64_t appendRecord(QFile& file, const CAlarmItem& item)
         return 0;
     }
     const int64_t offset = file.pos();
-    return WriteAlarmRecord(file, item) ? offset : 0;
+    if (WriteAlarmRecord(file, item))
+        return offset;
+    // Part of a record would hide every later record from the readers.
+    file.resize(offset);
+    return 0;
 }
 
 // The bytes of the class record that starts every record: the new-class tag, the schema, the
