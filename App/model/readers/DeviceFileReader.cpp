@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "NBException.h"
+#include "PrivateProfile.h"
 #include "StringHelpers.h"
 #include "TextFileReader.h"
 #include "WinPath.h"
@@ -9,13 +10,14 @@
 #include "options/OptionSet.h"
 #include "readers/CfgLoadContext.h"
 #include "readers/FileNotFoundBox.h"
-#include "readers/MessageList.h"
+#include "readers/LoadError.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
 #include "tree/ModelSettings.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueNumeric.h"
+#include "values/DefinitionDefaults.h"
 #include "values/ValueDefinition.h"
 #include "values/ValueList.h"
 #include "visual/BaseView.h"
@@ -23,16 +25,11 @@
 #include "visual/VisualLoadContext.h"
 #include "visual/VisualTypes.h"
 #include "visual/VisualWndBase.h"
-#include "values/DefinitionDefaults.h"
-#include "PrivateProfile.h"
 
 namespace nb {
 
 namespace {
 
-// Line errors show string 3000 + |code| - 100.
-constexpr int errorStringBase = 3000;
-constexpr int errorStringOffset = -100;
 constexpr int definitionCodeBitField = 8;
 constexpr int definitionCodeTextList = 40;
 constexpr int maxCaptionLookAt = 250;
@@ -127,21 +124,13 @@ int CDeviceFileReader::Read(const QString& path)
         try {
             HandleLine(line);
         } catch (CNBException& e) {
-            Report(e, path);
+            // Device-file messages name the file without its folder.
+            ReportLoadError(e, m_context ? m_context->messages : nullptr, GetFileNameFromPath(path), reader.GetLineCount());
         }
     }
     reader.Close();
     m_reader = nullptr;
     return 0;
-}
-
-void CDeviceFileReader::Report(CNBException& e, const QString& path) const
-{
-    e.SetStringTable(errorStringBase, errorStringOffset);
-    e.AddArgument(GetFileNameFromPath(path));
-    e.AddNumber(m_reader ? m_reader->GetLineCount() : 0);
-    if (m_context && m_context->messages)
-        m_context->messages->AddEntry(CMessageList::typeError, 0, e.GetMessageText());
 }
 
 void CDeviceFileReader::HandleLine(const QString& line)

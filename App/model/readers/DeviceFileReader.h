@@ -55,7 +55,6 @@ public:
 
 private:
     void HandleLine(const QString& line);
-    void Report(class CNBException& e, const QString& path) const;
     // Takes a finished window: registers it on the current page (or deletes it without one).
     void PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const struct VisualLoadContext& visual);
     const COptionSet* Options() const;

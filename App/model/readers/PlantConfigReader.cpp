@@ -10,7 +10,7 @@
 #include "readers/CfgLoadContext.h"
 #include "readers/DeviceFileReader.h"
 #include "readers/FileNotFoundBox.h"
-#include "readers/MessageList.h"
+#include "readers/LoadError.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -24,8 +24,6 @@ namespace nb {
 
 namespace {
 
-constexpr int errorStringBase = 3000;
-constexpr int errorStringOffset = -100;
 // Buffers of the profile reads: key lists, names, paths.
 constexpr int keyListSize = 9999;
 constexpr int nameSize = 256;
@@ -64,12 +62,7 @@ CPlantConfigReader::CPlantConfigReader(CBasePlant& plant, CfgLoadContext& contex
 
 void CPlantConfigReader::Report(CNBException& e, const CfgLoadContext& context, int line)
 {
-    e.SetStringTable(errorStringBase, errorStringOffset);
-    e.AddArgument(context.path);
-    if (line >= 0)
-        e.AddNumber(line);
-    if (context.messages)
-        context.messages->AddEntry(CMessageList::typeError, 0, e.GetMessageText());
+    ReportLoadError(e, context.messages, context.path, line);
 }
 
 void CPlantConfigReader::LoadDefaults(const QString& path)

@@ -221,13 +221,14 @@ TEST(PlantConfigReader, OptionFileMessagesFollowThePlantMessages)
     PlantFolder folder(kLayout + QStringList{"[Options]", "File=anlage.opt", kV2, "[PLANT]", "ENGINE1=M", "[ENGINE1]",
                                              "TOOL1=G", "[ENGINE1TOOL1]", "DEVICE_NR=2", "UNBEKANNT=1"});
     folder.write(QStringLiteral("anlage.opt"),
-                 windowsText({"%OPT 4 K H'0010", "%OPT 5 P 9 100 H'00FF", "%OPT 6 V 2 5 H'000F"}));
+                 windowsText({"%OPT 4 K H'0010", "%OPT 5 P 9 100 H'00FF", "%OPT 6 V 2 5 H'000F", "%OPT 7 X 1"}));
     CBasePlant plant;
     const QStringList messages = folder.load(plant);
-    ASSERT_EQ(messages.size(), 2);
+    const QString optionFile = folder.folder() + QStringLiteral("/anlage.opt");
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("[-115]: ")));
-    EXPECT_EQ(messages.at(1), message(-103, "Unbekannte Device-Nr '9' (Datei: " + folder.folder()
-                                                + "/anlage.opt - Zeile: 2)"));
+    EXPECT_EQ(messages.at(1), message(-103, "Unbekannte Device-Nr '9' (Datei: " + optionFile + " - Zeile: 2)"));
+    EXPECT_EQ(messages.at(2), message(-102, "Unbekannter OPT-Type 'X' (Datei: " + optionFile + " - Zeile: 4)"));
     EXPECT_EQ(plant.GetOptionSet()->GetDefinitionCount(), 2);
 }
 
