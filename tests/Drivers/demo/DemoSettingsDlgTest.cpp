@@ -2,6 +2,7 @@
 #include "DemoSettings.h"
 #include "DemoSettingsDlg.h"
 #include "DialogControls.h"
+#include "ModalDialog.h"
 #include "PescaryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,14 +113,15 @@ TEST_F(DemoSettingsDlgTest, EditPropertiesRunsTheDialogModally)
     setTimeout(250);
     CDemoProtocol p;
     QString title;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<CDemoSettingsDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        title = dialog->windowTitle();
-        qobject_cast<QLineEdit*>(dialog->GetDlgItem(CDemoSettingsDlg::IDC_TIMEOUT))->setText(QStringLiteral("300"));
-        qobject_cast<QPushButton*>(dialog->GetDlgItem(CDemoSettingsDlg::IDC_OK))->click();
+    OnModal<CDemoSettingsDlg> onDialog([&](CDemoSettingsDlg& dialog) {
+        title = dialog.windowTitle();
+        ASSERT_NE(edit(dialog), nullptr);
+        ASSERT_NE(button(dialog, CDemoSettingsDlg::IDC_OK), nullptr);
+        edit(dialog)->setText(QStringLiteral("300"));
+        button(dialog, CDemoSettingsDlg::IDC_OK)->click();
     });
     EXPECT_EQ(p.EditProperties(), 0);
+    ASSERT_TRUE(onDialog.ran());
     EXPECT_EQ(title, QStringLiteral("Einstellungen - Demoversion"));
     EXPECT_EQ(storedTimeout(), 300u);
     // A running object sees the new delay only at its next AfterNew.

@@ -138,23 +138,50 @@ TEST_F(ArchiveFixture, TruncatedFilesFailWithEndOfFile)
     }
 }
 
-// Damaged bytes anywhere either load or raise an archive exception; nothing is read out of
-// bounds (the sanitizers watch) and nothing leaks.
-TEST_F(ArchiveFixture, DamagedBytesNeverCrash)
+// Damaged bytes anywhere either load or raise an archive exception, nothing is read out of
+// bounds (the sanitizers watch) and nothing leaks. Both files begin with the class CTestNode and
+// the root's name "root" and value: a damaged class name is refused, a damaged root name or value
+// loads as it now reads and stores again unchanged.
+TEST_F(ArchiveFixture, DamagedBytesLoadOrAreRefused)
 {
+    const auto within = [](qsizetype i, qsizetype from, qsizetype to) { return i >= from && i < to; };
+    constexpr qsizetype kClassName = 6, kClassNameEnd = 15;
+    constexpr qsizetype kRootName = 0x10, kRootValueEnd = 0x18;
     for (const char* name : {"nested.bin", "shared.bin"}) {
+        SCOPED_TRACE(name);
         const QByteArray golden = fixture(name);
+        ASSERT_EQ(golden.mid(kClassName, kClassNameEnd - kClassName), QByteArray("CTestNode"));
+        ASSERT_EQ(golden.mid(kRootName, 4), QByteArray("root"));
+        int variants = 0;
+        int loaded = 0;
+        int refused = 0;
         for (qsizetype i = 0; i < golden.size(); ++i) {
             for (int value : {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}) {
+                if (golden[i] == char(value))
+                    continue; // no damage
                 QByteArray damaged = golden;
                 damaged[i] = char(value);
+                ++variants;
                 try {
-                    loadObject(damaged);
+                    CObject* o = loadObject(damaged);
+                    ++loaded;
+                    EXPECT_FALSE(within(i, kClassName, kClassNameEnd)) << "class name byte " << i << " loaded";
+                    if (within(i, kRootName, kRootValueEnd)) {
+                        ASSERT_NE(dynamic_cast<CTestNode*>(o), nullptr) << i;
+                        EXPECT_TRUE(storeObject(o) == damaged) << "root byte " << i << " = " << value;
+                    }
                 } catch (const CArchiveException&) {
+                    ++refused;
+                    EXPECT_FALSE(within(i, kRootName, kRootValueEnd)) << "root byte " << i << " = " << value << " refused";
                 }
                 CTestObject::freeAll();
+                EXPECT_EQ(CTestObject::liveCount(), 0u);
             }
         }
+        EXPECT_EQ(loaded + refused, variants);
+        // Every value at each byte of the class name, and of the root's name and value.
+        EXPECT_GE(refused, 9 * 6);
+        EXPECT_GE(loaded, 8 * 6 - 4);
     }
 }
 

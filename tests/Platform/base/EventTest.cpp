@@ -1,4 +1,5 @@
 #include "Event.h"
+#include "WaitUntil.h"
 
 #include <atomic>
 #include <thread>
@@ -41,10 +42,30 @@ TEST(Event, WakesWaiterOnOtherThread)
     t.join();
 }
 
-TEST(CriticalSection, IsReentrant)
+// Taken again by its owner without blocking, and held against other threads until the outermost
+// lock is released.
+TEST(CriticalSection, IsReentrantAndHeldUntilTheOutermostRelease)
 {
     nb::CriticalSection cs;
-    nb::SingleLock outer(cs);
-    nb::SingleLock inner(cs);
-    SUCCEED();
+    const auto takenElsewhere = [&] {
+        bool taken = false;
+        std::thread([&] {
+            if (cs.try_lock()) {
+                taken = true;
+                cs.unlock();
+            }
+        }).join();
+        return taken;
+    };
+    {
+        nb::SingleLock outer(cs);
+        {
+            nb::SingleLock inner(cs);
+            EXPECT_TRUE(inner.owns_lock());
+            EXPECT_FALSE(takenElsewhere());
+        }
+        EXPECT_FALSE(takenElsewhere());
+    }
+    // try_lock may fail spuriously: look until it succeeds.
+    EXPECT_TRUE(nb::test::WaitUntil(takenElsewhere));
 }

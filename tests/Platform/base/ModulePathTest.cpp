@@ -24,15 +24,11 @@ TEST(ModulePath, WritableLocationFallsBackToUserData)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     EXPECT_EQ(ModulePath::writableLocation("Main.log", dir.path()), dir.filePath("Main.log"));
 
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(dir.path()).isWritable()) {
-        // Running as root: permissions do not bind; nothing more to see here.
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "folder permissions are not enforced for this user";
-    }
-    const QString fallback = ModulePath::writableLocation("Main.log", dir.path());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(fallback.startsWith(home.path())) << fallback.toStdString();
-    EXPECT_TRUE(fallback.endsWith("/Main.log"));
+    // A folder below a regular file can be written by nobody, root included.
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString fallback = ModulePath::writableLocation("Main.log", dir.filePath("file/logs"));
+    EXPECT_EQ(fallback, home.path() + "/norvi/Main.log");
     qunsetenv("XDG_DATA_HOME");
 }

@@ -225,6 +225,27 @@ TEST_F(RegistryStoreTest, BadNamesAndTheHiveItselfAreRefused)
 
 TEST_F(RegistryStoreTest, ALayerThatCannotBeWrittenFailsTheWrite)
 {
+    // The system layer's folder is a regular file: its hive cannot be written by anybody, root
+    // included.
+    const QString dir = RegistryStore::layerDirectory(RegLayer::System);
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    {
+        QFile blocker(dir);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(RegistryStore::setValue(HKEY_LOCAL_MACHINE, kProduct + "\\Drivers", RegValue::fromString("X", "y")),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(text(kProduct + "\\Drivers", "X"), QStringLiteral("<none>"));
+    // The user layer goes on as before.
+    EXPECT_TRUE(RegistryStore::isLayerWritable(RegLayer::User, HKEY_LOCAL_MACHINE));
+    EXPECT_EQ(RegistryStore::setValue(HKEY_LOCAL_MACHINE, kProduct, RegValue::fromDWord("Shown", 1)), ERROR_SUCCESS);
+    RegValue shown;
+    EXPECT_EQ(RegistryStore::queryValue(HKEY_LOCAL_MACHINE, kProduct, "Shown", shown), ERROR_SUCCESS);
+    EXPECT_EQ(shown.dword(), 1u);
+}
+
+TEST_F(RegistryStoreTest, TheSystemLayerIsWritableExactlyWhenItsFolderIs)
+{
     QDir().mkpath(RegistryStore::layerDirectory(RegLayer::System));
     const QString dir = RegistryStore::layerDirectory(RegLayer::System);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -232,10 +253,9 @@ TEST_F(RegistryStoreTest, ALayerThatCannotBeWrittenFailsTheWrite)
     const long rc = RegistryStore::setValue(HKEY_LOCAL_MACHINE, kProduct + "\\Drivers", RegValue::fromString("X", "y"));
     const bool writable = RegistryStore::isLayerWritable(RegLayer::System, HKEY_LOCAL_MACHINE);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!enforced)
-        GTEST_SKIP() << "folder permissions are not enforced for this user";
-    EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(writable);
+    // Root writes whatever the permissions say.
+    EXPECT_EQ(rc, enforced ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
+    EXPECT_EQ(writable, !enforced);
     EXPECT_TRUE(RegistryStore::isLayerWritable(RegLayer::User, HKEY_LOCAL_MACHINE));
 }
 

@@ -1,5 +1,6 @@
 // Event-memory templates from device-file lines and the event objects built from records.
 #include "ModelTestSupport.h"
+#include "TestPlant.h"
 
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
@@ -376,12 +377,8 @@ TEST(EvMemTemplatesTest, LocalTimeFollowsItsPattern)
 TEST(EvMemTemplatesTest, ToolOwnsItsTemplates)
 {
     PlantSettings settings;
-    CBasePlant plant;
-    auto* engine = new CBaseEngine(&plant);
-    plant.GetEngines().Add(engine);
-    auto* tool = new CBaseTool(engine);
-    engine->GetTools().Add(tool);
-    plant.GetTools().Add(tool);
+    TestPlant built(1);
+    CBaseTool* tool = built.tools[0];
 
     CEvMemTemplates* templates = tool->GetEventTemplates();
     ASSERT_TRUE(templates);

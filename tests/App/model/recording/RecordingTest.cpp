@@ -6,6 +6,7 @@
 #include "values/BaseValueArray.h"
 #include "values/BaseValueMultitext.h"
 #include "ModelTestSupport.h"
+#include "TestPlant.h"
 #include "recording/RecordTime.h"
 #include "TestValues.h"
 
@@ -70,34 +71,26 @@ void setWords(CBaseTool* tool, std::initializer_list<std::pair<int, uint16_t>> w
 
 // A plant of machine M1 with tools A (device 1) and B (device 2) and machine M2 with tool C
 // (device 1 again), each with the recorded values above.
-struct RecordingPlant {
+struct RecordingPlant : TestPlant {
     enum Values { none, transient, stored };
     explicit RecordingPlant(Values recorded = transient)
     {
-        for (const char* name : {"M1", "M2"}) {
-            auto* engine = new CBaseEngine(&plant);
-            engine->SetNameText(QString::fromUtf8(name));
-            plant.GetEngines().Add(engine);
-        }
-        a = addTool(0, 1, recorded);
-        b = addTool(0, 2, recorded);
-        c = addTool(1, 1, recorded);
+        addMachine(QStringLiteral("M1"));
+        addMachine(QStringLiteral("M2"));
+        a = addRecordingTool(0, 1, recorded);
+        b = addRecordingTool(0, 2, recorded);
+        c = addRecordingTool(1, 1, recorded);
     }
-    CBaseTool* addTool(int machine, uint16_t deviceNr, Values recorded)
+    CBaseTool* addRecordingTool(int machine, uint16_t deviceNr, Values recorded)
     {
-        CBaseEngine* engine = plant.GetEngines().GetEngine(machine);
-        auto* tool = new CBaseTool(engine);
-        tool->SetDeviceNr(deviceNr);
+        CBaseTool* tool = addTool(machine, deviceNr);
         if (recorded == transient)
             addRecordedValues(tool);
         else if (recorded == stored)
             addStoredRecordedValues(tool);
-        engine->GetTools().Add(tool);
-        plant.GetTools().Add(tool);
         return tool;
     }
 
-    CBasePlant plant;
     CBaseTool* a = nullptr;
     CBaseTool* b = nullptr;
     CBaseTool* c = nullptr;

@@ -6,6 +6,7 @@
 #include "ModelTestSupport.h"
 #include "NBException.h"
 #include "com/RequestList.h"
+#include "TestPlant.h"
 #include "TestValues.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,17 @@ namespace {
 
 // A plant of two machines: M1 with tools A (device 1) and B (device 2), M2 with tool C
 // (device 1 again).
-struct SmallPlant {
+struct SmallPlant : test::TestPlant {
     SmallPlant()
     {
         plant.SetNameText(QStringLiteral("Anlage"));
-        for (const char* machineName : {"M1", "M2"}) {
-            auto* engine = new CBaseEngine(&plant);
-            engine->SetNameText(QString::fromUtf8(machineName));
-            plant.GetEngines().Add(engine);
-        }
-        a = addTool(0, "A", 1);
-        b = addTool(0, "B", 2);
-        c = addTool(1, "C", 1);
-    }
-    CBaseTool* addTool(int machine, const char* name, uint16_t deviceNr)
-    {
-        CBaseEngine* engine = plant.GetEngines().GetEngine(machine);
-        auto* tool = new CBaseTool(engine);
-        tool->SetNameText(QString::fromUtf8(name));
-        tool->SetDeviceNr(deviceNr);
-        engine->GetTools().Add(tool);
-        plant.GetTools().Add(tool);
-        return tool;
+        addMachine(QStringLiteral("M1"));
+        addMachine(QStringLiteral("M2"));
+        a = addTool(0, 1, QStringLiteral("A"));
+        b = addTool(0, 2, QStringLiteral("B"));
+        c = addTool(1, 1, QStringLiteral("C"));
     }
 
-    CBasePlant plant;
     CBaseTool* a = nullptr;
     CBaseTool* b = nullptr;
     CBaseTool* c = nullptr;
