@@ -19,12 +19,15 @@ namespace nb::test {
 inline const QString kVostrelKey = kProductKey + QStringLiteral("\\Vostrel");
 constexpr int kDirectPort = 4;
 
-// Short time-outs, so that a failing request costs little; keys given first win.
+// No pauses and one wait per answer byte, so that a failing request costs little; keys given
+// first win. The wait is far longer than an answering device ever takes, even on a loaded
+// machine (the simulator's slow answers leave 30 ms between bytes), so only a device that does
+// not answer at all runs into it.
 inline QByteArray fastPlant(const QByteArray& keys = QByteArray())
 {
     return "[Tamvel]\r\n" + keys
-        + "WriteReply=1\r\nTimeoutRead=100\r\nReadReply=1\r\nTimeoutReadNoAnswer=0\r\nTimeoutReadError=0\r\n"
-          "TimeoutWrite=100\r\n[RS232]\r\nWriteDelay=0\r\n";
+        + "WriteReply=1\r\nTimeoutRead=1000\r\nReadReply=1\r\nTimeoutReadNoAnswer=0\r\nTimeoutReadError=0\r\n"
+          "TimeoutWrite=1000\r\n[RS232]\r\nWriteDelay=0\r\n";
 }
 
 class VostrelFixture : public ::testing::Test {
