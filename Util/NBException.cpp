@@ -2,6 +2,7 @@
 
 #include "ErrorFile.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <cstdlib>
 
@@ -103,26 +104,10 @@ QString CNBException::LookUpText() const
 
 QString CNBException::FormatArguments(const QString& text) const
 {
-    QString out;
-    out.reserve(text.size() + 32);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (i + 1 < text.size()) {
-            const QChar n = text[i + 1];
-            if (c == u'%' && n >= u'1' && n <= u'4') {
-                out += m_args[n.unicode() - u'1'];
-                ++i;
-                continue;
-            }
-            if (c == u'\\' && n == u'n') {
-                out += u'\n';
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    // A backslash and n in the text stand for a line break; in an argument they stay as they are.
+    QString withBreaks = text;
+    withBreaks.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return FormatInsertArgs(withBreaks, QStringList(m_args.begin(), m_args.end()));
 }
 
 bool CNBException::GetErrorMessage(QString& message, unsigned* helpContext) const

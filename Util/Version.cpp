@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "MessageService.h"
 #include "ModulePath.h"
+#include "SafeFormat.h"
 #include "VersionResource.h"
 
 #include <QFileInfo>
@@ -15,20 +16,6 @@ namespace {
 QString caption()
 {
     return QFileInfo(ModulePath::moduleFile()).completeBaseName();
-}
-
-// Fills "%s" placeholders in order with our own code; the texts are never printf formats.
-QString fill(QString text, std::initializer_list<QString> args)
-{
-    qsizetype from = 0;
-    for (const QString& a : args) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, a);
-        from = at + a.size();
-    }
-    return text;
 }
 
 // Byte-wise comparison of the texts in the Windows code page, as a multibyte compare orders them.
@@ -61,7 +48,7 @@ int ValidateRequiredVersion(const QString& filePath, const QString& requiredVers
 {
     if (!QFileInfo(filePath).isFile()) {
         MessageService::instance().messageBox(
-            fill(QStringLiteral("Installation Fault !\n\n--> Required file does not exist.\n\n%s"), {filePath}),
+            FormatTextArgs(QStringLiteral("Installation Fault !\n\n--> Required file does not exist.\n\n%s"), {filePath}),
             caption(), MB_OK);
         return 0;
     }
@@ -69,9 +56,9 @@ int ValidateRequiredVersion(const QString& filePath, const QString& requiredVers
     if (!found.isEmpty() && compareText(found, requiredVersion) >= 0)
         return 1;
     MessageService::instance().messageBox(
-        fill(QStringLiteral("Installation Fault !\n\n--> Version validation.\n\n%s\n\nVersion aviable:\t%s\n"
-                            "Version required:\t%s"),
-             {filePath, found, requiredVersion}),
+        FormatTextArgs(QStringLiteral("Installation Fault !\n\n--> Version validation.\n\n%s\n\nVersion aviable:\t%s\n"
+                                      "Version required:\t%s"),
+                       {filePath, found, requiredVersion}),
         caption(), MB_OK);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "UserException.h"
 
 #include <QAbstractButton>
@@ -71,23 +72,7 @@ void CDataExchange::Fail()
 
 QString CDataExchange::FormatPrompt(const QString& text, const QStringList& args)
 {
-    if (args.isEmpty())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
-            const qsizetype n = text[i + 1].unicode() - u'1';
-            if (n < args.size()) {
-                out += args[n];
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    return FormatInsertArgs(text, args);
 }
 
 void CDataExchange::ShowPrompt(const QString& text, const QStringList& args)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace nb;
 
 TEST(SafeFormatTest, DirectivesTakeTheArgumentsInOrder)
@@ -22,4 +25,64 @@ TEST(SafeFormatTest, DirectivesTakeTheArgumentsInOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatTextArgs(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.out)) << c.text;
+}
+
+TEST(SafeFormatTest, InsertsTakeTheArgumentOfTheirNumber)
+{
+    struct Case {
+        const char* text;
+        QStringList args;
+        const char* out;
+    } cases[] = {
+        {"von %1 bis %2, %1 %s %d %3", {"%2", "b"}, "von %2 bis b, %2 %s %d %3"},
+        {"Fehler %2 in %1", {"x.cfg", "-105"}, "Fehler -105 in x.cfg"},
+        {"100%% %0 %a %", {"x"}, "100%% %0 %a %"},
+        {"%10", {"A"}, "A0"},
+        {"ohne", {}, "ohne"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatInsertArgs(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.out)) << c.text;
+}
+
+TEST(SafeFormatTest, DirectivesAreParsedForTheCallerToFill)
+{
+    struct Seen {
+        QString written;
+        bool left, plus, blank, alternate, zero;
+        int width, precision, bits;
+        char conversion;
+    };
+    std::vector<Seen> seen;
+    const QString out = FormatDirectives(QStringLiteral("a%-+ #08.3hhx|%I64d|%lld|%hu|%5s|%*d|%q|%"),
+                                         [&](const FormatDirective& d) -> std::optional<QString> {
+                                             seen.push_back({d.written, d.left, d.plus, d.blank, d.alternate, d.zero,
+                                                             d.width, d.precision, d.bits,
+                                                             char(d.conversion.unicode())});
+                                             if (d.conversion == u's')
+                                                 return std::nullopt; // left as written
+                                             return QStringLiteral("<") + QString::number(seen.size()) + u'>';
+                                         });
+    EXPECT_EQ(out, QStringLiteral("a<1>|<2>|<3>|<4>|%5s|%*d|%q|%"));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].written, QStringLiteral("%-+ #08.3hhx"));
+    EXPECT_TRUE(seen[0].left && seen[0].plus && seen[0].blank && seen[0].alternate && seen[0].zero);
+    EXPECT_EQ(seen[0].width, 8);
+    EXPECT_EQ(seen[0].precision, 3);
+    EXPECT_EQ(seen[0].bits, 8);
+    EXPECT_EQ(seen[0].conversion, 'x');
+    EXPECT_EQ(seen[1].bits, 64);
+    EXPECT_EQ(seen[2].bits, 64);
+    EXPECT_EQ(seen[3].bits, 16);
+    EXPECT_EQ(seen[3].precision, -1);
+    EXPECT_EQ(seen[4].width, 5);
+}
+
+TEST(SafeFormatTest, AHugeWidthIsCutAndNeverAllocatesMuch)
+{
+    FormatDirective parsed;
+    FormatDirectives(QStringLiteral("%99999999999999999999d"), [&](const FormatDirective& d) -> std::optional<QString> {
+        parsed = d;
+        return QString();
+    });
+    EXPECT_EQ(parsed.width, 512);
 }
