@@ -2,6 +2,7 @@
 
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <QCoreApplication>
 
@@ -12,51 +13,39 @@ namespace nb {
 namespace {
 constexpr int kFormattedMax = 195;
 
-int box(const QString& text, unsigned type)
+int box(unsigned stringId, const QString& text, unsigned type)
 {
-    return MessageService::instance().messageBox(text, QCoreApplication::applicationName(), type);
+    return MessageService::instance().messageBox(text, QCoreApplication::applicationName(), type, stringId);
 }
-} // namespace
 
-QString FormatMessageArgument(const QString& text, const std::optional<QString>& argument, bool upperCase)
+// As the format would: the first "%s" takes the argument and "%%" stands for one percent sign;
+// any other directive has no argument and stays as written.
+QString formatArgument(const QString& text, const std::optional<QString>& argument, bool upperCase)
 {
     if (!argument)
         return text;
     const QString arg = upperCase ? argument->toUpper() : *argument;
-    // As the format would: the first %s takes the argument and %% stands for one percent sign.
-    QString out;
     bool used = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'%' && i + 1 < text.size()) {
-            const QChar n = text[i + 1];
-            if (n == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            if (n == u's' && !used) {
-                out += arg;
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
+    const QString out = FormatDirectives(text, [&](const FormatDirective& d) -> std::optional<QString> {
+        if (used || d.written != QLatin1String("%s"))
+            return std::nullopt;
+        used = true;
+        return arg;
+    });
     return out.left(kFormattedMax);
 }
+} // namespace
 
 bool ShowMessageYesNo(unsigned stringId, const std::optional<QString>& argument, bool upperCase)
 {
-    const QString text = FormatMessageArgument(LoadResString(stringId), argument, upperCase);
-    return box(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const QString text = formatArgument(LoadResString(stringId), argument, upperCase);
+    return box(stringId, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 int ShowMessageYesNoCancel(unsigned stringId, const std::optional<QString>& argument, bool upperCase)
 {
-    const QString text = FormatMessageArgument(LoadResString(stringId), argument, upperCase);
-    return box(text, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const QString text = formatArgument(LoadResString(stringId), argument, upperCase);
+    return box(stringId, text, MB_YESNOCANCEL | MB_ICONQUESTION);
 }
 
 void ShowErrorMessage(unsigned stringId, const std::optional<QString>& argument, bool upperCase)
@@ -65,7 +54,7 @@ void ShowErrorMessage(unsigned stringId, const std::optional<QString>& argument,
     const qsizetype p = text.indexOf(QStringLiteral("%1"));
     if (p >= 0)
         text[p + 1] = u's';
-    box(FormatMessageArgument(text, argument, upperCase), MB_OK | MB_ICONERROR);
+    box(stringId, formatArgument(text, argument, upperCase), MB_OK | MB_ICONERROR);
 }
 
 void ShowLastErrorText()
@@ -73,11 +62,6 @@ void ShowLastErrorText()
     const int error = errno;
     const QString text = QString::fromLocal8Bit(std::system_category().message(error));
     MessageService::instance().messageBox(text, QStringLiteral("Error"), MB_OK | MB_ICONINFORMATION);
-}
-
-void ShowLastWin32Error()
-{
-    ShowLastErrorText();
 }
 
 } // namespace nb

@@ -7,7 +7,8 @@ namespace nb {
 
 // Message boxes built from a string of the resources in use, with one inserted argument. The
 // argument (upper-cased first when asked) replaces the string's first "%s"; the text is never
-// used as a format. The formatted text is limited to 195 characters.
+// used as a format. The formatted text is limited to 195 characters. The string id is also the
+// help context of the box.
 
 // Yes and No, question icon: true when Yes was chosen.
 bool ShowMessageYesNo(unsigned stringId, const std::optional<QString>& argument = std::nullopt,
@@ -22,9 +23,5 @@ void ShowErrorMessage(unsigned stringId, const std::optional<QString>& argument 
 // The system's text for the calling thread's last error (errno), caption "Error", information
 // icon.
 void ShowLastErrorText();
-void ShowLastWin32Error();
-
-// The text such a box shows (also for callers that put it elsewhere).
-QString FormatMessageArgument(const QString& text, const std::optional<QString>& argument, bool upperCase);
 
 } // namespace nb

@@ -26,7 +26,8 @@ public:
     // The gateway drivers' extended request lines; 0 elsewhere.
     virtual int GetProtocolVariant() const = 0;
 
-    // The module's settings, or null when none is published.
+    // The module's settings, or null when none is published. A protocol object publishes its
+    // own with SetCurrent and withdraws them only while they are still the published ones.
     static ProtocolSettings* GetCurrent();
     static void SetCurrent(ProtocolSettings* settings);
 
@@ -42,6 +43,28 @@ protected:
     ProtocolSettings() = default;
     ProtocolSettings(const ProtocolSettings&) = default;
     ProtocolSettings& operator=(const ProtocolSettings&) = default;
+};
+
+// Publishes settings (nullptr: none) for the lifetime of the object; then the settings published
+// before come back, unless others were published meanwhile.
+class ScopedProtocolSettings {
+public:
+    explicit ScopedProtocolSettings(ProtocolSettings* settings)
+        : m_previous(ProtocolSettings::GetCurrent()), m_settings(settings)
+    {
+        ProtocolSettings::SetCurrent(settings);
+    }
+    ~ScopedProtocolSettings()
+    {
+        if (ProtocolSettings::GetCurrent() == m_settings)
+            ProtocolSettings::SetCurrent(m_previous);
+    }
+    ScopedProtocolSettings(const ScopedProtocolSettings&) = delete;
+    ScopedProtocolSettings& operator=(const ScopedProtocolSettings&) = delete;
+
+private:
+    ProtocolSettings* m_previous;
+    ProtocolSettings* m_settings;
 };
 
 } // namespace nb

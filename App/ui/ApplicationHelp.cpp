@@ -7,25 +7,17 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include <mutex>
-
 namespace nb {
 
-namespace {
-std::mutex g_mutex;
-QString g_helpFile;
-} // namespace
-
+// Kept by the help service, so that message boxes of the library code open the same file.
 void ApplicationHelp::SetHelpFile(const QString& path)
 {
-    std::lock_guard lock(g_mutex);
-    g_helpFile = path;
+    HelpService::setProgramHelpFile(path);
 }
 
 QString ApplicationHelp::HelpFile()
 {
-    std::lock_guard lock(g_mutex);
-    return g_helpFile;
+    return HelpService::programHelpFile();
 }
 
 bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)

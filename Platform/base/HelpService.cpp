@@ -1,52 +1,51 @@
 #include "HelpService.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace nb {
 namespace {
 HeadlessHelpService g_headless;
-std::atomic<HelpService*> g_service{nullptr};
+
+std::mutex& helpFileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& helpFile()
+{
+    static QString file;
+    return file;
+}
 } // namespace
+
+ServiceSlot<HelpService>& HelpService::slot()
+{
+    static ServiceSlot<HelpService> slot;
+    return slot;
+}
 
 HelpService& HelpService::instance()
 {
-    HelpService* s = g_service.load();
+    HelpService* s = slot().get();
     return s ? *s : g_headless;
 }
 
-void HelpService::install(HelpService* service)
+void HelpService::setProgramHelpFile(const QString& path)
 {
-    g_service.store(service);
+    std::lock_guard lock(helpFileMutex());
+    helpFile() = path;
+}
+
+QString HelpService::programHelpFile()
+{
+    std::lock_guard lock(helpFileMutex());
+    return helpFile();
 }
 
 bool HeadlessHelpService::showContext(QObject*, const QString&, unsigned)
 {
     return false;
-}
-
-bool RecordingHelpService::showContext(QObject* owner, const QString& helpFile, unsigned contextId)
-{
-    std::lock_guard lock(m_mutex);
-    m_requests.push_back({helpFile, contextId, owner});
-    return m_result;
-}
-
-void RecordingHelpService::setResult(bool shown)
-{
-    std::lock_guard lock(m_mutex);
-    m_result = shown;
-}
-
-std::vector<RecordingHelpService::Request> RecordingHelpService::requests() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_requests;
-}
-
-void RecordingHelpService::clear()
-{
-    std::lock_guard lock(m_mutex);
-    m_requests.clear();
 }
 
 } // namespace nb

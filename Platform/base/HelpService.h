@@ -1,9 +1,8 @@
 #pragma once
+#include "ServiceSlot.h"
+
 #include <QObject>
 #include <QString>
-
-#include <mutex>
-#include <vector>
 
 namespace nb {
 
@@ -16,10 +15,15 @@ public:
     // owner is the window the help belongs to, or null.
     virtual bool showContext(QObject* owner, const QString& helpFile, unsigned contextId) = 0;
 
-    // The installed service; a headless one (shows nothing, answers false) until one is installed.
+    // The service in force (see ScopedHelpService); a headless one (shows nothing, answers
+    // false) while none is.
     static HelpService& instance();
-    // Not owned; nullptr goes back to the headless service.
-    static void install(HelpService* service);
+    static ServiceSlot<HelpService>& slot();
+
+    // The program's help file (set at start from the language's configuration): the file that
+    // message boxes with a help context open. Thread-safe.
+    static void setProgramHelpFile(const QString& path);
+    static QString programHelpFile();
 };
 
 class HeadlessHelpService : public HelpService {
@@ -27,33 +31,10 @@ public:
     bool showContext(QObject* owner, const QString& helpFile, unsigned contextId) override;
 };
 
-// Test double: records every request and answers with the configured result.
-class RecordingHelpService : public HelpService {
+// Puts a help service in force for the lifetime of the object.
+class ScopedHelpService : public ScopedService<HelpService> {
 public:
-    struct Request {
-        QString helpFile;
-        unsigned contextId = 0;
-        QObject* owner = nullptr;
-    };
-    bool showContext(QObject* owner, const QString& helpFile, unsigned contextId) override;
-
-    void setResult(bool shown);
-    std::vector<Request> requests() const;
-    void clear();
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Request> m_requests;
-    bool m_result = true;
-};
-
-// Installs a service for the lifetime of the object (tests).
-class ScopedHelpService {
-public:
-    explicit ScopedHelpService(HelpService* s) { HelpService::install(s); }
-    ~ScopedHelpService() { HelpService::install(nullptr); }
-    ScopedHelpService(const ScopedHelpService&) = delete;
-    ScopedHelpService& operator=(const ScopedHelpService&) = delete;
+    explicit ScopedHelpService(HelpService* service) : ScopedService(HelpService::slot(), service) {}
 };
 
 } // namespace nb

@@ -1,8 +1,7 @@
 #pragma once
-#include <QString>
+#include "ServiceSlot.h"
 
-#include <mutex>
-#include <vector>
+#include <QString>
 
 namespace nb {
 
@@ -36,14 +35,20 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    // Shows a box and returns the button chosen (IDOK, IDYES, ...).
-    virtual int messageBox(const QString& text, const QString& caption, unsigned type) = 0;
+    // Shows a box and returns the button chosen (IDOK, IDYES, ...). A box with a help context
+    // opens that topic of the program's help file (HelpService::programHelpFile) through the
+    // help service when the user asks for help in it; 0: no help.
+    virtual int messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext) = 0;
+    int messageBox(const QString& text, const QString& caption, unsigned type)
+    {
+        return messageBox(text, caption, type, 0);
+    }
     virtual void beep(unsigned type) = 0;
 
-    // The installed service; a headless one (stderr, default button) until one is installed.
+    // The service in force (see ScopedMessageService); a headless one (stderr, default button)
+    // while none is.
     static MessageService& instance();
-    // Not owned; nullptr goes back to the headless service.
-    static void install(MessageService* service);
+    static ServiceSlot<MessageService>& slot();
 
     // The button a box of this type answers when nobody can be asked.
     static int defaultAnswer(unsigned type);
@@ -51,38 +56,15 @@ public:
 
 class HeadlessMessageService : public MessageService {
 public:
-    int messageBox(const QString& text, const QString& caption, unsigned type) override;
+    using MessageService::messageBox;
+    int messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext) override;
     void beep(unsigned type) override;
 };
 
-// Test double: records every box and answers from a queue (then the default button).
-class RecordingMessageService : public MessageService {
+// Puts a message service in force for the lifetime of the object.
+class ScopedMessageService : public ScopedService<MessageService> {
 public:
-    struct Box {
-        QString text;
-        QString caption;
-        unsigned type = 0;
-    };
-    int messageBox(const QString& text, const QString& caption, unsigned type) override;
-    void beep(unsigned type) override;
-
-    void queueAnswer(int answer);
-    std::vector<Box> boxes() const;
-    std::vector<unsigned> beeps() const;
-    void clear();
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Box> m_boxes;
-    std::vector<unsigned> m_beeps;
-    std::vector<int> m_answers;
-};
-
-// Installs a service for the lifetime of the object (tests).
-class ScopedMessageService {
-public:
-    explicit ScopedMessageService(MessageService* s) { MessageService::install(s); }
-    ~ScopedMessageService() { MessageService::install(nullptr); }
+    explicit ScopedMessageService(MessageService* service) : ScopedService(MessageService::slot(), service) {}
 };
 
 } // namespace nb

@@ -1,9 +1,8 @@
 #pragma once
+#include "ServiceSlot.h"
+
 #include <QString>
 #include <QUrl>
-
-#include <mutex>
-#include <vector>
 
 namespace nb {
 
@@ -15,10 +14,10 @@ public:
     // True when the desktop took the URL.
     virtual bool openUrl(const QUrl& url) = 0;
 
-    // The installed opener; a headless one (refuses, says so on stderr) until one is installed.
+    // The opener in force (see ScopedUrlOpener); a headless one (refuses, says so on stderr)
+    // while none is.
     static UrlOpener& instance();
-    // Not owned; nullptr goes back to the headless opener.
-    static void install(UrlOpener* opener);
+    static ServiceSlot<UrlOpener>& slot();
 };
 
 class HeadlessUrlOpener : public UrlOpener {
@@ -26,27 +25,10 @@ public:
     bool openUrl(const QUrl& url) override;
 };
 
-// Test double: records every URL and answers with a preset result.
-class RecordingUrlOpener : public UrlOpener {
+// Puts an opener in force for the lifetime of the object.
+class ScopedUrlOpener : public ScopedService<UrlOpener> {
 public:
-    bool openUrl(const QUrl& url) override;
-    void setResult(bool result);
-    std::vector<QUrl> urls() const;
-    void clear();
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<QUrl> m_urls;
-    bool m_result = true;
-};
-
-// Installs an opener for the lifetime of the object (tests).
-class ScopedUrlOpener {
-public:
-    explicit ScopedUrlOpener(UrlOpener* o) { UrlOpener::install(o); }
-    ~ScopedUrlOpener() { UrlOpener::install(nullptr); }
-    ScopedUrlOpener(const ScopedUrlOpener&) = delete;
-    ScopedUrlOpener& operator=(const ScopedUrlOpener&) = delete;
+    explicit ScopedUrlOpener(UrlOpener* opener) : ScopedService(UrlOpener::slot(), opener) {}
 };
 
 } // namespace nb

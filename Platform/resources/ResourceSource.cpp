@@ -105,6 +105,26 @@ void ResourceSource::clearLanguage()
     setLanguageProvider(nullptr);
 }
 
+std::shared_ptr<const ResourceProvider> ResourceSource::language() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_language;
+}
+
+ScopedLanguageProvider::ScopedLanguageProvider(std::shared_ptr<const ResourceProvider> provider)
+    : m_previous(ResourceSource::module().language()), m_provider(std::move(provider))
+{
+    ResourceSource::module().setLanguageProvider(m_provider);
+}
+
+ScopedLanguageProvider::~ScopedLanguageProvider()
+{
+    ResourceSource& source = ResourceSource::module();
+    std::lock_guard lock(source.m_mutex);
+    if (source.m_language == m_provider)
+        source.m_language = m_previous;
+}
+
 bool ResourceSource::languageLoaded() const
 {
     std::lock_guard lock(m_mutex);

@@ -9,6 +9,8 @@
 
 namespace nb {
 
+class ScopedLanguageProvider;
+
 // Where a deliverable takes its resources from: the language library's copy of its data while
 // one is in force, else its own data. Every deliverable links its own copy of this code, so
 // module() is that deliverable's source.
@@ -48,17 +50,34 @@ public:
     void clearLanguage();
     bool languageLoaded() const;
 
+    // The provider in force in place of the deliverable's own data; null when none is.
+    std::shared_ptr<const ResourceProvider> language() const;
     // The provider lookups go to now.
     std::shared_ptr<const ResourceProvider> current() const;
     // The deliverable's own data, even while a language library is in force.
     std::shared_ptr<const ResourceProvider> own() const;
 
 private:
+    friend class ScopedLanguageProvider;
     ResourceSource() = default;
     mutable std::mutex m_mutex;
     QString m_deliverable;
     mutable std::shared_ptr<const ResourceProvider> m_own;
     std::shared_ptr<const ResourceProvider> m_language;
+};
+
+// Puts a provider in force in place of the module's own data for the lifetime of the object;
+// then the language in force before comes back, unless another was put in force meanwhile.
+class ScopedLanguageProvider {
+public:
+    explicit ScopedLanguageProvider(std::shared_ptr<const ResourceProvider> provider);
+    ~ScopedLanguageProvider();
+    ScopedLanguageProvider(const ScopedLanguageProvider&) = delete;
+    ScopedLanguageProvider& operator=(const ScopedLanguageProvider&) = delete;
+
+private:
+    std::shared_ptr<const ResourceProvider> m_previous;
+    std::shared_ptr<const ResourceProvider> m_provider;
 };
 
 // The string with this number from the resources in use (LoadString).

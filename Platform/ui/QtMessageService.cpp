@@ -1,6 +1,9 @@
 #include "QtMessageService.h"
 
+#include "HelpService.h"
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -8,11 +11,37 @@
 namespace nb {
 namespace {
 
-int showBox(const QString& text, const QString& caption, unsigned type)
+// F1 reaches the box when the focused button leaves the key to it.
+class HelpKey : public QObject {
+public:
+    HelpKey(QMessageBox* box, unsigned context) : QObject(box), m_box(box), m_context(context)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_box || event->type() != QEvent::KeyPress
+            || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+            return false;
+        if (!HelpService::instance().showContext(m_box, HelpService::programHelpFile(), m_context))
+            QApplication::beep();
+        return true;
+    }
+
+private:
+    QMessageBox* m_box;
+    unsigned m_context;
+};
+
+int showBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
+    if (helpContext != 0)
+        new HelpKey(&box, helpContext);
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -57,16 +86,16 @@ int showBox(const QString& text, const QString& caption, unsigned type)
 
 } // namespace
 
-int QtMessageService::messageBox(const QString& text, const QString& caption, unsigned type)
+int QtMessageService::messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
-        return HeadlessMessageService().messageBox(text, caption, type);
+        return HeadlessMessageService().messageBox(text, caption, type, helpContext);
     if (QThread::currentThread() == app->thread())
-        return showBox(text, caption, type);
+        return showBox(text, caption, type, helpContext);
     int answer = defaultAnswer(type);
     QMetaObject::invokeMethod(
-        app, [&] { answer = showBox(text, caption, type); }, Qt::BlockingQueuedConnection);
+        app, [&] { answer = showBox(text, caption, type, helpContext); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 

@@ -63,9 +63,8 @@ public:
         m_settings = std::make_unique<CAppSettings>(kProductKey);
         m_settings->SetIniFile(m_plantFile);
         m_settings->ReloadConfigIds();
-        CModelSettings::Install(m_settings.get());
+        m_inForce = std::make_unique<ScopedModelSettings>(m_settings.get());
     }
-    ~Environment() { CModelSettings::Install(nullptr); }
 
     // As a plant open would: only while no polling thread runs.
     void setComIdleSleep(int ms)
@@ -78,6 +77,7 @@ private:
     QTemporaryDir m_registry;
     QString m_plantFile;
     std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<ScopedModelSettings> m_inForce;
 };
 
 Environment& environment()

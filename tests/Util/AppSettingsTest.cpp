@@ -3,6 +3,8 @@
 #include "HelpService.h"
 #include "MessageService.h"
 #include "RegistryTestFolder.h"
+#include "RecordingMessageService.h"
+#include "RecordingHelpService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "NBException.h"
 #include "ResourceSource.h"
 #include "TableResourceProvider.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ protected:
     ~Restore() override
     {
         NBSetErrorMode(1);
-        ResourceSource::module().clearLanguage();
     }
     RecordingMessageService boxes;
     ScopedMessageService scoped{&boxes};
@@ -74,7 +74,7 @@ TEST_F(ErrorReportsTest, LastMessageIsCutAt254)
 {
     auto p = std::make_shared<TableResourceProvider>();
     p->table().setString(7, QString(250, u'z'));
-    ResourceSource::module().setLanguageProvider(p);
+    ScopedLanguageProvider language(p);
     CNBException e(-7);
     e.SetStringTable(7, 7);
     NBSetErrorMode(0);

@@ -1,5 +1,6 @@
 #include "LogSystem.h"
 #include "MessageService.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 

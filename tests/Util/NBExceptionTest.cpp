@@ -30,8 +30,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 struct LanguageTable {
     std::shared_ptr<TableResourceProvider> p = std::make_shared<TableResourceProvider>();
-    LanguageTable() { ResourceSource::module().setLanguageProvider(p); }
-    ~LanguageTable() { ResourceSource::module().clearLanguage(); }
+    ScopedLanguageProvider inForce{p};
 };
 
 } // namespace

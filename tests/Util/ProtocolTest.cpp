@@ -32,13 +32,6 @@ public:
     int GetProtocolVariant() const override { return variant; }
 };
 
-// Publishes settings for the module while a test runs.
-class ScopedSettings {
-public:
-    explicit ScopedSettings(ProtocolSettings* s) { ProtocolSettings::SetCurrent(s); }
-    ~ScopedSettings() { ProtocolSettings::SetCurrent(nullptr); }
-};
-
 // One scripted answer: what ReadAnswer returns, then what its evaluation returns and delivers.
 struct Answer {
     int readRc = 0;
@@ -222,7 +215,7 @@ protected:
     }
 
     TestSettings settings;
-    ScopedSettings published{&settings};
+    ScopedProtocolSettings published{&settings};
 
 private:
     QByteArray m_oldTz;
@@ -251,7 +244,7 @@ TEST_F(ProtocolTest, RequestIsTriedRetryCountPlusOneTimes)
 
 TEST_F(ProtocolTest, RequestLoopWorksWithDefaultsWhenNoSettingsArePublished)
 {
-    ProtocolSettings::SetCurrent(nullptr);
+    ScopedProtocolSettings none(nullptr);
     ScriptedProtocol p;
     int v = 0;
     EXPECT_EQ(p.ReadInteger(1, 100, &v), ScriptedProtocol::kTimeout);

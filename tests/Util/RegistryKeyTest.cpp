@@ -3,6 +3,7 @@
 #include "MessageService.h"
 #include "RegistryError.h"
 #include "RegistryTestFolder.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include "TableResourceProvider.h"
 #include "TextFileReader.h"
 #include "UrlOpener.h"
+#include "RecordingMessageService.h"
+#include "RecordingUrlOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +33,12 @@ protected:
         t.setString(2, QStringLiteral("Wert %s ändern? %d %x %% %s"));
         t.setString(3, QStringLiteral("Ohne Argument %s"));
         t.setString(4, QString(190, u'a') + QStringLiteral("%s"));
-        ResourceSource::module().setLanguageProvider(strings);
     }
-    ~MessageBoxesTest() override { ResourceSource::module().clearLanguage(); }
     QString lastText() const { return boxes.boxes().empty() ? QString() : boxes.boxes().back().text; }
     unsigned lastType() const { return boxes.boxes().empty() ? 0u : boxes.boxes().back().type; }
 
     std::shared_ptr<TableResourceProvider> strings = std::make_shared<TableResourceProvider>();
+    ScopedLanguageProvider language{strings};
     RecordingMessageService boxes;
     ScopedMessageService scoped{&boxes};
 };
@@ -81,9 +82,23 @@ TEST_F(MessageBoxesTest, ArgumentGoesIntoTheFirstPlaceholderOnly)
     EXPECT_EQ(lastText(), QString());
 }
 
+TEST_F(MessageBoxesTest, TheStringIdIsTheHelpContextOfTheBox)
+{
+    ShowErrorMessage(1, QStringLiteral("x.cfg"));
+    ShowMessageYesNo(2, QStringLiteral("abc"));
+    ShowMessageYesNoCancel(4);
+    ShowErrorMessage(999);
+    errno = ENOENT;
+    ShowLastErrorText(); // no string behind it, so no help topic
+    std::vector<unsigned> contexts;
+    for (const auto& b : boxes.boxes())
+        contexts.push_back(b.helpContext);
+    EXPECT_EQ(contexts, (std::vector<unsigned>{1, 2, 4, 999, 0}));
+}
+
 TEST_F(MessageBoxesTest, OwnTableOfTheDeliverable)
 {
-    ResourceSource::module().clearLanguage();
+    ScopedLanguageProvider own(nullptr);
     ShowErrorMessage(180, QStringLiteral("logo.bmp"));
     EXPECT_EQ(lastText(), QStringLiteral("Bitmap-Datei 'logo.bmp' kann nicht geöffnet werden !"));
 }

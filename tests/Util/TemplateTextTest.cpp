@@ -53,7 +53,6 @@ protected:
     {
         CTemplateText::SetCurrentUserSource({});
         CTemplateText::SetCurrentCompanySource({});
-        ResourceSource::module().clearLanguage();
     }
     test::RegistryTestFolder m_registry;
 };
@@ -198,7 +197,7 @@ TEST_F(TemplateTextTest, ResourceStringsFromTheResourcesInUse)
 
     auto language = std::make_shared<TableResourceProvider>();
     language->table().setString(2050, "Newer file; you need a newer %ZTX_APPNAME% %ZTX_APPVERSION%.");
-    ResourceSource::module().setLanguageProvider(language);
+    ScopedLanguageProvider inForce(language);
     EXPECT_EQ(t.ExpandResourceString(2050), QString("Newer file; you need a newer VersionFixture3_2 3.2."));
     EXPECT_EQ(t.ExpandResourceString(59999), QString());
 }

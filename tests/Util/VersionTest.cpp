@@ -1,6 +1,7 @@
 #include "Version.h"
 
 #include "MessageService.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,9 @@
 
 #include "AppSettings.h"
 
-#include <atomic>
-
 namespace nb {
 
 namespace {
-
-std::atomic<CAppSettings*> g_settings{nullptr};
 
 // The cached ids of settings that never read a plant file.
 constexpr uint16_t defaultDataBufferSize = 1000;
@@ -20,61 +16,62 @@ const QString dataSection = QStringLiteral("Data");
 
 } // namespace
 
-void CModelSettings::Install(CAppSettings* settings)
+ServiceSlot<CAppSettings>& CModelSettings::Slot()
 {
-    g_settings.store(settings);
+    static ServiceSlot<CAppSettings> slot;
+    return slot;
 }
 
 CAppSettings* CModelSettings::Installed()
 {
-    return g_settings.load();
+    return Slot().get();
 }
 
 uint16_t CModelSettings::DataBufferSize()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings ? settings->GetDataBufferSize() : defaultDataBufferSize;
 }
 
 uint16_t CModelSettings::VisValuesStartID()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings ? settings->GetVisValuesStartID() : defaultVisValuesStartID;
 }
 
 uint16_t CModelSettings::VisValuesCount()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings ? settings->GetVisValuesCount() : defaultVisValuesCount;
 }
 
 bool CModelSettings::TestMode()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings && settings->GetIniInt(QStringLiteral("TestMode"), 0, globalSection) != 0;
 }
 
 bool CModelSettings::UseStdCheck()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings && settings->GetIniInt(QStringLiteral("UseStdCheck"), 0, globalSection) != 0;
 }
 
 QString CModelSettings::GetDataValue(const QString& key)
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings ? settings->GetIniString(key, QString(), dataSection) : QString();
 }
 
 bool CModelSettings::SetDataValue(const QString& key, const QString& value)
 {
-    CAppSettings* settings = g_settings.load();
+    CAppSettings* settings = Installed();
     return settings && settings->WriteIniString(key, value, dataSection);
 }
 
 QString CModelSettings::DataLoggingPath()
 {
-    const CAppSettings* settings = g_settings.load();
+    const CAppSettings* settings = Installed();
     return settings ? settings->GetDataLoggingPath() : QString();
 }
 

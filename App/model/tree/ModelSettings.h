@@ -1,4 +1,6 @@
 #pragma once
+#include "ServiceSlot.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,13 +11,12 @@ class CAppSettings;
 
 // The settings the model reads, all answered by the application's settings object: the cached
 // layout of the word images and the switches and values of the open plant file. The
-// application installs its settings object at start; until then (and after it is removed) the
-// answers are those of settings without a plant file.
+// application puts its settings object in force at start (ScopedModelSettings); while none is,
+// the answers are those of settings without a plant file.
 class CModelSettings {
 public:
-    // nullptr removes it. The object must outlive its installation.
-    static void Install(CAppSettings* settings);
     static CAppSettings* Installed();
+    static ServiceSlot<CAppSettings>& Slot();
 
     // [Config] DataBufferSize, VisValuesStartID and VisValuesCount as cached at plant open.
     static uint16_t DataBufferSize();
@@ -30,6 +31,12 @@ public:
     static bool SetDataValue(const QString& key, const QString& value);
     // The data-logging folder (Environment value DL_PATH) with a trailing separator.
     static QString DataLoggingPath();
+};
+
+// Puts a settings object in force for the model for the lifetime of the object.
+class ScopedModelSettings : public ScopedService<CAppSettings> {
+public:
+    explicit ScopedModelSettings(CAppSettings* settings) : ScopedService(CModelSettings::Slot(), settings) {}
 };
 
 } // namespace nb

@@ -1,21 +1,16 @@
 #include "values/ValueEditor.h"
 
-#include <atomic>
-
 namespace nb {
 
-namespace {
-std::atomic<CValueEditor*> g_editor{nullptr};
+ServiceSlot<CValueEditor>& CValueEditor::Slot()
+{
+    static ServiceSlot<CValueEditor> slot;
+    return slot;
 }
 
 CValueEditor* CValueEditor::Installed()
 {
-    return g_editor.load();
-}
-
-void CValueEditor::Install(CValueEditor* editor)
-{
-    g_editor.store(editor);
+    return Slot().get();
 }
 
 } // namespace nb

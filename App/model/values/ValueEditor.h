@@ -1,11 +1,12 @@
 #pragma once
+#include "ServiceSlot.h"
 
 namespace nb {
 
 class CBaseValue;
 
-// The value-entry dialogs, installed by the user interface. Without one a value cannot be
-// edited (Edit answers 0).
+// The value-entry dialogs, put in force by the user interface (ScopedValueEditor). Without one
+// a value cannot be edited (Edit answers 0).
 class CValueEditor {
 public:
     enum Dialog {
@@ -24,8 +25,13 @@ public:
     virtual int EditValue(CBaseValue& value, Dialog dialog, bool hiddenInput) = 0;
 
     static CValueEditor* Installed();
-    // nullptr removes the editor.
-    static void Install(CValueEditor* editor);
+    static ServiceSlot<CValueEditor>& Slot();
+};
+
+// Puts an editor in force for the lifetime of the object.
+class ScopedValueEditor : public ScopedService<CValueEditor> {
+public:
+    explicit ScopedValueEditor(CValueEditor* editor) : ScopedService(CValueEditor::Slot(), editor) {}
 };
 
 } // namespace nb

@@ -19,9 +19,9 @@ void SetUpDriverUserInterface()
     static QtMessageService messages;
     static QtHelpService help;
     static QtUrlOpener urls;
-    MessageService::install(&messages);
-    HelpService::install(&help);
-    UrlOpener::install(&urls);
+    static ScopedMessageService messagesInForce(&messages);
+    static ScopedHelpService helpInForce(&help);
+    static ScopedUrlOpener urlsInForce(&urls);
 }
 
 } // namespace nb

@@ -37,7 +37,7 @@ public:
         m_settings = std::make_unique<CAppSettings>(QStringLiteral("Software\\ModelTest\\Norvi"));
         m_settings->SetIniFile(m_path);
         m_settings->ReloadConfigIds();
-        CModelSettings::Install(m_settings.get());
+        m_inForce = std::make_unique<ScopedModelSettings>(m_settings.get());
         RegisterModelClasses();
     }
     // Word images of 64 words, status block 40..47.
@@ -46,7 +46,6 @@ public:
                         "[global]\r\nTestMode=0\r\n")
     {
     }
-    ~PlantSettings() { CModelSettings::Install(nullptr); }
     PlantSettings(const PlantSettings&) = delete;
     PlantSettings& operator=(const PlantSettings&) = delete;
 
@@ -67,6 +66,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<ScopedModelSettings> m_inForce;
 };
 
 // The communication manager as the values see it: words and texts per device, errors on

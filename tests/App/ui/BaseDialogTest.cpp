@@ -2,6 +2,8 @@
 #include "BaseDialog.h"
 #include "DialogControls.h"
 #include "UiTestSupport.h"
+#include "RecordingMessageService.h"
+#include "RecordingHelpService.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "BasePropertySheet.h"
 #include "DialogControls.h"
 #include "UiTestSupport.h"
+#include "RecordingHelpService.h"
 
 #include <QAbstractButton>
 #include <QLabel>

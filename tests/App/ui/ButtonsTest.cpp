@@ -271,7 +271,6 @@ TEST(HoverButton, PressedInsideDrawsTheFrameAndShiftsTheDrawing)
 class MenuFiles {
 public:
     MenuFiles() : m_provider(std::make_shared<TableResourceProvider>()) {}
-    ~MenuFiles() { ResourceSource::module().clearLanguage(); }
 
     void add(unsigned id, const QByteArray& text)
     {
@@ -280,12 +279,12 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
         m_provider->setFilePath(QStringLiteral("menus"), QString::number(id), path);
-        ResourceSource::module().setLanguageProvider(m_provider);
     }
 
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<TableResourceProvider> m_provider;
+    ScopedLanguageProvider m_inForce{m_provider};
 };
 
 const QByteArray kCurveMenu = "// curve menu\n"

@@ -7,6 +7,7 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "UiTestSupport.h"
+#include "RecordingMessageService.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,7 @@
 #include "Dib.h"
 #include "PrintDibFile.h"
 #include "UiTestSupport.h"
+#include "RecordingMessageService.h"
 
 #include <QDir>
 #include <QFile>

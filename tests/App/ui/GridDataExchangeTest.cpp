@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "GridDataExchange.h"
 #include "UiTestSupport.h"
+#include "RecordingMessageService.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -2,6 +2,8 @@
 #include "MessageService.h"
 #include "StaticLink.h"
 #include "UrlOpener.h"
+#include "RecordingMessageService.h"
+#include "RecordingUrlOpener.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "MessageListDialog.h"
 #include "MessageService.h"
+#include "RecordingMessageService.h"
 
 #include <QListWidget>
 #include <QPushButton>

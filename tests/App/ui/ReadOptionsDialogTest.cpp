@@ -1,6 +1,8 @@
 #include "BackgroundTask.h"
 #include "MessageService.h"
 #include "ReadOptionsDialog.h"
+#include "WaitUntil.h"
+#include "RecordingMessageService.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -5,6 +5,7 @@
 #include "TableResourceProvider.h"
 
 #include <memory>
+#include <optional>
 
 namespace nb::test {
 
@@ -12,7 +13,6 @@ namespace nb::test {
 class LanguageTexts {
 public:
     LanguageTexts() : m_provider(std::make_shared<TableResourceProvider>()) {}
-    ~LanguageTexts() { ResourceSource::module().clearLanguage(); }
     LanguageTexts(const LanguageTexts&) = delete;
     LanguageTexts& operator=(const LanguageTexts&) = delete;
 
@@ -26,10 +26,11 @@ public:
         m_provider->table().setDialogText(dialogId, controlId, text);
         return *this;
     }
-    void install() { ResourceSource::module().setLanguageProvider(m_provider); }
+    void install() { m_inForce.emplace(m_provider); }
 
 private:
     std::shared_ptr<TableResourceProvider> m_provider;
+    std::optional<ScopedLanguageProvider> m_inForce;
 };
 
 } // namespace nb::test

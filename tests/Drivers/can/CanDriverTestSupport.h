@@ -13,6 +13,8 @@
 #include "Vci2.h"
 #include "Vci3.h"
 #include "VirtualCanHub.h"
+#include "WaitUntil.h"
+#include "RecordingMessageService.h"
 
 #include <QTemporaryDir>
 

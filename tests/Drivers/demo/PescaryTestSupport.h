@@ -6,6 +6,7 @@
 #include "DriverTestSupport.h"
 #include "MessageService.h"
 #include "PescaryDriver.h"
+#include "RecordingMessageService.h"
 
 #include <QTemporaryDir>
 

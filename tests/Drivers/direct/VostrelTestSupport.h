@@ -9,6 +9,7 @@
 #include "MessageService.h"
 #include "SerialPortMap.h"
 #include "VostrelDriver.h"
+#include "RecordingMessageService.h"
 
 #include <QTemporaryDir>
 

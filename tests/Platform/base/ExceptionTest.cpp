@@ -1,5 +1,5 @@
 #include "Exception.h"
-#include "UrlOpener.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -57,19 +57,4 @@ TEST(ExceptionTest, MessageCutToTheBuffer)
     EXPECT_EQ(e.GetErrorMessageText(100), QStringLiteral("abcdef"));
     EXPECT_EQ(e.GetErrorMessageText(0), QString());
     EXPECT_EQ(TextException(QString()).GetErrorMessageText(10), QString());
-}
-
-TEST(UrlOpenerTest, InstalledOpenerAndHeadlessDefault)
-{
-    EXPECT_FALSE(UrlOpener::instance().openUrl(QUrl(QStringLiteral("https://example.org"))));
-    RecordingUrlOpener rec;
-    {
-        ScopedUrlOpener scoped(&rec);
-        EXPECT_TRUE(UrlOpener::instance().openUrl(QUrl(QStringLiteral("mailto:a@b.c"))));
-        rec.setResult(false);
-        EXPECT_FALSE(UrlOpener::instance().openUrl(QUrl(QStringLiteral("https://x.y"))));
-    }
-    EXPECT_EQ(&UrlOpener::instance() == &rec, false);
-    ASSERT_EQ(rec.urls().size(), 2u);
-    EXPECT_EQ(rec.urls()[0].scheme(), QStringLiteral("mailto"));
 }

@@ -1,4 +1,5 @@
 #include "MessageService.h"
+#include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 

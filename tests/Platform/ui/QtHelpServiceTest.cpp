@@ -1,5 +1,6 @@
 #include "QtHelpService.h"
 #include "QtUrlOpener.h"
+#include "RecordingUrlOpener.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,15 @@
 #include "QtMessageService.h"
+#include "RecordingHelpService.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -52,8 +56,55 @@ TEST(QtMessageService, BoxFromWorkerThreadRunsOnGuiThread)
     std::atomic<int> answer{0};
     std::thread worker([&] { answer = s.messageBox("Verbindung verloren", "Main", MB_RETRYCANCEL); });
     pressWhenShown(QMessageBox::Retry);
-    while (answer == 0)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool answered = test::WaitUntil([&] { return answer != 0; });
+    if (!answered) {
+        // Whatever box is open goes, so that the worker can end and the failure is reported.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->reject();
+        test::WaitUntil([&] { return answer != 0; });
+    }
     worker.join();
+    ASSERT_TRUE(answered);
     EXPECT_EQ(answer.load(), IDRETRY);
+}
+
+TEST(QtMessageService, F1OpensTheBoxTopicThroughTheHelpServiceAndKeepsTheBoxOpen)
+{
+    QtMessageService s;
+    RecordingHelpService help;
+    ScopedHelpService helpScope(&help);
+    const QString before = HelpService::programHelpFile();
+    HelpService::setProgramHelpFile(QStringLiteral("/opt/plant/Main.html"));
+    struct Case {
+        unsigned context;
+        size_t requests;
+    } cases[] = {{61234, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        help.clear();
+        bool stillOpen = false;
+        // Presses F1 on the box as a focused button passes it on, then closes it.
+        std::function<void()> step = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+                    QCoreApplication::sendEvent(box, &f1);
+                    stillOpen = box->isVisible();
+                    box->button(QMessageBox::Ok)->click();
+                    return;
+                }
+            QTimer::singleShot(1, step); // not shown yet
+        };
+        QTimer::singleShot(0, step);
+        EXPECT_EQ(s.messageBox("Datei fehlt", "Main", MB_OK | MB_ICONERROR, c.context), IDOK);
+        EXPECT_TRUE(stillOpen);
+        const auto requests = help.requests();
+        ASSERT_EQ(requests.size(), c.requests) << c.context;
+        if (!requests.empty()) {
+            EXPECT_EQ(requests[0].contextId, c.context);
+            EXPECT_EQ(requests[0].helpFile, QStringLiteral("/opt/plant/Main.html"));
+            EXPECT_NE(requests[0].owner, nullptr);
+        }
+    }
+    HelpService::setProgramHelpFile(before);
 }

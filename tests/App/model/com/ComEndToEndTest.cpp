@@ -1,6 +1,7 @@
 // The communication manager end to end: the demonstration driver registered with regdriver and
 // the test driver's simulated devices, polled through a plant built in code.
 #include "ComTestSupport.h"
+#include "RecordingMessageService.h"
 
 #include <QProcess>
 

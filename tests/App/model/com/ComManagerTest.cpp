@@ -2,6 +2,8 @@
 // give a driver: loading, the forwarders, connecting and the polling thread, the batch read.
 #include "ComTestSupport.h"
 #include "EventRecordTable.h"
+#include "RecordingMessageService.h"
+#include "WaitUntil.h"
 
 #include <QTemporaryDir>
 

@@ -11,6 +11,7 @@
 #include "values/ValueList.h"
 #include "../../../Util/RegistryTestFolder.h"
 
+#include "RecordingMessageService.h"
 #include <QFile>
 #include <QTemporaryDir>
 

@@ -149,7 +149,7 @@ TEST(LineAttributesTest, PensLiveInTheRegistryPerCurve)
 
 TEST(LineAttributesTest, WithoutSettingsOnlyDefaults)
 {
-    CModelSettings::Install(nullptr);
+    ScopedModelSettings none(nullptr);
     CLineAttributes curve(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
     curve.Load(0);
     EXPECT_EQ(pensOf(curve), defaultPens);

@@ -786,7 +786,7 @@ public:
 TEST_F(ConcreteValueTest, EachValueOpensItsDialog)
 {
     RecordingEditor editor;
-    CValueEditor::Install(&editor);
+    auto inForce = std::make_unique<ScopedValueEditor>(&editor);
     const struct Case {
         const char* what;
         std::function<std::unique_ptr<CBaseValue>(CBaseTool&, uint16_t)> make;
@@ -820,7 +820,7 @@ TEST_F(ConcreteValueTest, EachValueOpensItsDialog)
         editor.answer = 0;
         EXPECT_EQ(value->Edit(), 0);
     }
-    CValueEditor::Install(nullptr);
+    inForce.reset();
     CBaseValueBit bit(10, 3, &tool);
     EXPECT_EQ(bit.Edit(), 0);
 }

@@ -710,7 +710,7 @@ TEST_F(ValueTest, EditGoesThroughTheInstalledEditor)
     TestUint number(3, 0x0002, &tool);
     EXPECT_EQ(number.Edit(), 0); // no editor
     RecordingEditor editor;
-    CValueEditor::Install(&editor);
+    ScopedValueEditor inForce(&editor);
     EXPECT_EQ(number.Edit(), 1);
     EXPECT_EQ(editor.edited, &number);
     EXPECT_EQ(editor.lastDialog, CValueEditor::NumberEntry);
@@ -726,5 +726,4 @@ TEST_F(ValueTest, EditGoesThroughTheInstalledEditor)
     editor.answer = 1;
     EXPECT_EQ(list.Edit(), 1);
     EXPECT_EQ(editor.lastDialog, CValueEditor::TextList);
-    CValueEditor::Install(nullptr);
 }

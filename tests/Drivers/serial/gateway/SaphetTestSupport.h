@@ -9,6 +9,7 @@
 #include "MessageService.h"
 #include "SaphetDriver.h"
 #include "SerialPortMap.h"
+#include "RecordingMessageService.h"
 
 #include <QTemporaryDir>
 
