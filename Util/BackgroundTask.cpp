@@ -73,16 +73,24 @@ int CBackgroundTask::Start(ThreadProc proc, void* parameter, int priority)
     std::lock_guard lock(m_threadMutex);
     if (m_jobRunning)
         return 0;
-    if (m_thread.joinable())
-        m_thread.join(); // the previous job has returned; its thread is ending
+    if (m_thread.joinable()) {
+        // The previous job has told its end; its thread returns right after.
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach(); // a job that starts its own successor
+        else
+            m_thread.join();
+    }
     auto gate = std::make_shared<Event>(true, false);
+    const uint64_t run = ++m_run;
     m_jobRunning = true;
     try {
-        m_thread = std::thread([this, gate, proc = std::move(proc), parameter, priority] {
+        m_thread = std::thread([this, gate, proc = std::move(proc), parameter, priority, run] {
             gate->wait();
             applyPriority(priority);
             proc(parameter);
-            m_jobRunning = false;
+            // Not when the job has already started its successor.
+            if (m_run.load() == run)
+                m_jobRunning = false;
         });
     } catch (const std::system_error&) {
         m_jobRunning = false;
@@ -107,15 +115,19 @@ void CBackgroundTask::post(int code, intptr_t lParam, uint64_t generation)
         MessageTarget::post(m_owner, WM_TASKNOTIFY, code, lParam, generation);
 }
 
+// The end notifications clear the running flag before they post, so that an owner that starts
+// the task again on them is never refused.
 void CBackgroundTask::NotifyFinished()
 {
     m_state = Finished;
+    jobEnded();
     post(TASK_FINISHED, reinterpret_cast<intptr_t>(this));
 }
 
 void CBackgroundTask::NotifyStopped()
 {
     m_state = Stopped;
+    jobEnded();
     post(TASK_STOPPED, reinterpret_cast<intptr_t>(this));
 }
 
@@ -123,8 +135,10 @@ void CBackgroundTask::NotifyError(intptr_t code, bool final)
 {
     if (!m_owner)
         return;
-    if (final)
+    if (final) {
         m_state = Finished;
+        jobEnded();
+    }
     post(TASK_ERROR, code);
 }
 

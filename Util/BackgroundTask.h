@@ -54,7 +54,9 @@ public:
     void Reset();
     // Starts proc(parameter) on a new thread after posting TASK_STARTED, so that message comes
     // before any the job posts. 0 when the thread cannot be created, or while the previous job
-    // of this task is still running; nothing is posted then.
+    // of this task is still running; nothing is posted then. A job counts as ended once it has
+    // notified its end (finished, stopped or a final error) or returned, so a start made on that
+    // notification always starts: it waits for the previous thread to return first.
     int Start(ThreadProc proc, void* parameter, int priority = THREAD_PRIORITY_NORMAL);
     // Asks the job to end; with wait, waits until its thread has ended (never from the job).
     void Stop(bool wait);
@@ -73,12 +75,15 @@ public:
 
 private:
     void post(int code, intptr_t lParam, uint64_t generation = 0);
+    // The job has told its end: a new one may start.
+    void jobEnded() { m_jobRunning = false; }
     void joinWorker();
 
     MessageTargetRef m_owner;
     std::atomic<int> m_state{Idle};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_jobRunning{false};
+    std::atomic<uint64_t> m_run{0}; // which start the running job belongs to
     std::mutex m_threadMutex;
     std::thread m_thread;
 };

@@ -1,5 +1,6 @@
 #include "BackgroundTask.h"
 #include "Event.h"
+#include "WaitUntil.h"
 #include "WindowNotifyList.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <functional>
 
 #include <memory>
 #include <thread>
@@ -150,6 +152,71 @@ TEST(BackgroundTaskTest, ErrorsFinalOrNot)
 
 TEST(BackgroundTaskTest, OneJobAtATimeAndRestart)
 {
+TEST(BackgroundTaskTest, AStartOnTheFinishedNotificationAlwaysStarts)
+{
+    // The job's thread may still be returning when its TASK_FINISHED arrives; the restart made
+    // there must wait for it, never be refused.
+    constexpr int kRounds = 2000;
+    MessageTarget owner;
+    CBackgroundTask task(&owner);
+    int finished = 0;
+    int refused = 0;
+    const CBackgroundTask::ThreadProc job = [&task](void*) {
+        task.NotifyFinished();
+        return 0u;
+    };
+    owner.setHandler([&](const PostedMessage& m) {
+        if (m.wParam != TASK_FINISHED || ++finished >= kRounds)
+            return;
+        task.Reset();
+        if (task.Start(job, nullptr) != 1)
+            ++refused; // ends the chain: the wait below returns at once
+    });
+    ASSERT_EQ(task.Start(job, nullptr), 1);
+    EXPECT_TRUE(test::WaitUntil([&] { return finished >= kRounds || refused > 0; }, 120000));
+    EXPECT_EQ(refused, 0) << "after " << finished << " restarts";
+    EXPECT_EQ(finished, kRounds);
+    task.Stop(true);
+}
+
+TEST(BackgroundTaskTest, AStoppedOrFailedJobCanBeStartedAgainAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CBackgroundTask&)> end;
+        intptr_t code;
+    } cases[] = {
+        {"stopped", [](CBackgroundTask& t) { t.NotifyStopped(); }, TASK_STOPPED},
+        {"final error", [](CBackgroundTask& t) { t.NotifyError(-3, true); }, TASK_ERROR},
+    };
+    for (const Case& c : cases) {
+        MessageTarget owner;
+        CBackgroundTask task(&owner);
+        int restarts = 0;
+        int answered = -1;
+        Event release(true);
+        owner.setHandler([&](const PostedMessage& m) {
+            if (m.wParam != c.code || restarts++ > 0)
+                return;
+            task.Reset();
+            answered = task.Start([](void*) { return 0u; }, nullptr);
+        });
+        // The job goes on a little after telling its end; the restart waits for it.
+        ASSERT_EQ(task.Start(
+                      [&](void*) {
+                          c.end(task);
+                          release.wait();
+                          return 0u;
+                      },
+                      nullptr),
+                  1);
+        release.set();
+        EXPECT_TRUE(test::WaitUntil([&] { return answered != -1; })) << c.what;
+        EXPECT_EQ(answered, 1) << c.what;
+        task.Stop(true);
+    }
+}
+
     Recorder r;
     CBackgroundTask task(&r.target);
     Event release(true);
