@@ -208,6 +208,7 @@ int CComManager::disconnectLocked()
     // The flag first, so the thread does not serve again once its pause is cut short.
     m_pollTask.Stop(false);
     m_stopEvent.set();
+    m_requests.Wake();
     m_pollTask.Stop(true);
     m_polling = false;
     // Only now: no polling request runs against a disconnected driver.
@@ -344,10 +345,13 @@ void CComManager::pollThread()
 {
     while (!m_pollTask.StopRequested()) {
         ServeNextRequest();
-        // Also when nothing was served, so an empty list does not spin; a pause of 0 goes
-        // round at once.
+        // Also when nothing was served, so an empty list does not spin. Without a pause the
+        // thread goes round at once while there is work, and waits for a request (or the stop)
+        // while the list is empty.
         if (const int pause = comIdleSleep(); pause > 0)
             m_stopEvent.wait(pause);
+        else
+            m_requests.WaitForEntry();
     }
     m_pollTask.NotifyStopped();
 }

@@ -15,7 +15,31 @@ int CRequestList::AddRequest(CBaseValue* value, int kind, int priority)
         m_entries.insert(std::next(m_cursor), request);
     else
         m_entries.push_back(request);
+    m_changed.notify_all();
     return 1;
+}
+
+bool CRequestList::WaitForEntry()
+{
+    SingleLock lock(m_lock);
+    ++m_waiting;
+    m_changed.wait(lock, [this] { return !m_entries.empty() || m_woken; });
+    --m_waiting;
+    m_woken = false;
+    return !m_entries.empty();
+}
+
+void CRequestList::Wake()
+{
+    SingleLock lock(m_lock);
+    m_woken = true;
+    m_changed.notify_all();
+}
+
+int CRequestList::GetWaitingCount() const
+{
+    SingleLock lock(m_lock);
+    return m_waiting;
 }
 
 int CRequestList::RemoveRequest(CBaseValue* value, int kind)

@@ -1,6 +1,7 @@
 #pragma once
 #include "Event.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -49,11 +50,22 @@ public:
     // The entries in service order, and the index of the cursor entry (-1: none).
     std::vector<Request> GetEntries(int* cursorIndex = nullptr) const;
 
+    // For the polling thread: returns at once while the list has an entry, else waits until
+    // one is added or Wake is called. true when there is an entry.
+    bool WaitForEntry();
+    // Ends the wait under way, or else the next one, without an entry (stopping the thread).
+    void Wake();
+    // How many threads wait in WaitForEntry now.
+    int GetWaitingCount() const;
+
 private:
     using List = std::list<Request>;
     List m_entries;
     List::iterator m_cursor = m_entries.end(); // end(): no cursor
     mutable CriticalSection m_lock;
+    std::condition_variable_any m_changed;
+    bool m_woken = false;
+    int m_waiting = 0;
 };
 
 } // namespace nb

@@ -332,6 +332,27 @@ TEST_F(ComManagerTest, AnEmptyListWithoutPauseStillStops)
     EXPECT_EQ(m_manager->Disconnect(), 0);
     EXPECT_EQ(m_manager->GetServedCount(), 0u);
     EXPECT_TRUE(deviceCalls().empty());
+TEST_F(ComManagerTest, WithoutPauseAnEmptyListIsWaitedOnUntilARequestComes)
+{
+    auto& plant = makePlant(1);
+    useSettings(plantFile(0));
+    auto* once = new TestUint(7, VALUE_READABLE, plant.tools[0]);
+    plant.tools[0]->GetParameters().Add(once);
+    CRequestList& requests = m_manager->GetRequestList();
+    ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
+    ASSERT_EQ(m_manager->Connect(), 0);
+    // A thread that went round and round would never be found waiting.
+    ASSERT_TRUE(test::WaitUntil([&] { return requests.GetWaitingCount() == 1; }));
+    EXPECT_EQ(m_manager->GetServedCount(), 0u);
+    requests.AddRequest(once, REQ_READ_ONCE, CRequestList::normalPriority);
+    ASSERT_TRUE(test::WaitUntil([&] { return m_manager->GetServedCount() == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return requests.GetWaitingCount() == 1; }));
+    EXPECT_EQ(m_manager->Disconnect(), 0);
+    EXPECT_EQ(requests.GetWaitingCount(), 0);
+    EXPECT_EQ(deviceCalls(), (std::vector<std::string>{"ReadInteger 1 7"}));
+    EXPECT_EQ(once->GetRaw(0), 1007);
+}
+
 }
 
 TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
