@@ -46,6 +46,10 @@ CArchive::CArchive(QIODevice* file, unsigned mode, int bufferSize)
     }
     m_buffer.resize(size_t(std::max(bufferSize, 16)));
     m_loaded.emplace_back(); // index 0: the null reference
+    if (IsLoading()) {
+        CObject::WatchDestruction(&m_living);
+        m_watching = true;
+    }
 }
 
 CArchive::~CArchive()
@@ -61,6 +65,8 @@ CArchive::~CArchive()
         }
     }
     Abort();
+    if (m_watching)
+        CObject::UnwatchDestruction(&m_living);
 }
 
 void CArchive::ThrowArchiveException(int cause) const
@@ -554,10 +560,13 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
     if (!runtimeClass->IsDerivedFrom(expected) || !runtimeClass->CanCreate())
         ThrowArchiveException(CArchiveException::badClass);
     const uint32_t index = NextMapIndex();
+    const bool outermost = m_loading.empty();
+    const size_t firstEntry = m_loaded.size();
     CObject* object = runtimeClass->CreateObject();
     if (!object)
         ThrowArchiveException(CArchiveException::badClass);
     m_loaded.push_back({nullptr, 0, object});
+    m_living.objects.insert(object);
 
     const int savedSchema = m_objectSchema;
     m_objectSchema = schema;
@@ -569,7 +578,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         m_objectSchema = savedSchema;
         if (index < m_loaded.size())
             m_loaded[index].object = nullptr;
-        delete object;
+        if (!IsAdopted(object))
+            delete object;
+        if (outermost)
+            DeleteUnadopted(firstEntry);
         throw;
     }
     m_loading.pop_back();
@@ -580,6 +592,29 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 bool CArchive::IsBeingLoaded(const CObject* object) const
 {
     return object && std::find(m_loading.begin(), m_loading.end(), object) != m_loading.end();
+}
+
+bool CArchive::Adopt(const CObject* object)
+{
+    return object && m_adopted.insert(object).second;
+}
+
+bool CArchive::IsAdopted(const CObject* object) const
+{
+    return object && m_adopted.count(object) != 0;
+}
+
+void CArchive::DeleteUnadopted(size_t first)
+{
+    // Oldest first: an owner is made before what it reads, and deleting it takes those along.
+    for (size_t i = first; i < m_loaded.size(); ++i) {
+        CObject* object = m_loaded[i].object;
+        if (!object || !m_living.objects.count(object) || IsAdopted(object))
+            continue;
+        m_loaded[i].object = nullptr;
+        m_adopted.insert(object);
+        delete object;
+    }
 }
 
 } // namespace nb

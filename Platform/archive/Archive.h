@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QIODevice;
@@ -22,6 +23,11 @@ namespace nb {
 // only registered classes derived from the class asked for; a bad file throws
 // CArchiveException, a failed read or write CFileException. A loading archive needs a
 // random-access device (a file or a buffer); storing works on any writable device.
+//
+// A failed load leaves nothing behind: when the outermost ReadObject fails, its object is
+// deleted and then every object created during it that still lives and that no owner adopted
+// (Adopt), oldest first, so an owner goes before what it made. An object that an owner adopted
+// while its own fields were loading (a child taking over its parent) is left to that owner.
 //
 // Like the original, the archive reads and writes through a buffer: while it loads, the file
 // position runs ahead of what was taken (GetPosition answers the logical position), and while
@@ -138,10 +144,14 @@ public:
     // an owner must not take over.
     bool IsBeingLoaded(const CObject* object) const;
 
+    // Loading: an object read from this archive has been taken over by an owner, which deletes
+    // it; false when one had taken it over before. Adoptions last as long as the archive.
+    bool Adopt(const CObject* object);
+    bool IsAdopted(const CObject* object) const;
+
     // The schema, as stored in the file, of the object whose fields are being loaded; -1
-    // outside of ReadObject. A bare serialization (fields without class record) may set it.
+    // outside of ReadObject.
     int GetObjectSchema() const { return m_objectSchema; }
-    void SetObjectSchema(int schema) { m_objectSchema = schema; }
 
     // The exception for a bad file, naming this archive's file.
     [[noreturn]] void ThrowArchiveException(int cause) const;
@@ -162,6 +172,9 @@ private:
     void WriteStringLength(uint64_t length, bool wide);
     uint32_t NextMapIndex();
     void WriteClass(const CRuntimeClass* runtimeClass);
+    // After a failed outermost load: the living objects created from entry first on that no
+    // owner adopted.
+    void DeleteUnadopted(size_t first);
 
     struct LoadEntry {
         const CRuntimeClass* runtimeClass = nullptr; // set for a class entry
@@ -183,6 +196,9 @@ private:
     std::unordered_map<const CRuntimeClass*, uint32_t> m_storedClasses;
     std::vector<LoadEntry> m_loaded;
     std::vector<const CObject*> m_loading; // objects whose Serialize runs, outermost first
+    std::unordered_set<const CObject*> m_adopted;
+    CObject::LivingSet m_living; // created here and not destroyed since
+    bool m_watching = false;
 };
 
 template <std::derived_from<CObject> T>

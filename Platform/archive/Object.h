@@ -1,6 +1,8 @@
 #pragma once
 #include "RuntimeClass.h"
 
+#include <unordered_set>
+
 namespace nb {
 
 class CArchive;
@@ -8,7 +10,8 @@ class CArchive;
 // The root of every class that the archive stores, or that is asked for its runtime class.
 class CObject {
 public:
-    virtual ~CObject() = default;
+    // Leaves every set of living objects that a loading archive on this thread keeps.
+    virtual ~CObject();
 
     virtual const CRuntimeClass* GetRuntimeClass() const;
     // Writes the object's fields when the archive stores, reads them when it loads.
@@ -23,6 +26,20 @@ protected:
     CObject() = default;
     CObject(const CObject&) = default;
     CObject& operator=(const CObject&) = default;
+
+private:
+    friend class CArchive;
+    // The objects a loading archive made that still live; while it is watched, it loses each
+    // object destroyed on this thread. The watched sets form a chain through previous.
+    struct LivingSet {
+        std::unordered_set<const CObject*> objects;
+        LivingSet* previous = nullptr;
+    };
+    static void WatchDestruction(LivingSet* set);
+    static void UnwatchDestruction(LivingSet* set);
+    // The newest watched set of this thread. A plain pointer: a thread-local with a destructor
+    // would keep a module that carries this code from ever being unloaded.
+    static thread_local LivingSet* s_newestSet;
 };
 
 } // namespace nb

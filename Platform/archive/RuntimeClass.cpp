@@ -61,15 +61,4 @@ const CRuntimeClass* CRuntimeClass::FromName(QByteArrayView className)
     return it == r.byName.end() ? nullptr : it->second;
 }
 
-std::vector<const CRuntimeClass*> CRuntimeClass::RegisteredClasses()
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    std::vector<const CRuntimeClass*> out;
-    out.reserve(r.byName.size());
-    for (const auto& [name, c] : r.byName)
-        out.push_back(c);
-    return out;
-}
-
 } // namespace nb

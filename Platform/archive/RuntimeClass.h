@@ -2,7 +2,6 @@
 #include <QByteArrayView>
 
 #include <cstdint>
-#include <vector>
 
 namespace nb {
 
@@ -33,7 +32,6 @@ public:
     uint16_t FileSchema() const { return static_cast<uint16_t>(m_schema & 0xFFFFu); }
     bool IsVersionable() const { return (m_schema & VERSIONABLE_SCHEMA) != 0; }
     bool IsSerializable() const { return FileSchema() != NOT_SERIAL_SCHEMA; }
-    const CRuntimeClass* BaseClass() const { return m_baseClass; }
     bool CanCreate() const { return m_factory != nullptr; }
 
     // A new object of this class, or nullptr when the class cannot be created.
@@ -47,7 +45,6 @@ public:
     // another class under a registered name is refused (false).
     static bool Register(const CRuntimeClass* runtimeClass);
     static const CRuntimeClass* FromName(QByteArrayView className);
-    static std::vector<const CRuntimeClass*> RegisteredClasses();
 
 private:
     const char* m_className;

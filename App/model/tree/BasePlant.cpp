@@ -16,8 +16,6 @@
 #include "com/RequestList.h"
 #include "tree/TreeContent.h"
 
-#include <algorithm>
-
 namespace nb {
 
 NB_IMPLEMENT_SERIAL(CBasePlant, CBaseNode, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
@@ -70,30 +68,8 @@ void CBasePlant::DeleteViews()
         delete page;
 }
 
-std::vector<CBaseEngine*> CBasePlant::UnclaimedEngines(const CArchive& ar) const
-{
-    std::vector<CBaseEngine*> engines;
-    std::vector<const CBaseTool*> tools;
-    for (int i = 0; i < m_tools.GetCount(); ++i)
-        tools.push_back(m_tools.GetTool(i));
-    while (!tools.empty()) {
-        const CBaseTool* tool = tools.back();
-        tools.pop_back();
-        CBaseEngine* engine = tool ? tool->GetEngine() : nullptr;
-        if (!engine || CLoadScope::IsClaimed(ar, engine) || ar.IsBeingLoaded(engine)
-            || std::find(engines.begin(), engines.end(), engine) != engines.end())
-            continue;
-        engines.push_back(engine);
-        for (int i = 0; i < engine->GetTools().GetCount(); ++i)
-            tools.push_back(engine->GetTools().GetTool(i));
-    }
-    return engines;
-}
-
 void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
 {
-    // Found before any tool goes: the tools lead to them.
-    const std::vector<CBaseEngine*> engines = UnclaimedEngines(ar);
     std::vector<CBaseTool*> unclaimed;
     for (int i = 0; i < m_tools.GetCount(); ++i) {
         CBaseTool* tool = m_tools.GetTool(i);
@@ -103,11 +79,6 @@ void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
     m_tools.RemoveAll(false);
     for (CBaseTool* tool : unclaimed)
         delete tool;
-    // Each takes the tools it owns along.
-    for (CBaseEngine* engine : engines) {
-        CLoadScope::TryClaim(ar, engine);
-        delete engine;
-    }
 }
 
 CLineAttributes* CBasePlant::GetLineAttributes(int curve) const
@@ -281,14 +252,12 @@ void CBasePlant::Serialize(CArchive& ar)
         }
     }
     if (!storing) {
-        // A tool that no machine took over, or a machine that the list did not take over,
-        // would be owned by nobody.
-        bool unclaimed = !UnclaimedEngines(ar).empty();
-        for (int i = 0; i < m_tools.GetCount() && !unclaimed; ++i)
-            unclaimed = !CLoadScope::IsClaimed(ar, m_tools.GetTool(i));
-        if (unclaimed) {
-            DeleteUnclaimedTools(ar);
-            ar.ThrowArchiveException(CArchiveException::badIndex);
+        // A tool that no machine took over would be owned by nobody.
+        for (int i = 0; i < m_tools.GetCount(); ++i) {
+            if (!CLoadScope::IsClaimed(ar, m_tools.GetTool(i))) {
+                DeleteUnclaimedTools(ar);
+                ar.ThrowArchiveException(CArchiveException::badIndex);
+            }
         }
     }
 

@@ -91,12 +91,8 @@ public:
 
 private:
     void DeleteViews();
-    // Deletes the tools of the flat list that no machine took over and the machines that tools
-    // refer to but the machine list did not take over, and empties the flat list.
+    // Deletes the tools of the flat list that no machine took over and empties the list.
     void DeleteUnclaimedTools(CArchive& ar);
-    // The machines that tools of the flat list (or of such machines) refer to and no list took
-    // over: a damaged file made them through a tool's machine reference.
-    std::vector<CBaseEngine*> UnclaimedEngines(const CArchive& ar) const;
 
     CBaseTools m_tools;     // not owned
     CBaseEngines m_engines; // owns the machines and through them the tools

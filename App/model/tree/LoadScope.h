@@ -1,5 +1,4 @@
 #pragma once
-#include <unordered_set>
 
 namespace nb {
 
@@ -9,12 +8,13 @@ class CObject;
 // Keeps the model's ownership sound while a tree is loaded. The archive hands out the same
 // pointer for every later reference to an object, so a damaged file could make two owners of one
 // object; every owner claims what it takes over, and a second claim is a bad file, not a double
-// delete. Each model Serialize opens a scope; the claims live until the outermost one closes.
-// Storing archives are not tracked.
+// delete. The claims are the archive's adoptions (CArchive::Adopt): they last as long as the
+// archive, so that a failed load can still tell what an owner deletes and what nobody does.
+// Each model Serialize opens a scope, which marks the code that loads a tree. Storing archives
+// are not tracked.
 class CLoadScope {
 public:
-    explicit CLoadScope(CArchive& ar);
-    ~CLoadScope();
+    explicit CLoadScope(CArchive&) {}
     CLoadScope(const CLoadScope&) = delete;
     CLoadScope& operator=(const CLoadScope&) = delete;
 
@@ -24,9 +24,6 @@ public:
     // Claims the object when nobody has; false when it is owned already.
     static bool TryClaim(CArchive& ar, const CObject* object);
     static bool IsClaimed(const CArchive& ar, const CObject* object);
-
-private:
-    CArchive* m_archive = nullptr;
 };
 
 } // namespace nb

@@ -256,6 +256,52 @@ TEST_F(Archive, FailedObjectIsDeletedAndNotReferencedAgain)
     }
 }
 
+TEST_F(Archive, AFailedLoadLeavesNoObjectBehind)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        // A node whose child and first list entry load, then a failing entry: nobody owns the
+        // two that loaded.
+        {"objects that nobody owns",
+         Bytes().newClass("CTestNode", 3).str("a").dw(0).newClass("CTestLeaf", 1).w(5).w(2)
+             .w(0x8003).w(6).newClass("CTestFailing", 0).b(1)},
+        // The node's child is an owner that takes the node over while the node still loads;
+        // the node then fails: the owner goes, and the node with it, once.
+        {"an owner adopting the failing object",
+         Bytes().newClass("CTestNode", 3).str("x").dw(0).newClass("CTestOwner", 0).w(1).w(2)
+             .w(1).newClass("CTestFailing", 0).b(1)},
+        // An owner that loads, with a failure further on: what it owns goes with it.
+        {"owned objects go with their owner",
+         Bytes().newClass("CTestOwner", 0).w(2).newClass("CTestLeaf", 1).w(1).newClass("CTestFailing", 0).b(1)},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        CArchive ar(&buffer, CArchive::load);
+        EXPECT_THROW(ar.ReadObject(nullptr), CArchiveException) << c.what;
+        EXPECT_EQ(CTestObject::liveCount(), 0u) << c.what;
+        CTestObject::freeAll();
+    }
+}
+
+TEST_F(Archive, ASuccessfulLoadKeepsEveryObject)
+{
+    // Whatever a load made stays for its owners and the caller when nothing failed.
+    QByteArray bytes = Bytes().newClass("CTestNode", 3).str("a").dw(0).newClass("CTestLeaf", 1).w(5).w(1)
+                           .newClass("CTestTiny", 0);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CArchive ar(&buffer, CArchive::load);
+    auto* node = dynamic_cast<CTestNode*>(ar.ReadObject(nullptr));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(CTestObject::liveCount(), 3u);
+    ASSERT_EQ(node->children.size(), 1u);
+    EXPECT_NE(node->children[0], nullptr);
+}
+
 TEST_F(Archive, StoringWritesClassRecordsOnceAndReferencesAfterwards)
 {
     CTestNode root;

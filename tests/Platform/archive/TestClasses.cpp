@@ -42,6 +42,29 @@ NB_IMPLEMENT_SERIAL(CTestTiny, CTestObject, 0)
 NB_IMPLEMENT_SERIAL(CTestStrings, CTestObject, 0)
 NB_IMPLEMENT_DYNAMIC(CTestAbstract, CTestObject)
 NB_IMPLEMENT_SERIAL(CTestFailing, CTestObject, 0)
+NB_IMPLEMENT_SERIAL(CTestOwner, CTestObject, 0)
+
+CTestOwner::~CTestOwner()
+{
+    for (CObject* o : owned)
+        delete o;
+}
+
+void CTestOwner::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(owned.size());
+        for (CObject* o : owned)
+            ar.WriteObject(o);
+        return;
+    }
+    const uint32_t count = ar.ReadCount(2);
+    for (uint32_t i = 0; i < count; ++i) {
+        CObject* o = ar.ReadObject(nullptr);
+        if (o && ar.Adopt(o))
+            owned.push_back(o);
+    }
+}
 
 void CTestNode::Serialize(CArchive& ar)
 {

@@ -54,6 +54,16 @@ public:
     std::vector<QString> texts;
 };
 
+// Owns the objects of its list, as a model list does: adopts each one it reads and deletes them
+// with itself.
+class CTestOwner : public CTestObject {
+    NB_DECLARE_SERIAL(CTestOwner)
+public:
+    ~CTestOwner() override;
+    void Serialize(CArchive& ar) override;
+    std::vector<CObject*> owned;
+};
+
 // Known at run time but never created from a file.
 class CTestAbstract : public CTestObject {
     NB_DECLARE_DYNAMIC(CTestAbstract)

@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace nb;
 using namespace nb::test;
 
@@ -93,17 +89,6 @@ void expectArchiveError(const QByteArray& bytes, int cause)
         EXPECT_EQ(e.Cause(), cause);
     }
 }
-
-// A damaged file may leave objects that no owner took over (a reference that created an object
-// nobody lists); what these tests watch is that nothing is read or written out of bounds or
-// deleted twice.
-class LeakCheckPause {
-public:
-#ifdef __SANITIZE_ADDRESS__
-    LeakCheckPause() { __lsan_disable(); }
-    ~LeakCheckPause() { __lsan_enable(); }
-#endif
-};
 
 } // namespace
 
@@ -438,7 +423,6 @@ TEST(PlantArchiveTest, VersionOneAndNewerVersions)
 TEST(PlantArchiveTest, DamagedFilesAreRefused)
 {
     PlantSettings settings;
-    LeakCheckPause pause;
     {
         // A value whose words lie outside the word image.
         StdPlant tree;
@@ -504,7 +488,6 @@ TEST(PlantArchiveTest, DamagedBytesNeverCorruptMemory)
     PlantSettings settings;
     const QByteArray golden = fixture("std_v12.bin");
     ASSERT_FALSE(golden.isEmpty());
-    LeakCheckPause pause;
     int loaded = 0;
     for (qsizetype i = 0; i < golden.size(); ++i) {
         for (char replacement : {char(0xFF), char(0x00), char(golden[i] ^ 0x01)}) {
