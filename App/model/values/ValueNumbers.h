@@ -8,25 +8,29 @@ namespace nb {
 // Number helpers of the value classes: raw words travel as doubles through FormatRaw and
 // RawToDisplay, and displays are rounded with floor(x + 0.5).
 
-// The 16-bit word a number stands for: its integer part wrapped to 16 bits (a negative number
-// gives its two's complement); 0 for a number that is not finite.
-inline uint16_t WordOfNumber(double number)
+// The unsigned value of T's width a number stands for: its integer part wrapped to that width (a
+// negative number gives its two's complement); 0 for a number that is not finite.
+template <typename T>
+T WrappedNumber(double number)
 {
+    static_assert(std::numeric_limits<T>::is_integer && !std::numeric_limits<T>::is_signed);
     if (!std::isfinite(number))
         return 0;
     constexpr double limit = 4503599627370496.0; // 2^52: every integer below is exact
     number = std::trunc(std::fmod(number, limit));
-    return uint16_t(uint64_t(int64_t(number)));
+    return T(uint64_t(int64_t(number)));
 }
 
-// The 32-bit value a number stands for, wrapped like WordOfNumber.
+// The 16-bit word a number stands for.
+inline uint16_t WordOfNumber(double number)
+{
+    return WrappedNumber<uint16_t>(number);
+}
+
+// The 32-bit value a number stands for.
 inline uint32_t DoubleWordOfNumber(double number)
 {
-    if (!std::isfinite(number))
-        return 0;
-    constexpr double limit = 4503599627370496.0;
-    number = std::trunc(std::fmod(number, limit));
-    return uint32_t(uint64_t(int64_t(number)));
+    return WrappedNumber<uint32_t>(number);
 }
 
 // floor(x + 0.5), saturated to the range of T.

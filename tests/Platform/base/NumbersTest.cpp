@@ -29,8 +29,9 @@ TEST(Numbers, ParseDouble)
     for (const auto& c : cases) {
         const auto v = Numbers::parseDouble(QString::fromLatin1(c.text));
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
-        if (c.ok && v)
+        if (c.ok && v) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+        }
     }
 }
 
