@@ -1,0 +1,407 @@
+#include "shortterm/StsProtocol.h"
+
+#include "shortterm/StsMessages.h"
+
+#include "LogSystem.h"
+#include "MessageService.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace nb {
+
+namespace {
+
+constexpr unsigned kSetAsideString = 2060;
+
+const char* const kSchema =
+    "CREATE TABLE StsProtocol("
+    "ID INTEGER NOT NULL, Tool TEXT NOT NULL, File TEXT NOT NULL, User TEXT NOT NULL, "
+    "StartTime INTEGER NOT NULL, EndTime INTEGER NOT NULL, Event TEXT NOT NULL, EventTime INTEGER NOT NULL);"
+    "CREATE INDEX StsProtocolByID ON StsProtocol(ID);"
+    "PRAGMA user_version = 1;";
+
+const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
+
+QString errorText(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
+    int prepareResult() const { return m_rc; }
+    sqlite3_stmt* get() const { return m_stmt; }
+    void bind(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+    void bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return sqlite3_step(m_stmt); }
+    int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_ERROR;
+};
+
+bool exec(sqlite3* db, const char* sql, QString& error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    error = message ? QString::fromUtf8(message) : errorText(db);
+    sqlite3_free(message);
+    return false;
+}
+
+sqlite3* openFile(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+} // namespace
+
+CStsProtocol::CStsProtocol() = default;
+
+CStsProtocol::~CStsProtocol()
+{
+    std::lock_guard lock(m_mutex);
+    QString error;
+    if (m_db && !m_pending.empty() && !WritePendingLocked(error))
+        GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
+                               QStringLiteral("Short-term-storage protocol %1: %2 rows not written: %3")
+                                   .arg(m_path)
+                                   .arg(m_pending.size())
+                                   .arg(error));
+    CloseLocked();
+}
+
+void CStsProtocol::ReportError(const QString& text, bool create) const
+{
+    ShowStsMessage(text, create ? QStringLiteral("ADO Error") : StsMessageCaption(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CStsProtocol::SetUserNameSource(std::function<QString()> source)
+{
+    std::lock_guard lock(m_mutex);
+    m_userName = std::move(source);
+}
+
+bool CStsProtocol::IsOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr;
+}
+
+QString CStsProtocol::GetPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+int64_t CStsProtocol::GetLastId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastId;
+}
+
+int CStsProtocol::GetPendingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_pending.size());
+}
+
+void CStsProtocol::CloseLocked()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool CStsProtocol::CreateSchemaLocked(sqlite3* db, QString& error) const
+{
+    if (!exec(db, "BEGIN IMMEDIATE", error))
+        return false;
+    if (!exec(db, kSchema, error)) {
+        QString ignored;
+        exec(db, "ROLLBACK", ignored);
+        return false;
+    }
+    return exec(db, "COMMIT", error);
+}
+
+CStsProtocol::Check CStsProtocol::CheckFormatLocked(sqlite3* db) const
+{
+    // Reading the schema is where a file of another kind shows itself.
+    Statement tables(db, "SELECT count(*) FROM sqlite_master");
+    if (!tables.ok() || tables.step() != SQLITE_ROW)
+        return Check::Foreign;
+    if (tables.integer(0) == 0)
+        return Check::Empty;
+    const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol LIMIT 0";
+    Statement columns(db, sql.constData());
+    return columns.ok() ? Check::Ours : Check::Foreign;
+}
+
+bool CStsProtocol::SetAsideLocked(const QString& path)
+{
+    QString aside = path + QStringLiteral(".old");
+    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".old") + QString::number(n);
+    if (!QFile::rename(path, aside)) {
+        ReportError(QStringLiteral("%1: cannot be renamed to %2").arg(path, aside));
+        return false;
+    }
+    GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                           QStringLiteral("Short-term-storage protocol %1 set aside as %2").arg(path, aside));
+    QString text = ResourceSource::module().string(kSetAsideString);
+    if (text.isEmpty())
+        text = QStringLiteral("%1 -> %2");
+    ReportError(FormatInsertArgs(text, {path, aside}));
+    return true;
+}
+
+int CStsProtocol::Create(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    return CreateLocked(path) ? 1 : 0;
+}
+
+bool CStsProtocol::CreateLocked(const QString& path)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return false;
+    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    QString error;
+    const bool ok = db && CreateSchemaLocked(db, error);
+    if (!ok && error.isEmpty())
+        error = db ? errorText(db) : QStringLiteral("unable to open database file");
+    sqlite3_close(db);
+    if (!ok) {
+        ReportError(QStringLiteral("%1: %2").arg(path, error), true);
+        return false;
+    }
+    return true;
+}
+
+int CStsProtocol::Open(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    // Rows that wait for another file can only be written there.
+    if (path != m_path && !m_pending.empty()) {
+        QString error;
+        if (!m_db || !WritePendingLocked(error))
+            GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
+                                   QStringLiteral("Short-term-storage protocol %1: %2 rows not written")
+                                       .arg(m_path)
+                                       .arg(m_pending.size()));
+        m_pending.clear();
+    }
+    CloseLocked();
+    m_path.clear();
+    m_lastId = 0;
+
+    if (!QFileInfo::exists(path) && !CreateLocked(path))
+        return 0;
+    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE);
+    Check check = db ? CheckFormatLocked(db) : Check::Foreign;
+    if (check == Check::Foreign) {
+        sqlite3_close(db);
+        db = nullptr;
+        if (!QFileInfo(path).isFile() || !SetAsideLocked(path)) {
+            if (!QFileInfo(path).isFile())
+                ReportError(QStringLiteral("%1: unable to open database file").arg(path));
+            return 0;
+        }
+        if (!CreateLocked(path))
+            return 0;
+        db = openFile(path, SQLITE_OPEN_READWRITE);
+        check = db ? CheckFormatLocked(db) : Check::Foreign;
+    }
+    QString error;
+    // A file left empty by a creation that was cut short gets its table now.
+    if (check == Check::Empty && !CreateSchemaLocked(db, error))
+        check = Check::Foreign;
+    if (!db || check == Check::Foreign) {
+        ReportError(QStringLiteral("%1: %2").arg(path, error.isEmpty() ? errorText(db) : error));
+        sqlite3_close(db);
+        return 0;
+    }
+    Statement highest(db, "SELECT max(ID) FROM StsProtocol");
+    if (!highest.ok() || highest.step() != SQLITE_ROW) {
+        ReportError(QStringLiteral("%1: %2").arg(path, errorText(db)));
+        sqlite3_close(db);
+        return 0;
+    }
+    m_lastId = highest.integer(0);
+    m_db = db;
+    m_path = path;
+    // Rows kept for this file keep their IDs; the file's highest may have grown meanwhile.
+    for (CStsProtocolRecord& row : m_pending)
+        row.ID = ++m_lastId;
+    if (!m_pending.empty() && !WritePendingLocked(error))
+        ReportError(QStringLiteral("%1: %2").arg(path, error));
+    return 1;
+}
+
+bool CStsProtocol::WritePendingLocked(QString& error)
+{
+    if (m_pending.empty())
+        return true;
+    if (!exec(m_db, "BEGIN IMMEDIATE", error))
+        return false;
+    const QByteArray sql = QByteArray("INSERT INTO StsProtocol(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?)";
+    bool ok = true;
+    {
+        Statement insert(m_db, sql.constData());
+        ok = insert.ok();
+        for (size_t i = 0; ok && i < m_pending.size(); ++i) {
+            const CStsProtocolRecord& row = m_pending[i];
+            sqlite3_reset(insert.get());
+            insert.bind(1, row.ID);
+            insert.bind(2, row.Tool);
+            insert.bind(3, row.File);
+            insert.bind(4, row.User);
+            insert.bind(5, row.StartTime);
+            insert.bind(6, row.EndTime);
+            insert.bind(7, row.Event);
+            insert.bind(8, row.EventTime);
+            ok = insert.step() == SQLITE_DONE;
+        }
+    }
+    if (ok && exec(m_db, "COMMIT", error)) {
+        m_pending.clear();
+        return true;
+    }
+    if (error.isEmpty())
+        error = errorText(m_db);
+    QString ignored;
+    exec(m_db, "ROLLBACK", ignored);
+    return false;
+}
+
+int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t eventTime, int64_t startTime,
+                           int64_t endTime, const QString& file)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        ReportError(QStringLiteral("%1: the protocol is not open").arg(m_path.isEmpty() ? file : m_path));
+        return 0;
+    }
+    CStsProtocolRecord row;
+    row.ID = ++m_lastId;
+    row.Tool = tool;
+    row.File = file;
+    row.User = m_userName ? m_userName() : QString();
+    row.StartTime = startTime;
+    row.EndTime = endTime;
+    row.Event = event;
+    row.EventTime = eventTime;
+    m_pending.push_back(row);
+    QString error;
+    if (!WritePendingLocked(error)) {
+        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
+        return 0;
+    }
+    return 1;
+}
+
+int CStsProtocol::DeleteAll()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return 0;
+    Statement count(m_db, "SELECT count(*) FROM StsProtocol");
+    if (!count.ok() || count.step() != SQLITE_ROW) {
+        ReportError(QStringLiteral("%1: %2").arg(m_path, errorText(m_db)));
+        return 0;
+    }
+    if (count.integer(0) == 0 && m_pending.empty())
+        return 0;
+    QString error;
+    if (!exec(m_db, "DELETE FROM StsProtocol", error)) {
+        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
+        return 0;
+    }
+    m_pending.clear();
+    return 1;
+}
+
+int CStsProtocol::Save()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_path.isEmpty() || !m_db)
+        return 0;
+    QString error;
+    if (!WritePendingLocked(error)) {
+        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
+        return 0;
+    }
+    return 1;
+}
+
+bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
+{
+    std::lock_guard lock(m_mutex);
+    records.clear();
+    if (!m_db)
+        return false;
+    const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol ORDER BY ID ASC";
+    Statement select(m_db, sql.constData());
+    int rc = select.ok() ? select.step() : SQLITE_ERROR;
+    while (rc == SQLITE_ROW) {
+        CStsProtocolRecord row;
+        row.ID = select.integer(0);
+        row.Tool = select.text(1);
+        row.File = select.text(2);
+        row.User = select.text(3);
+        row.StartTime = select.integer(4);
+        row.EndTime = select.integer(5);
+        row.Event = select.text(6);
+        row.EventTime = select.integer(7);
+        records.push_back(std::move(row));
+        rc = select.step();
+    }
+    if (rc != SQLITE_DONE) {
+        ReportError(QStringLiteral("%1: %2").arg(m_path, errorText(m_db)));
+        return false;
+    }
+    records.insert(records.end(), m_pending.begin(), m_pending.end());
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CStsProtocolRecord& a, const CStsProtocolRecord& b) { return a.ID < b.ID; });
+    return true;
+}
+
+} // namespace nb

@@ -1,0 +1,86 @@
+#pragma once
+#include "shortterm/StsProtocolRecord.h"
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+
+namespace nb {
+
+// The protocol of the saved short-term-storage recordings: one SQLite file (by default
+// "STS.log" beside the plant file) with the table StsProtocol (ID, Tool, File, User, StartTime,
+// EndTime, Event, EventTime). ID is the store's own running number, never SQLite's row id: the
+// next row gets the highest ID found when the file was opened (or the last one given) plus 1,
+// also after rows were deleted, until the file is opened again.
+//
+// Every row is committed when it is added, so a crash or a kill loses nothing that was added
+// before it and leaves a readable file; Save has nothing to rewrite. A row that could not be
+// written stays in memory, is written with the next row or the next Save, and is listed
+// meanwhile. Texts are stored whole.
+//
+// A file that SQLite cannot read as a protocol (an old store of another format, a damaged file)
+// is never deleted or overwritten: it is renamed to "<name>.old" (or "<name>.old<n>"), the user
+// is told once, and a new protocol is made in its place.
+//
+// Errors are shown in a message box (queued to the application's thread when they happen on
+// another) and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
+// user-interface thread lists, deletes and saves; one lock guards the store.
+class CStsProtocol {
+public:
+    CStsProtocol();
+    ~CStsProtocol();
+    CStsProtocol(const CStsProtocol&) = delete;
+    CStsProtocol& operator=(const CStsProtocol&) = delete;
+
+    // Opens the file, creating it first when it does not exist; 1, or 0 after a failure (the
+    // store is then closed). A store open before is closed first.
+    int Open(const QString& path);
+    // Creates an empty protocol file; 0 when the file exists already or on failure.
+    int Create(const QString& path);
+    // Appends one row (ID and User are the store's); 1, or 0 when it could not be written
+    // (then it is kept and written later) or the store is not open.
+    int AddEntry(const QString& tool, const QString& event, int64_t eventTime, int64_t startTime, int64_t endTime,
+                 const QString& file);
+    // Deletes every row; 0 when there was none, else 1.
+    int DeleteAll();
+    // Writes the rows still held in memory; 0 without an open file or when they could not be
+    // written, else 1.
+    int Save();
+    // Every row in ascending order of ID; false (reported) when the file could not be read.
+    bool GetRecords(std::vector<CStsProtocolRecord>& records) const;
+
+    bool IsOpen() const;
+    QString GetPath() const;
+    int64_t GetLastId() const;
+    // Rows added but not yet in the file.
+    int GetPendingCount() const;
+
+    // Where the user name of a new row comes from (the login); empty names without one.
+    void SetUserNameSource(std::function<QString()> source);
+
+    // The table and its format number (PRAGMA user_version).
+    static constexpr int kFormatVersion = 1;
+
+private:
+    enum class Check { Ours, Empty, Foreign };
+    bool CreateLocked(const QString& path);
+    void CloseLocked();
+    Check CheckFormatLocked(sqlite3* db) const;
+    bool CreateSchemaLocked(sqlite3* db, QString& error) const;
+    bool SetAsideLocked(const QString& path);
+    bool WritePendingLocked(QString& error);
+    void ReportError(const QString& text, bool create = false) const;
+
+    mutable std::recursive_mutex m_mutex;
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    int64_t m_lastId = 0;
+    std::vector<CStsProtocolRecord> m_pending;
+    std::function<QString()> m_userName;
+};
+
+} // namespace nb

@@ -1,0 +1,285 @@
+// The short-term-storage protocol on SQLite: creating and opening, the ID rule, deleting, texts
+// kept whole, a file of another format set aside, write failures that keep the rows, and a kill
+// in the middle of adding rows.
+#include "RecordingMessageService.h"
+#include "WaitUntil.h"
+#include "shortterm/StsProtocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+// Rows written by SQLite alone, as another program or an older run left them.
+void writeRows(const QString& path, const std::vector<int64_t>& ids)
+{
+    CStsProtocol store;
+    ASSERT_EQ(store.Create(path), 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    for (int64_t id : ids) {
+        const QByteArray sql = "INSERT INTO StsProtocol VALUES(" + QByteArray::number(qlonglong(id))
+                               + ",'t','f','u',1,2,'e',3)";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+}
+
+std::vector<int64_t> ids(const CStsProtocol& store)
+{
+    std::vector<CStsProtocolRecord> rows;
+    EXPECT_TRUE(store.GetRecords(rows));
+    std::vector<int64_t> result;
+    for (const auto& row : rows)
+        result.push_back(row.ID);
+    return result;
+}
+
+struct Fixture : testing::Test {
+    QTemporaryDir dir;
+    RecordingMessageService messages;
+    ScopedMessageService inForce{&messages};
+    QString file(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+};
+
+using StsProtocolTest = Fixture;
+
+} // namespace
+
+TEST_F(StsProtocolTest, IdsFollowTheHighestInTheFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> existing; // nothing: no file
+        int64_t next;
+    };
+    const Case cases[] = {
+        {"none", {}, 1},
+        {"empty", {-1}, 1},
+        {"highest 41", {3, 41, 17}, 42},
+        {"first rows deleted", {40, 41}, 42},
+        {"beyond 32 bits", {int64_t(1) << 33}, (int64_t(1) << 33) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.name);
+        if (!c.existing.empty()) {
+            std::vector<int64_t> rows = c.existing;
+            std::erase(rows, -1);
+            writeRows(path, rows);
+        }
+        CStsProtocol store;
+        ASSERT_EQ(store.Open(path), 1);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(store.GetLastId(), c.next - 1);
+        ASSERT_EQ(store.AddEntry(QStringLiteral("tool"), QStringLiteral("event"), 10, 20, 30, QStringLiteral("f")), 1);
+        EXPECT_EQ(ids(store).back(), c.next);
+    }
+    EXPECT_TRUE(messages.boxes().empty());
+}
+
+TEST_F(StsProtocolTest, RowsAreCommittedWholeAndListedInIdOrder)
+{
+    const QString path = file("STS.log");
+    const QString longText = QString(600, QChar(0x00E4)) + QStringLiteral("'; DROP TABLE StsProtocol; --");
+    {
+        CStsProtocol store;
+        store.SetUserNameSource([&] { return longText; });
+        ASSERT_EQ(store.Open(path), 1);
+        ASSERT_EQ(store.AddEntry(longText, QStringLiteral("Fehler 'x'"), 100, 200, 900, longText + QStringLiteral(".llo")), 1);
+        store.SetUserNameSource({});
+        ASSERT_EQ(store.AddEntry(QStringLiteral("M1 - G2"), QStringLiteral("e2"), 1000, -5, 4'000'000'000LL, QStringLiteral("/dl/b.llo")), 1);
+        // No Save: every row is in the file already.
+    }
+    CStsProtocol store;
+    ASSERT_EQ(store.Open(path), 1);
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(store.GetRecords(rows));
+    ASSERT_EQ(rows.size(), 2u);
+    CStsProtocolRecord first;
+    first.ID = 1;
+    first.Tool = longText;
+    first.File = longText + QStringLiteral(".llo");
+    first.User = longText;
+    first.StartTime = 200;
+    first.EndTime = 900;
+    first.Event = QStringLiteral("Fehler 'x'");
+    first.EventTime = 100;
+    EXPECT_EQ(rows[0], first);
+    EXPECT_EQ(rows[1].ID, 2);
+    EXPECT_EQ(rows[1].User, QString());
+    EXPECT_EQ(rows[1].StartTime, -5);
+    EXPECT_EQ(rows[1].EndTime, 4'000'000'000LL);
+    EXPECT_EQ(store.Save(), 1);
+}
+
+TEST_F(StsProtocolTest, DeleteAllKeepsCountingUntilOpenedAgain)
+{
+    const QString path = file("STS.log");
+    CStsProtocol store;
+    EXPECT_EQ(store.Save(), 0); // nothing open
+    EXPECT_EQ(store.DeleteAll(), 0);
+    ASSERT_EQ(store.Open(path), 1);
+    EXPECT_EQ(store.DeleteAll(), 0); // no rows
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 1);
+    EXPECT_EQ(store.DeleteAll(), 1);
+    EXPECT_EQ(store.Save(), 1);
+    EXPECT_TRUE(ids(store).empty());
+    ASSERT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 1);
+    EXPECT_EQ(ids(store), std::vector<int64_t>{4});
+    ASSERT_EQ(store.DeleteAll(), 1);
+    // Opened again, the empty file starts at 1.
+    ASSERT_EQ(store.Open(path), 1);
+    ASSERT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 1);
+    EXPECT_EQ(ids(store), std::vector<int64_t>{1});
+}
+
+TEST_F(StsProtocolTest, CreateRefusesAnExistingFile)
+{
+    const QString path = file("STS.log");
+    CStsProtocol store;
+    ASSERT_EQ(store.Create(path), 1);
+    EXPECT_EQ(store.Create(path), 0);
+    EXPECT_TRUE(messages.boxes().empty());
+    // A folder that does not exist: shown with the store's caption, store stays closed.
+    EXPECT_EQ(store.Open(file("missing/STS.log")), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, QStringLiteral("ADO Error"));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(store.Save(), 0);
+    EXPECT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 0);
+}
+
+TEST_F(StsProtocolTest, AFileOfAnotherFormatIsSetAsideNeverOverwritten)
+{
+    const QString path = file("STS.log");
+    const QByteArray old("ADTG\x01\x02 an old recordset", 23);
+    for (const char* occupied : {"", "STS.log.old"}) {
+        SCOPED_TRACE(occupied);
+        messages.clear();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        if (*occupied) {
+            ASSERT_TRUE(QFileInfo::exists(file(occupied)));
+        }
+        CStsProtocol store;
+        ASSERT_EQ(store.Open(path), 1);
+        const QString aside = *occupied ? file("STS.log.old1") : file("STS.log.old");
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old);
+        // Told once, with both names.
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_TRUE(messages.boxes()[0].text.contains(aside)) << messages.boxes()[0].text.toStdString();
+        ASSERT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 1);
+        EXPECT_EQ(ids(store), std::vector<int64_t>{1});
+    }
+    // A database of another program is ours no more than an old file.
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    CStsProtocol store;
+    ASSERT_EQ(store.Open(path), 1);
+    EXPECT_TRUE(QFileInfo::exists(file("STS.log.old2")));
+}
+
+TEST_F(StsProtocolTest, ARowThatCannotBeWrittenIsKeptAndWrittenLater)
+{
+    const QString path = file("STS.log");
+    CStsProtocol store;
+    ASSERT_EQ(store.Open(path), 1);
+    ASSERT_EQ(store.AddEntry(QStringLiteral("a"), {}, 0, 0, 0, {}), 1);
+    // Another connection holds the write lock, as a second program would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(store.AddEntry(QStringLiteral("b"), {}, 0, 0, 0, {}), 0);
+    EXPECT_EQ(store.GetPendingCount(), 1);
+    EXPECT_EQ(messages.boxes().size(), 1u);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(store.Save(), 1);
+    EXPECT_EQ(store.GetPendingCount(), 0);
+    CStsProtocol again;
+    ASSERT_EQ(again.Open(path), 1);
+    EXPECT_EQ(ids(again), (std::vector<int64_t>{1, 2}));
+}
+
+TEST_F(StsProtocolTest, AKillWhileAddingLeavesAReadableStore)
+{
+    const QString path = file("STS.log");
+    const QByteArray name = QFile::encodeName(path);
+    {
+        CStsProtocol store;
+        ASSERT_EQ(store.Create(path), 1);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CStsProtocol store;
+        if (!store.Open(path))
+            ::_exit(2);
+        const QString text(2000, QLatin1Char('x'));
+        for (;;)
+            store.AddEntry(text, text, 1, 2, 3, text);
+    }
+    // Killed once it has written a good many rows, most likely in the middle of the next.
+    auto rowsNow = [&] {
+        sqlite3* db = nullptr;
+        int64_t count = -1;
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM StsProtocol", -1, &stmt, nullptr) == SQLITE_OK
+                && sqlite3_step(stmt) == SQLITE_ROW)
+                count = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        return count;
+    };
+    const bool written = WaitUntil([&] { return rowsNow() >= 50; }, 60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    CStsProtocol store;
+    ASSERT_EQ(store.Open(path), 1);
+    const std::vector<int64_t> found = ids(store);
+    ASSERT_GE(found.size(), 50u);
+    for (size_t i = 0; i < found.size(); ++i)
+        ASSERT_EQ(found[i], int64_t(i + 1));
+    EXPECT_EQ(store.GetLastId(), int64_t(found.size()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(name.constData(), &db), SQLITE_OK);
+    char** table = nullptr;
+    int rows = 0;
+    int columns = 0;
+    ASSERT_EQ(sqlite3_get_table(db, "PRAGMA integrity_check", &table, &rows, &columns, nullptr), SQLITE_OK);
+    ASSERT_EQ(rows, 1);
+    EXPECT_STREQ(table[1], "ok");
+    sqlite3_free_table(table);
+    sqlite3_close(db);
+    EXPECT_TRUE(messages.boxes().empty());
+}
