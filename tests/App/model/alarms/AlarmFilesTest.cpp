@@ -1,6 +1,7 @@
 #include "AlarmTestSupport.h"
 #include "ArchiveException.h"
 #include "FileException.h"
+#include "RecordingMessageService.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmItem.h"
@@ -279,11 +280,29 @@ TEST(AlarmFilesTest, ManualEntriesGoToTheNamedFileOrToday)
     EXPECT_STREQ(named[0]->GetRuntimeClass()->ClassName(), "CAlarmItemTxt");
     ASSERT_EQ(entries(QStringLiteral("12.alm")).size(), 1u);
 
-    // A folder that cannot be made: nothing written, 0.
+    // A folder that cannot be made: nothing written, 0, and the user is told.
     QFile blocker(alarms.folder() + QStringLiteral("sub"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
     EXPECT_EQ(AppendManualAlarm(QStringLiteral("x"), QString(), QStringLiteral("sub/01.alm")), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !"));
+}
+
+TEST(AlarmFilesTest, AnUnreadableRecordIsReportedInABox)
+{
+    AlarmFolder alarms;
+    alarms.putFixture(QStringLiteral("truncated.alm"), QStringLiteral("11.alm"));
+    ScopedAlarmFileReporter programsOwn{AlarmFileReporter()};
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    EXPECT_EQ(entries(QStringLiteral("11.alm")).size(), 1u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Unerwartetes Dateiformat."));
+    EXPECT_EQ(boxes.boxes()[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(alarms.reports.empty());
 }
 
 TEST(AlarmFilesTest, TodaysFileIsCreatedOnceAndSelected)
