@@ -477,8 +477,14 @@ void CBaseTool::Serialize(CArchive& ar)
 void CBaseTool::SerializeWordImage(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << int32_t(m_wordImage.size());
-        for (uint16_t word : m_wordImage)
+        // The polling thread may write the image meanwhile: one moment of it is stored.
+        std::vector<uint16_t> image;
+        {
+            SingleLock lock(m_lock);
+            image = m_wordImage;
+        }
+        ar << int32_t(image.size());
+        for (uint16_t word : image)
             ar << word;
         ar << int32_t(0);
         return;

@@ -1,0 +1,204 @@
+#include "datalog/DataLoggingFile.h"
+
+#include "ContentArchive.h"
+#include "LogSystem.h"
+#include "MessageService.h"
+#include "alarms/AlarmFiles.h"
+#include "datalog/DataLoggingSettings.h"
+#include "datalog/RecordingDocument.h"
+#include "datalog/WriterFile.h"
+#include "tree/BasePlant.h"
+#include "tree/ModelClasses.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace nb {
+
+namespace {
+
+constexpr unsigned kSaveErrorString = 178; // "Fehler beim Speichern der Datei."
+constexpr unsigned kOpenErrorString = 179; // "Fehler beim Öffnen des Dokuments."
+
+std::mutex& reporterMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+RecordingFileReporter& reporterSlot()
+{
+    static RecordingFileReporter reporter;
+    return reporter;
+}
+
+void report(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId)
+{
+    RecordingFileReporter reporter;
+    {
+        std::lock_guard lock(reporterMutex());
+        reporter = reporterSlot();
+    }
+    if (reporter)
+        reporter(path, exception, saving, defaultPromptId);
+    else
+        ReportRecordingFileException(path, exception, saving, defaultPromptId);
+}
+
+// What a report needs of an exception, to be rebuilt on another thread.
+struct ErrorCopy {
+    bool archive = false;
+    int cause = 0;
+    QString fileName;
+    int osError = 0;
+
+    static ErrorCopy Of(const CException& exception)
+    {
+        ErrorCopy copy;
+        if (const auto* archiveError = dynamic_cast<const CArchiveException*>(&exception)) {
+            copy.archive = true;
+            copy.cause = archiveError->Cause();
+            copy.fileName = archiveError->FileName();
+        } else if (const auto* fileError = dynamic_cast<const CFileException*>(&exception)) {
+            copy.cause = fileError->Cause();
+            copy.fileName = fileError->FileName();
+            copy.osError = fileError->OsError();
+        } else {
+            copy.cause = CFileException::genericException;
+        }
+        return copy;
+    }
+    QString Prompt(const QString& path, unsigned defaultPromptId) const
+    {
+        if (archive)
+            return FileExceptionPrompt(path, CArchiveException(cause, fileName), defaultPromptId);
+        return FileExceptionPrompt(path, CFileException(cause, fileName, osError), defaultPromptId);
+    }
+};
+
+QString describe(const CException& exception)
+{
+    if (const auto* archiveError = dynamic_cast<const CArchiveException*>(&exception))
+        return archiveError->Description();
+    if (const auto* fileError = dynamic_cast<const CFileException*>(&exception))
+        return fileError->Description();
+    return QStringLiteral("unknown error");
+}
+
+int32_t atLeastOne(int32_t seconds)
+{
+    return std::max<int32_t>(seconds, 1);
+}
+
+} // namespace
+
+ScopedRecordingFileReporter::ScopedRecordingFileReporter(RecordingFileReporter reporter)
+{
+    std::lock_guard lock(reporterMutex());
+    m_previous = std::exchange(reporterSlot(), std::move(reporter));
+}
+
+ScopedRecordingFileReporter::~ScopedRecordingFileReporter()
+{
+    std::lock_guard lock(reporterMutex());
+    reporterSlot() = std::move(m_previous);
+}
+
+void ReportRecordingFileException(const QString& path, const CException& exception, bool saving,
+                                  unsigned defaultPromptId)
+{
+    GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                           QStringLiteral("Recording file %1 could not be %2: %3")
+                               .arg(path, saving ? QStringLiteral("saved") : QStringLiteral("read"), describe(exception)));
+    const ErrorCopy error = ErrorCopy::Of(exception);
+    auto show = [error, path, defaultPromptId] {
+        MessageService::instance().messageBox(error.Prompt(path, defaultPromptId), QCoreApplication::applicationName(),
+                                              MB_OK | MB_ICONEXCLAMATION);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A recorder thread never waits for the user.
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+}
+
+std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordingDocument& document, int mode,
+                                                  const RecordingBufferInfo& info, bool* written)
+{
+    auto writer = std::make_unique<CWriterFile>();
+    writer->SetMode(mode);
+    writer->SetPlant(document.GetPlant(), true);
+    writer->SetInterval(atLeastOne(info.interval));
+    writer->SetSpan(atLeastOne(info.span));
+    bool done = false;
+    try {
+        if (!writer->GetPlant())
+            throw CFileException(CFileException::genericException, path);
+        // The old file is replaced by a new one, never rewritten: a reader may have it mapped.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        {
+            CContentArchive ar(&file, CArchive::store);
+            ar.SetContentMask(mode == CWriterFile::MODE_DATALOG ? int32_t(ARCHIVE_CONTENT_DATALOG)
+                                                                : int32_t(ARCHIVE_CONTENT_STS));
+            ar.WriteObject(writer.get());
+            ar.Close();
+        }
+        if (!file.commit())
+            throw CFileException(CFileException::genericException, path);
+        done = true;
+    } catch (const CException& e) {
+        report(path, e, true, kSaveErrorString);
+    }
+    if (written)
+        *written = done;
+    return writer;
+}
+
+std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
+{
+    RegisterModelClasses();
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        CContentArchive ar(&file, CArchive::load, CArchive::defaultBufferSize);
+        std::unique_ptr<CWriterFile> writer(ar.ReadObjectAs<CWriterFile>());
+        if (!writer)
+            ar.ThrowArchiveException(CArchiveException::badIndex);
+        ar.Close();
+        return writer;
+    } catch (const CException& e) {
+        report(path, e, false, kOpenErrorString);
+    }
+    return nullptr;
+}
+
+bool AutosaveDataLogging(CRecordingDocument& document)
+{
+    if (!IsDataLoggingAutosave())
+        return true;
+    const QString path = GetDataLoggingAutosaveFile();
+    if (path.isEmpty()) {
+        GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                               QStringLiteral("Data logging is saved at close, but no file is named: nothing saved"));
+        return false;
+    }
+    RecordingBufferInfo info;
+    InitDataLoggingBufferInfo(info);
+    bool written = false;
+    WriteDataLoggingFile(path, document, CWriterFile::MODE_DATALOG, info, &written);
+    return written;
+}
+
+} // namespace nb

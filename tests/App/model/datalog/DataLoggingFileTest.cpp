@@ -1,0 +1,430 @@
+// Recording files: the current schema byte for byte, the legacy schemas, refused files with
+// their messages, the buffers each mode carries, and writing beside readers and the polling
+// thread.
+#include "DatalogTestSupport.h"
+#include "RecordingMessageService.h"
+#include "TestPlant.h"
+#include "TestValues.h"
+#include "WaitUntil.h"
+#include "alarms/AlarmFiles.h"
+#include "datalog/DataLoggingFile.h"
+#include "datalog/WriterFile.h"
+#include "recording/CyclicBuffer.h"
+#include "recording/LineAttributes.h"
+#include "values/BaseValueMultitext.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+struct Report {
+    QString path;
+    QString prompt;
+    bool saving = false;
+    unsigned defaultPromptId = 0;
+};
+
+// Collects the reports instead of showing them, with the prompt the box would show.
+class ReportCollector {
+public:
+    ReportCollector()
+        : m_scope([this](const QString& path, const CException& e, bool saving, unsigned promptId) {
+              std::lock_guard lock(m_mutex);
+              m_reports.push_back({path, FileExceptionPrompt(path, e, promptId), saving, promptId});
+          })
+    {
+    }
+    std::vector<Report> reports() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Report> m_reports;
+    ScopedRecordingFileReporter m_scope;
+};
+
+RecordingBufferInfo spanAndInterval(int span, int interval)
+{
+    RecordingBufferInfo info;
+    info.span = span;
+    info.interval = interval;
+    return info;
+}
+
+// A live plant of one device recording "Druck" (41) and "Menge" (50), both buffers set up.
+struct LivePlant : TestPlant {
+    LivePlant()
+    {
+        addMachine(QStringLiteral("M1"));
+        tool = addTool(0, 3, QStringLiteral("G1"));
+        for (uint16_t id : {41, 50}) {
+            auto* value = new CBaseValueMultitext(id, VALUE_READABLE, tool);
+            value->SetMask(0xFFFF);
+            tool->GetRecordedValues().Add(value);
+        }
+        tool->BuildRecordMaps();
+        RecordingBufferInfo info = spanAndInterval(9, 1);
+        EXPECT_EQ(plant.SetupRecordingBuffers(RECORDING_DATALOG, RECORDING_NEW, info), 1);
+        EXPECT_EQ(plant.SetupRecordingBuffers(RECORDING_STS, RECORDING_NEW, info), 1);
+    }
+    void sample(uint16_t n, int kind)
+    {
+        {
+            SingleLock lock(tool->GetLock());
+            tool->SetWord(41, n);
+            tool->SetWord(50, uint16_t(n * 10));
+        }
+        plant.TakeSample(kind);
+    }
+    CBaseTool* tool = nullptr;
+};
+
+// Whether the file was written.
+bool save(const QString& path, CRecordingDocument& document, int mode, const RecordingBufferInfo& info)
+{
+    bool written = false;
+    WriteDataLoggingFile(path, document, mode, info, &written);
+    return written;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+TEST(DataLoggingFileTest, CurrentSchemaIsReadAndWrittenByteForByte)
+{
+    struct Case {
+        const char* file;
+        int32_t mode;
+        int32_t span;
+        std::vector<uint16_t> pressure; // id 41
+        std::vector<uint16_t> amount;   // id 50
+        bool stsBuffer;
+    };
+    const Case cases[] = {
+        {"datalog_v2.llo", CWriterFile::MODE_DATALOG, 3, {2, 3, 4, 5}, {20, 30, 40, 50}, false},
+        {"sts_v2.llo", CWriterFile::MODE_STS, 5, {1, 2, 3}, {10, 20, 30}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DatalogSettings settings;
+        ReportCollector reports;
+        const QString source = settings.file(QStringLiteral("in.llo"));
+        ASSERT_TRUE(QFile::copy(recordingFixture(c.file), source));
+        std::unique_ptr<CWriterFile> recording = ReadDataLoggingFile(source);
+        ASSERT_TRUE(recording);
+        EXPECT_TRUE(reports.reports().empty());
+        EXPECT_EQ(recording->GetMode(), c.mode);
+        EXPECT_EQ(recording->GetSpan(), c.span);
+        EXPECT_EQ(recording->GetInterval(), 1);
+        EXPECT_FALSE(recording->IsBorrowed());
+
+        CBasePlant* plant = recording->GetPlant();
+        ASSERT_TRUE(plant);
+        EXPECT_EQ(plant->GetName(), QStringLiteral("Anlage"));
+        ASSERT_EQ(plant->GetTools().GetCount(), 1);
+        const CBaseTool* tool = plant->GetTools().GetTool(0);
+        EXPECT_EQ(tool->GetCaption(), QStringLiteral("M1 - G1"));
+        std::vector<double> times;
+        EXPECT_EQ(recordedWords(tool, 41, &times), c.pressure);
+        EXPECT_EQ(recordedWords(tool, 50), c.amount);
+        ASSERT_EQ(times.size(), c.pressure.size());
+        EXPECT_DOUBLE_EQ(times.back(), 45000.5 + c.pressure.back() / 86400.0);
+        // The recording is the file, mapped read-only; readers asking for data logging get it
+        // in either mode.
+        const CCyclicBuffer* buffer = tool->GetRecordingBuffer(RECORDING_DATALOG);
+        ASSERT_TRUE(buffer);
+        EXPECT_TRUE(buffer->IsReadOnly());
+        EXPECT_EQ(tool->GetRecordingBuffer(RECORDING_STS) != nullptr, c.stsBuffer);
+        EXPECT_EQ(plant->GetLineAttributes(0)->GetValue(), tool->GetRecordedValues().GetValue(1));
+
+        // Written again from the tree read, it is the same file.
+        TestDocument document(plant);
+        bool written = false;
+        const QString copy = settings.file(QStringLiteral("out.llo"));
+        std::unique_ptr<CWriterFile> writer =
+            WriteDataLoggingFile(copy, document, c.mode, spanAndInterval(c.span, 1), &written);
+        EXPECT_TRUE(written);
+        ASSERT_TRUE(writer);
+        EXPECT_TRUE(writer->IsBorrowed());
+        EXPECT_EQ(writer->GetPlant(), plant);
+        EXPECT_EQ(fileBytes(copy).toHex(), fileBytes(recordingFixture(c.file)).toHex());
+        EXPECT_TRUE(reports.reports().empty());
+    }
+}
+
+TEST(DataLoggingFileTest, OlderSchemasTakeIntervalAndSpanFromThePlant)
+{
+    struct Case {
+        const char* file;
+        QString plantName;
+        int32_t interval;
+        int32_t span;
+    };
+    const Case cases[] = {
+        {"legacy_s0.llo", QStringLiteral("Alt"), 11, 22},   // WORDs 500 and 7 in the file
+        {"legacy_s1.llo", QStringLiteral("Neun"), 5, 600}, // DWORDs 900 and 8 in the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DatalogSettings settings;
+        ReportCollector reports;
+        std::unique_ptr<CWriterFile> recording = ReadDataLoggingFile(recordingFixture(c.file));
+        ASSERT_TRUE(recording);
+        EXPECT_TRUE(reports.reports().empty());
+        EXPECT_EQ(recording->GetPlant()->GetName(), c.plantName);
+        EXPECT_EQ(recording->GetMode(), CWriterFile::MODE_DATALOG);
+        EXPECT_EQ(recording->GetInterval(), c.interval);
+        EXPECT_EQ(recording->GetSpan(), c.span);
+
+        // Saved again it is a current file with the same header values.
+        TestDocument document(recording->GetPlant());
+        const QString path = settings.file(QStringLiteral("again.llo"));
+        bool written = false;
+        WriteDataLoggingFile(path, document, recording->GetMode(),
+                             spanAndInterval(recording->GetSpan(), recording->GetInterval()), &written);
+        ASSERT_TRUE(written);
+        const QByteArray bytes = fileBytes(path);
+        EXPECT_EQ(bytes.left(4).toHex(), QByteArray("ffff0200"));
+        std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetInterval(), c.interval);
+        EXPECT_EQ(again->GetSpan(), c.span);
+    }
+}
+
+TEST(DataLoggingFileTest, DamagedAndForeignFilesAreRefused)
+{
+    const QString unexpected = QStringLiteral("Unerwartetes Dateiformat.");
+    struct Case {
+        QString path;
+        QString prompt; // "%1": the path
+    };
+    const Case cases[] = {
+        {recordingFixture("newer_s3.llo"),
+         QStringLiteral("Die Datei %1 wurde mit einer aktuelleren Version als die aktuelle Version erstellt.")},
+        // A standard-value file holds a plant, not a recording.
+        {QStringLiteral(NB_TEST_FIXTURES "/model/std_v12.bin"), unexpected},
+        {recordingFixture("bad_width.llo"), unexpected},
+        {recordingFixture("bad_offset.llo"), unexpected},
+        {recordingFixture("bad_count.llo"), unexpected},
+        {recordingFixture("bad_filesize.llo"), unexpected},
+        {recordingFixture("bad_last.llo"), unexpected},
+        {recordingFixture("bad_truncated.llo"), unexpected},
+        {recordingFixture("bad_noplant.llo"), unexpected},
+        {recordingFixture("missing.llo"), QStringLiteral("Fehler beim Öffnen des Dokuments.")},
+    };
+    DatalogSettings settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ReportCollector reports;
+        EXPECT_FALSE(ReadDataLoggingFile(c.path));
+        const std::vector<Report> seen = reports.reports();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].path, c.path);
+        EXPECT_FALSE(seen[0].saving);
+        EXPECT_EQ(seen[0].defaultPromptId, 179u);
+        EXPECT_TRUE(seen[0].prompt.startsWith(QString(c.prompt).replace(QStringLiteral("%1"), c.path)))
+            << seen[0].prompt.toStdString();
+    }
+}
+
+TEST(DataLoggingFileTest, ShortenedFilesAreRefused)
+{
+    DatalogSettings settings;
+    const QByteArray whole = fileBytes(recordingFixture("datalog_v2.llo"));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString path = settings.file(QStringLiteral("short.llo"));
+    int accepted = 0;
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        // Every fourth length, and every one of the header values at the end.
+        if (length % 4 != 0 && length < whole.size() - 16)
+            continue;
+        ReportCollector reports;
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(whole.left(length)), length);
+        }
+        if (ReadDataLoggingFile(path)) {
+            ++accepted;
+            ADD_FAILURE() << "accepted at " << length << " bytes";
+        }
+        if (reports.reports().size() != 1u)
+            ADD_FAILURE() << "no single report at " << length << " bytes";
+        if (accepted > 3)
+            break;
+    }
+}
+
+TEST(DataLoggingFileTest, TheModeChoosesTheBuffersAndTheContentMask)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    for (uint16_t n = 1; n <= 4; ++n)
+        live.sample(n, RECORDING_DATALOG);
+    for (uint16_t n = 7; n <= 8; ++n)
+        live.sample(n, RECORDING_STS);
+
+    struct Case {
+        int mode;
+        int32_t mask;
+        std::vector<uint16_t> pressure;
+        bool dataLogBuffer;
+    };
+    for (const Case& c : {Case{0, ARCHIVE_CONTENT_DATALOG, {1, 2, 3, 4}, true}, Case{1, ARCHIVE_CONTENT_STS, {7, 8}, false}}) {
+        SCOPED_TRACE(c.mode);
+        TestDocument document(&live.plant);
+        const QString path = settings.file(QStringLiteral("mode%1.llo").arg(c.mode));
+        bool written = false;
+        // An interval and a span of 0 or below are written as 1.
+        WriteDataLoggingFile(path, document, c.mode, spanAndInterval(-4, 0), &written);
+        ASSERT_TRUE(written);
+        const QByteArray bytes = fileBytes(path);
+        // span, interval, mode: the last three DWORDs.
+        const QByteArray tail = Bytes().dw(1).dw(1).dw(uint32_t(c.mode)).data;
+        EXPECT_EQ(bytes.right(12).toHex(), tail.toHex());
+
+        std::unique_ptr<CWriterFile> recording = ReadDataLoggingFile(path);
+        ASSERT_TRUE(recording);
+        EXPECT_EQ(recording->GetMode(), c.mode);
+        const CBaseTool* tool = recording->GetPlant()->GetTools().GetTool(0);
+        EXPECT_EQ(recordedWords(tool, 41), c.pressure);
+        EXPECT_EQ(tool->GetRecordingBuffer(RECORDING_DATALOG) != tool->GetRecordingBuffer(RECORDING_STS), c.dataLogBuffer);
+
+        // The plant stored the mask of the mode itself.
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        CContentArchive ar(&in, CArchive::load);
+        std::unique_ptr<CObject> root(ar.ReadObject(CWriterFile::StaticRuntimeClass()));
+        EXPECT_EQ(ar.GetContentMask(), c.mask);
+    }
+    EXPECT_TRUE(reports.reports().empty());
+}
+
+TEST(DataLoggingFileTest, ReplacingAFileLeavesItsReadersTheirRecording)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    const QString path = settings.file(QStringLiteral("same.llo"));
+    live.sample(1, RECORDING_DATALOG);
+    ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+    std::unique_ptr<CWriterFile> first = ReadDataLoggingFile(path);
+    ASSERT_TRUE(first);
+    const ino_t before = inodeOf(path);
+
+    live.sample(2, RECORDING_DATALOG);
+    ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+    // A new file under the name; the mapped one was never cut or rewritten.
+    EXPECT_NE(inodeOf(path), before);
+    EXPECT_EQ(recordedWords(first->GetPlant()->GetTools().GetTool(0), 41), (std::vector<uint16_t>{1}));
+    std::unique_ptr<CWriterFile> second = ReadDataLoggingFile(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(recordedWords(second->GetPlant()->GetTools().GetTool(0), 41), (std::vector<uint16_t>{1, 2}));
+    EXPECT_TRUE(reports.reports().empty());
+}
+
+TEST(DataLoggingFileTest, FailedWritesAreReportedAndLeaveNoFile)
+{
+    DatalogSettings settings;
+    LivePlant live;
+    CBasePlant* none = nullptr;
+    TestDocument withPlant(&live.plant);
+    TestDocument withoutPlant(none);
+    struct Case {
+        CRecordingDocument* document;
+        QString path;
+    };
+    const Case cases[] = {
+        {&withPlant, settings.file(QStringLiteral("missing/folder.llo"))},
+        {&withoutPlant, settings.file(QStringLiteral("noplant.llo"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ReportCollector reports;
+        bool written = true;
+        std::unique_ptr<CWriterFile> writer =
+            WriteDataLoggingFile(c.path, *c.document, 0, spanAndInterval(9, 1), &written);
+        EXPECT_FALSE(written);
+        // The root object comes back also after a failure; it does not own the plant.
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(writer->GetPlant(), c.document->GetPlant());
+        EXPECT_FALSE(QFile::exists(c.path));
+        const std::vector<Report> seen = reports.reports();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].saving);
+        EXPECT_EQ(seen[0].prompt, QStringLiteral("Fehler beim Speichern der Datei."));
+    }
+    EXPECT_EQ(QDir(settings.folder()).entryList(QDir::Files).filter(QStringLiteral(".llo")).size(), 0);
+}
+
+TEST(DataLoggingFileTest, AWorkerThreadQueuesItsReportAndGoesOn)
+{
+    DatalogSettings settings;
+    RecordingMessageService boxes;
+    ScopedMessageService service(&boxes);
+    LivePlant live;
+    TestDocument document(&live.plant);
+    bool written = true;
+    // Were the box shown or awaited on the worker, the join would never return.
+    std::thread worker([&] {
+        WriteDataLoggingFile(settings.file(QStringLiteral("missing/x.llo")), document, 1, spanAndInterval(9, 1), &written);
+    });
+    worker.join();
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Fehler beim Speichern der Datei."));
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+}
+
+TEST(DataLoggingFileTest, ASavedWordImageIsOneMomentOfThePolledImage)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    std::atomic<bool> stop{false};
+    // The polling thread writes the whole image at once, every word the same number.
+    std::thread poller([&] {
+        for (uint16_t n = 1; !stop; ++n) {
+            SingleLock lock(live.tool->GetLock());
+            for (int i = 0; i < live.tool->GetWordImageSize(); ++i)
+                live.tool->SetWord(i, n);
+        }
+    });
+    const QString path = settings.file(QStringLiteral("polled.llo"));
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+        std::unique_ptr<CWriterFile> recording = ReadDataLoggingFile(path);
+        ASSERT_TRUE(recording);
+        const CBaseTool* tool = recording->GetPlant()->GetTools().GetTool(0);
+        SingleLock lock(tool->GetLock());
+        const uint16_t first = tool->GetWord(0);
+        for (int i = 1; i < tool->GetWordImageSize(); ++i)
+            ASSERT_EQ(tool->GetWord(i), first) << "round " << round << ", word " << i;
+    }
+    stop = true;
+    poller.join();
+    EXPECT_TRUE(reports.reports().empty());
+}

@@ -1,0 +1,134 @@
+#pragma once
+// What the data-logging tests share: settings whose status block is 40..55 and whose
+// data-logging folder and registry values are the test's own, a document around a plant, and
+// the recording fixtures.
+#include "ModelTestSupport.h"
+#include "datalog/RecordingDocument.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace nb::test {
+
+class DatalogSettings : public PlantSettings {
+public:
+    DatalogSettings()
+        : PlantSettings("[Config]\r\nDataBufferSize=64\r\nVisValuesStartID=40\r\nVisValuesCount=16\r\n"
+                        "[global]\r\nTestMode=0\r\n")
+    {
+        m_dataFolder = folder() + QStringLiteral("/dl");
+        QDir().mkpath(m_dataFolder);
+        settings().RegistryKey().SetString(QStringLiteral("Environment"), QStringLiteral("DL_PATH"), m_dataFolder);
+    }
+    ~DatalogSettings()
+    {
+        settings().RegistryKey().DeleteSubkey(QStringLiteral("Environment"));
+        for (const char* name : {"DataLoggingRate", "DataLoggingTime", "DataLoggingAutostart", "DataLoggingAutosave",
+                                 "DataLoggingAutosaveFile"})
+            settings().RegistryKey().DeleteValue(QLatin1String(name));
+    }
+    QString file(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+    QString dataFolder() const { return m_dataFolder; }
+
+private:
+    QString m_dataFolder;
+};
+
+// A document around a plant that counts the samples it is asked for and can hold a sample
+// until the test lets it go.
+class TestDocument : public CRecordingDocument {
+public:
+    explicit TestDocument(CBasePlant* plant) : m_plant(plant) {}
+    CBasePlant* GetPlant() const override { return m_plant; }
+    void TakeSample(int kind) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_held; });
+        }
+        CRecordingDocument::TakeSample(kind);
+        kinds.push(kind);
+        ++samples;
+    }
+    // Samples that start from now on wait until Release.
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    int Entered() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+    struct Kinds {
+        void push(int kind)
+        {
+            std::lock_guard lock(mutex);
+            seen.push_back(kind);
+        }
+        std::vector<int> all() const
+        {
+            std::lock_guard lock(mutex);
+            return seen;
+        }
+        mutable std::mutex mutex;
+        std::vector<int> seen;
+    } kinds;
+    std::atomic<int> samples{0};
+
+private:
+    CBasePlant* m_plant;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    int m_entered = 0;
+};
+
+inline QString recordingFixture(const char* name)
+{
+    return QStringLiteral(NB_TEST_FIXTURES "/recording/") + QLatin1String(name);
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The words of one recorded value over the whole recording, with their time stamps.
+inline std::vector<uint16_t> recordedWords(const CBaseTool* tool, uint16_t id, std::vector<double>* times = nullptr)
+{
+    int position = -1;
+    int count = 0;
+    int width = 0;
+    if (!tool->ReadRecordedChannel(id, position, nullptr, nullptr, &count, &width) || width == 0)
+        return {};
+    std::vector<uint16_t> words(size_t(count), 0);
+    std::vector<double> stamps(size_t(count / width), 0.0);
+    position = -1;
+    if (!tool->ReadRecordedChannel(id, position, words.data(), stamps.data(), &count, &width))
+        return {};
+    words.resize(size_t(count));
+    if (times)
+        *times = stamps;
+    return words;
+}
+
+} // namespace nb::test
