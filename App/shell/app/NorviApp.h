@@ -1,0 +1,128 @@
+#pragma once
+#include "app/CommandLineInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace nb {
+
+class CAppSettings;
+class CDocumentFrame;
+class CInfoTemplateText;
+class CMainFrame;
+class CNorviDoc;
+class CProductInfo;
+class CUserRights;
+class CViewNavigator;
+class ScopedModelSettings;
+
+// The main program's application object: reads the product information, sets up the settings,
+// the rights, the log and the language library, makes the document and its main frame, opens
+// the start-up plant file and owns what every subsystem reaches through the accessors below.
+// One instance, made on the user-interface thread before InitInstance; the accessors answer it
+// from any thread (what they return is made before any thread starts and lives until exit).
+//
+// Start-up ends in one of three ways: false (the program ends), true without a window (the
+// automation switch), true with the main frame shown.
+class CNorviApp : public QObject {
+    Q_OBJECT
+public:
+    // The frame made for the document: its window, what the document needs of it, and the
+    // CMainFrame (may be null, for frames of tests).
+    struct FrameParts {
+        QWidget* window = nullptr;
+        CDocumentFrame* documentFrame = nullptr;
+        CMainFrame* mainFrame = nullptr;
+    };
+    using FrameFactory = std::function<FrameParts(CNorviDoc& document)>;
+
+    // Commands of the application.
+    enum : unsigned {
+        ID_FILE_NEW = 57600,
+        ID_FILE_OPEN = 57601,
+        ID_FILE_PRINT_SETUP = 57606,
+        ID_APP_ABOUT = 57664,
+        ID_HELP_TIPS = 105,
+    };
+
+    explicit CNorviApp(QObject* parent = nullptr);
+    // Frees the language library; deletes the frame and document, the settings, the rights, the
+    // global formatter and the product information, in this order.
+    ~CNorviApp() override;
+    CNorviApp(const CNorviApp&) = delete;
+    CNorviApp& operator=(const CNorviApp&) = delete;
+
+    // How the main frame is made; the application's CMainFrame unless set before InitInstance.
+    void SetFrameFactory(FrameFactory factory) { m_frameFactory = std::move(factory); }
+    template <class Frame>
+    void SetFrameClass()
+    {
+        m_frameFactory = [](CNorviDoc& document) {
+            auto* frame = new Frame(document);
+            return FrameParts{frame, frame, frame};
+        };
+    }
+
+    // Start-up in its order; arguments without the program name. False: the program ends.
+    bool InitInstance(const QStringList& arguments);
+    // Frees the language library and the frame; answers the exit code.
+    int ExitInstance();
+
+    // Opens a plant file as the open command does; false when the document refuses it.
+    bool OpenDocumentFile(const QString& path);
+    void OnFileNew();
+    // The open-file dialog with the plant filter, then the open.
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+    void OnHelpTips();
+
+    CAppSettings* GetAppSettings() const { return m_settings.get(); }
+    CUserRights* GetUserRights() const { return m_rights.get(); }
+    CProductInfo* GetProductInfo() const { return m_product.get(); }
+    CNorviDoc* GetDocument() const { return m_document.get(); }
+    CMainFrame* GetMainFrame() const { return m_frame.mainFrame; }
+    CDocumentFrame* GetDocumentFrame() const { return m_frame.documentFrame; }
+    // The main window once start-up has shown it; null before and in automation mode.
+    QWidget* GetMainWindow() const { return m_mainWindow; }
+    // Whether start-up ran with the Embedding or Automation switch.
+    bool IsAutomationStart() const { return m_automation; }
+    // The language library's handle (dlopen), null when the program's own resources are used.
+    void* GetLanguageLibrary() const { return m_languageLibrary; }
+    QString GetHelpFilePath() const { return m_helpFile; }
+    const CCommandLineInfo& GetCommandLine() const { return m_commandLine; }
+
+private:
+    bool loadLanguageLibrary();
+    bool createFrame();
+    bool processShellCommand(const CCommandLineInfo& info);
+
+    FrameFactory m_frameFactory;
+    void* m_languageLibrary = nullptr;
+    std::unique_ptr<CUserRights> m_rights;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CProductInfo> m_product;
+    std::unique_ptr<ScopedModelSettings> m_modelSettings;
+    std::unique_ptr<CNorviDoc> m_document;
+    FrameParts m_frame;
+    QWidget* m_mainWindow = nullptr;
+    bool m_automation = false;
+    QString m_helpFile;
+    CCommandLineInfo m_commandLine;
+};
+
+// The running application object (null before it is made and after it is gone).
+CNorviApp* GetApp();
+CAppSettings* GetAppSettings();
+CUserRights* GetUserRights();
+// The main frame; null while there is none (automation start, tests without a frame).
+CMainFrame* GetMainFrame();
+CViewNavigator* GetViewNavigator();
+
+} // namespace nb
