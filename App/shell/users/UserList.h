@@ -1,0 +1,101 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
+
+class QListWidget;
+
+namespace nb {
+
+// The user file "system.dat" in memory: one 48-byte record per user in file order.
+//
+// Layout (little-endian): record count (uint16), then per record the name (30 bytes) and the
+// password (10 bytes), each a zero-terminated Windows-1252 text with every byte bitwise
+// inverted (a text that fills its field has no terminator), blocked (int32, 0 free) and level
+// (int32, 0 administrator, 1, 2). Passwords are stored in upper case.
+//
+// Records keep their bytes as read, so saving a loaded file writes it back byte for byte; new
+// records fill the bytes after a terminator with zeros. Names compare without regard to case.
+//
+// Load opens the file read-only. A file that could not be loaded is never saved over: Save
+// refuses until a load succeeded (or the list was started empty with Clear). Save writes a
+// temporary file readable by its owner only and renames it over the user file.
+class CUserList {
+public:
+    static constexpr int NAME_SIZE = 30;
+    static constexpr int PASSWORD_SIZE = 10;
+    static constexpr int RECORD_SIZE = 48;
+
+    enum class LoadResult {
+        Ok,          // read, or no file yet (empty list)
+        CannotOpen,  // the file exists but cannot be read
+        Truncated,   // fewer bytes than the count announces
+    };
+    // CheckLogin answers.
+    enum : int { LOGIN_UNKNOWN = -1, LOGIN_BLOCKED = -2 };
+
+    struct Record {
+        QByteArray bytes; // RECORD_SIZE bytes as stored (name and password inverted)
+        QString Name() const;
+        QString Password() const;
+        qint32 Blocked() const;
+        qint32 Level() const;
+    };
+
+    // The user file where the program keeps it: beside the program when that folder is
+    // writable, else in the user's data folder.
+    static QString DefaultFile();
+
+    explicit CUserList(QString file = DefaultFile());
+
+    const QString& GetFile() const { return m_file; }
+
+    // Replaces the list by the file's records; a missing file gives an empty list.
+    LoadResult Load();
+    // Writes the list; false (and the file untouched) when the last load failed or the file
+    // could not be written and renamed.
+    bool Save();
+    // Shows the message for a failed load or save (the file name in it).
+    void ReportLoadError(LoadResult result) const;
+    void ReportSaveError() const;
+    bool LoadFailed() const { return m_loadFailed; }
+    // Starts an empty list that may be saved over the file (a new installation).
+    void Clear();
+
+    // Index of the user; -1 when there is none.
+    int Find(const QString& name) const;
+    bool Exists(const QString& name) const { return Find(name) >= 0; }
+    bool GetUser(const QString& name, bool& blocked, int& level) const;
+    bool SetUserRights(const QString& name, bool blocked, int level);
+    // Appends a user; false when the name exists, is empty, or a text does not fit its field
+    // in Windows-1252. The password is stored upper-cased.
+    bool Add(const QString& name, const QString& password, bool blocked, int level);
+    bool Remove(const QString& name);
+    bool HasFreeAdministrator() const;
+    // The user's level; LOGIN_UNKNOWN for an unknown name or a wrong password (ignoring case),
+    // LOGIN_BLOCKED for a blocked user.
+    int CheckLogin(const QString& name, const QString& password) const;
+
+    QStringList Names() const;
+    void FillListBox(QListWidget* list) const;
+
+    int GetCount() const { return int(m_records.size()); }
+    const Record& GetRecord(int index) const { return m_records.at(std::size_t(index)); }
+
+    // Case-insensitive name comparison used everywhere users are matched.
+    static bool SameName(const QString& a, const QString& b);
+    // Upper case character by character, so that the text keeps its length.
+    static QString UpperCase(const QString& text);
+    // Whether a text can be stored in a field of this size (Windows-1252, no zero byte).
+    static bool FitsField(const QString& text, int size);
+
+private:
+    QString m_file;
+    std::vector<Record> m_records;
+    bool m_loadFailed = false;
+};
+
+} // namespace nb
