@@ -1,0 +1,194 @@
+// The short-term-storage recorder: its thread with a period of a few milliseconds on a clock of
+// the test's own, the buffer windows, saving a recording with its protocol row, replacing a file
+// of the same name, and refusing names outside the data-logging folder.
+#include "RecordingMessageService.h"
+#include "TestPlant.h"
+#include "WaitUntil.h"
+#include "datalog/DatalogTestSupport.h"
+#include "datalog/DataLoggingFile.h"
+#include "datalog/WriterFile.h"
+#include "recording/STSCyclicBuffer.h"
+#include "shortterm/StsRecorder.h"
+#include "values/BaseValueMultitext.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <sys/stat.h>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+// Every step of the recorder asks the monotonic clock once: each answer is a second later.
+class SteppingClock : public StsClock {
+public:
+    int64_t MonotonicMs() const override { return m_ms.fetch_add(1000); }
+    int64_t WallSeconds() const override { return 1'700'000'000 + m_ms.load() / 1000; }
+
+private:
+    mutable std::atomic<int64_t> m_ms{0};
+};
+
+// Devices 1 and 2 record words 41 and 42.
+struct StsPlant : TestPlant {
+    StsPlant()
+    {
+        addMachine(QStringLiteral("M1"));
+        for (uint16_t device : {1, 2}) {
+            CBaseTool* tool = addTool(0, device);
+            for (uint16_t id : {41, 42}) {
+                auto* value = new CBaseValueMultitext(id, VALUE_READABLE, tool);
+                value->SetMask(0xFFFF);
+                tool->GetRecordedValues().Add(value);
+            }
+            tool->BuildRecordMaps();
+        }
+    }
+    const CSTSCyclicBuffer* buffer(int tool) const
+    {
+        return dynamic_cast<const CSTSCyclicBuffer*>(tools.at(size_t(tool))->GetRecordingBuffer(RECORDING_STS));
+    }
+};
+
+struct Fixture : testing::Test {
+    void SetUp() override
+    {
+        CAppSettings& s = settings.settings();
+        const QString trigger = QStringLiteral("Trigger");
+        for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"SamplingRate", "1"}, {"HoldBackTime", "3"}, {"FollowUpTime", "4"}, {"AtIssueTime", "1"},
+                 {"DeviceNo", "1"}, {"Mode", "2"}, {"Operator", "5"}, {"ID", "41"}, {"Bitmask", "7"},
+                 {"Filename", "sts_%H%M%S.llo"}, {"ToolDescription", "M1 - G1"}, {"ActivationDescription", "'41' = 7"}})
+            s.WriteIniString(QLatin1String(key), QLatin1String(value), trigger);
+    }
+    DatalogSettings settings;
+    RecordingMessageService messages;
+    ScopedMessageService inForce{&messages};
+    StsPlant p;
+    TestDocument document{&p.plant};
+    SteppingClock clock;
+};
+
+using StsRecorderTest = Fixture;
+
+int64_t inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int64_t(st.st_ino) : -1;
+}
+
+} // namespace
+
+TEST_F(StsRecorderTest, BuffersAndProtocolAreSetUpFromTheSection)
+{
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    EXPECT_EQ(recorder.GetSettings().HoldBackTime, 3);
+    EXPECT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+    // span / interval + 1 records, the hold-back window active until triggered.
+    ASSERT_NE(p.buffer(0), nullptr);
+    EXPECT_EQ(p.buffer(0)->GetCapacity(), 8);
+    recorder.SetBufferWindow();
+    EXPECT_EQ(p.buffer(0)->GetActiveCapacity(), 4);
+    EXPECT_TRUE(recorder.GetProtocol().IsOpen());
+    EXPECT_EQ(recorder.GetProtocol().GetPath(), settings.file(QStringLiteral("STS.log")));
+
+    // The dialog's block is written back and used at once.
+    TriggerSettings changed = recorder.GetSettings();
+    changed.FollowUpTime = 10;
+    ASSERT_TRUE(recorder.SetSettings(changed));
+    EXPECT_EQ(ReadTriggerSettings(settings.settings()).FollowUpTime, 10);
+    EXPECT_EQ(recorder.GetSettings(), changed);
+}
+
+TEST_F(StsRecorderTest, ATriggerOnItsThreadSavesARecordingWithItsRow)
+{
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    recorder.SetPeriodMilliseconds(2);
+    p.tools[0]->SetWord(41, 7);
+    p.tools[0]->SetWord(42, 1234);
+    EXPECT_EQ(recorder.CheckTrigger(), 1);
+    EXPECT_EQ(recorder.IsRunning(), 0);
+    ASSERT_EQ(recorder.Start(RECORDING_NEW), 1);
+    EXPECT_EQ(recorder.Start(RECORDING_NEW), 1); // running already
+    EXPECT_EQ(recorder.IsRunning(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.GetSavedCount() >= 1; }));
+    // Condition gone: the machine comes back to idle and records again.
+    p.tools[0]->SetWord(41, 0);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() == 0 && recorder.IsRecording(); }));
+    EXPECT_EQ(recorder.Stop(), 1);
+    EXPECT_EQ(recorder.IsRunning(), 0);
+    for (int kind : document.kinds.all())
+        ASSERT_EQ(kind, RECORDING_STS);
+
+    const QString saved = recorder.GetLastSavedFile();
+    EXPECT_TRUE(saved.startsWith(settings.dataFolder() + QStringLiteral("/sts_"))) << saved.toStdString();
+    std::unique_ptr<CWriterFile> read = ReadDataLoggingFile(saved);
+    ASSERT_NE(read, nullptr);
+
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ID, 1);
+    EXPECT_EQ(rows[0].Tool, QStringLiteral("M1 - G1"));
+    EXPECT_EQ(rows[0].Event, QStringLiteral("'41' = 7"));
+    EXPECT_EQ(rows.back().File, saved);
+    EXPECT_EQ(rows[0].EndTime - rows[0].StartTime, 7);
+    EXPECT_LT(rows[0].EventTime, rows[0].EndTime);
+    EXPECT_TRUE(messages.boxes().empty());
+
+    // The state survives a stop and a start.
+    p.tools[0]->SetWord(41, 7);
+    ASSERT_EQ(recorder.Start(RECORDING_REUSE), 1);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() >= 1; }));
+    recorder.Stop();
+    const int state = recorder.GetTriggerState();
+    ASSERT_EQ(recorder.Start(RECORDING_REUSE), 1);
+    recorder.Stop();
+    EXPECT_GE(recorder.GetTriggerState(), state == 0 ? 0 : 1);
+}
+
+TEST_F(StsRecorderTest, ASecondSaveUnderTheSameNameReplacesTheFile)
+{
+    settings.settings().WriteIniString(QStringLiteral("Filename"), QStringLiteral("same.llo"), QStringLiteral("Trigger"));
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    ASSERT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+    document.TakeSample(RECORDING_STS);
+    ASSERT_EQ(recorder.SaveRecording(), 1);
+    const QString path = settings.dataFolder() + QStringLiteral("/same.llo");
+    const int64_t first = inode(path);
+    ASSERT_GE(first, 0);
+    // Kept open, as a reader that has the file mapped keeps it.
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const QByteArray before = reader.readAll();
+    document.TakeSample(RECORDING_STS);
+    ASSERT_EQ(recorder.SaveRecording(), 1);
+    EXPECT_NE(inode(path), first);
+    reader.seek(0);
+    EXPECT_EQ(reader.readAll(), before);
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].ID, 2);
+    EXPECT_EQ(rows[1].File, path);
+}
+
+TEST_F(StsRecorderTest, ANameOutsideTheDataLoggingFolderIsRefused)
+{
+    settings.settings().WriteIniString(QStringLiteral("Filename"), QStringLiteral("../x_%H.llo"), QStringLiteral("Trigger"));
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    ASSERT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+    EXPECT_EQ(recorder.SaveRecording(), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_TRUE(QDir(settings.folder()).entryList({QStringLiteral("x_*")}).isEmpty());
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+    EXPECT_TRUE(rows.empty());
+}
