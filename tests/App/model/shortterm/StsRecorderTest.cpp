@@ -192,3 +192,24 @@ TEST_F(StsRecorderTest, ANameOutsideTheDataLoggingFolderIsRefused)
     ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
     EXPECT_TRUE(rows.empty());
 }
+
+TEST_F(StsRecorderTest, AnErrorOnTheThreadIsQueuedAndTheMachineGoesOn)
+{
+    settings.settings().WriteIniString(QStringLiteral("Filename"), QStringLiteral("sub/x_%H.llo"), QStringLiteral("Trigger"));
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    recorder.SetPeriodMilliseconds(2);
+    p.tools[0]->SetWord(41, 7);
+    ASSERT_EQ(recorder.Start(RECORDING_NEW), 1);
+    // Without this thread's events the box cannot come; the recorder still reaches its save and
+    // goes past it into the follow-up, never waiting for the user.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() >= 2 && !recorder.IsRecording(); }, 20000,
+                          Events::Queued));
+    EXPECT_TRUE(messages.boxes().empty());
+    ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
+    p.tools[0]->SetWord(41, 0);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() == 0 && recorder.IsRecording(); }));
+    recorder.Stop();
+    EXPECT_EQ(recorder.GetSavedCount(), 0);
+    EXPECT_TRUE(QDir(settings.dataFolder()).entryList({QStringLiteral("*.llo")}).isEmpty());
+}
