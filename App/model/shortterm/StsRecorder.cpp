@@ -128,8 +128,9 @@ int CStsRecorder::SetupBuffers(int mode)
             result = 0;
         }
     }
+    // Without a plant file the protocol would land in whatever folder is current.
     const CAppSettings* config = CModelSettings::Installed();
-    if (!config || !m_protocol->Open(config->GetStsLogFile()))
+    if (!config || config->GetIniFile().isEmpty() || !m_protocol->Open(config->GetStsLogFile()))
         result = 0;
     return result;
 }

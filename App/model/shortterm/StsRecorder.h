@@ -45,7 +45,8 @@ public:
 
     // Creates or resizes every device's short-term-storage buffer (mode RecordingMode: 0 at
     // plant open, 1 at start for new files), then opens the protocol named by [Trigger] LogFile.
-    // 0 when a device's buffer or the protocol failed (logged, or shown by the protocol), else 1.
+    // 0 when a device's buffer or the protocol failed (logged, or shown by the protocol) or no
+    // plant file is set, else 1.
     int SetupBuffers(int mode);
     // 1 when running already; else the buffers are set up with the mode and the thread started:
     // 0 when it cannot be created.

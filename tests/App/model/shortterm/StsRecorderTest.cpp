@@ -102,6 +102,13 @@ TEST_F(StsRecorderTest, BuffersAndProtocolAreSetUpFromTheSection)
     ASSERT_TRUE(recorder.SetSettings(changed));
     EXPECT_EQ(ReadTriggerSettings(settings.settings()).FollowUpTime, 10);
     EXPECT_EQ(recorder.GetSettings(), changed);
+
+    // Without a plant file there is no folder for the protocol.
+    recorder.Stop();
+    settings.settings().SetIniFile(QString());
+    EXPECT_EQ(recorder.SetupBuffers(RECORDING_REUSE), 0);
+    EXPECT_EQ(recorder.GetProtocol().GetPath(), settings.file(QStringLiteral("STS.log")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("STS.log")));
 }
 
 TEST_F(StsRecorderTest, ATriggerOnItsThreadSavesARecordingWithItsRow)
