@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <functional>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,20 +36,6 @@ struct Recorder {
         return c;
     }
 };
-
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 int g_item = 0;
 
@@ -152,6 +137,21 @@ TEST(BackgroundTaskTest, ErrorsFinalOrNot)
 
 TEST(BackgroundTaskTest, OneJobAtATimeAndRestart)
 {
+    Recorder r;
+    CBackgroundTask task(&r.target);
+    Event release(true);
+    ASSERT_EQ(task.Start([&](void*) { release.wait(); task.NotifyFinished(); return 0u; }, nullptr), 1);
+    EXPECT_EQ(task.Start([](void*) { return 0u; }, nullptr), 0);
+    EXPECT_EQ(task.Start(nullptr, nullptr), 0);
+    release.set();
+    task.Stop(true);
+    task.Reset();
+    ASSERT_EQ(task.Start([&](void*) { task.NotifyFinished(); return 0u; }, nullptr), 1);
+    task.Stop(true);
+    r.pump();
+    EXPECT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_FINISHED, TASK_STARTED, TASK_FINISHED}));
+}
+
 TEST(BackgroundTaskTest, AStartOnTheFinishedNotificationAlwaysStarts)
 {
     // The job's thread may still be returning when its TASK_FINISHED arrives; the restart made
@@ -215,21 +215,6 @@ TEST(BackgroundTaskTest, AStoppedOrFailedJobCanBeStartedAgainAtOnce)
         EXPECT_EQ(answered, 1) << c.what;
         task.Stop(true);
     }
-}
-
-    Recorder r;
-    CBackgroundTask task(&r.target);
-    Event release(true);
-    ASSERT_EQ(task.Start([&](void*) { release.wait(); task.NotifyFinished(); return 0u; }, nullptr), 1);
-    EXPECT_EQ(task.Start([](void*) { return 0u; }, nullptr), 0);
-    EXPECT_EQ(task.Start(nullptr, nullptr), 0);
-    release.set();
-    task.Stop(true);
-    task.Reset();
-    ASSERT_EQ(task.Start([&](void*) { task.NotifyFinished(); return 0u; }, nullptr), 1);
-    task.Stop(true);
-    r.pump();
-    EXPECT_EQ(r.codes(), (std::vector<intptr_t>{TASK_STARTED, TASK_FINISHED, TASK_STARTED, TASK_FINISHED}));
 }
 
 TEST(BackgroundTaskTest, DestroyingARunningTaskStopsAndJoinsIt)
@@ -362,5 +347,5 @@ TEST(WindowNotifyListTest, NotifyFromAWorkerPosts)
     list.Add(&a.target);
     std::thread([&] { list.Notify(true); }).join();
     EXPECT_TRUE(a.got.empty());
-    ASSERT_TRUE(waitFor([&] { return a.got.size() == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return a.got.size() == 1; }));
 }

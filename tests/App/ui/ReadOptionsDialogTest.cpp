@@ -4,6 +4,7 @@
 #include "WaitUntil.h"
 #include "RecordingMessageService.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -19,6 +20,8 @@ namespace {
 
 TEST(ReadOptionsDialog, EndsWithTheTask)
 {
+    RecordingMessageService boxes;
+    ScopedMessageService scoped(&boxes);
     struct Case {
         const char* name;
         unsigned (*job)(CBackgroundTask*);
@@ -26,13 +29,6 @@ TEST(ReadOptionsDialog, EndsWithTheTask)
     } const cases[] = {
         {"finished", [](CBackgroundTask* t) { t->NotifyFinished(); return 0u; }, IDOK},
         {"stopped", [](CBackgroundTask* t) { t->NotifyStopped(); return 0u; }, IDCANCEL},
-        // A failed value is reported and the read goes on to its end.
-        {"item failed", [](CBackgroundTask* t) {
-             t->NotifyItemFailed(nullptr);
-             t->NotifyError(-5, false);
-             t->NotifyFinished();
-             return 0u;
-         }, IDOK},
     };
     for (const Case& c : cases) {
         int starts = 0;
@@ -44,6 +40,44 @@ TEST(ReadOptionsDialog, EndsWithTheTask)
         EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
         EXPECT_EQ(starts, 1);
     }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(ReadOptionsDialog, FailedValuesNeitherEndTheReadNorShowAMessage)
+{
+    RecordingMessageService boxes;
+    ScopedMessageService scoped(&boxes);
+    std::atomic<bool> failuresPosted{false};
+    std::atomic<bool> release{false};
+    CReadOptionsDialog dialog([&](CBackgroundTask* task) {
+        return task->Start(
+            [&, task](void*) {
+                task->NotifyItemFailed(nullptr);
+                task->NotifyError(-5, false);
+                failuresPosted = true;
+                // The rest of the read waits until the dialog has handled the failures.
+                test::WaitUntil([&] { return release.load(); });
+                task->NotifyFinished();
+                return 0u;
+            },
+            nullptr);
+    });
+    bool openAfterFailures = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
+        if (!failuresPosted)
+            return;
+        look.stop();
+        // Hands the failure messages to the dialog now, before the read can finish.
+        QCoreApplication::sendPostedEvents();
+        openAfterFailures = dialog.isVisible();
+        release = true;
+    });
+    look.start(1);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    release = true;
+    EXPECT_TRUE(openAfterFailures);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST(ReadOptionsDialog, CancelAsksTheReadToStop)

@@ -37,18 +37,6 @@ struct Vci3Driver {
     static int openBoards() { return Vci3::OpenDevices(); }
 };
 
-// Polls a condition another thread makes true; the interval only spaces the looks.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 template <typename Driver>
 class CanDriverFixture : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 #include "ComTestSupport.h"
 #include "RecordingMessageService.h"
 
-#include <QProcess>
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,7 @@ constexpr int kWrongAnswer = -23;
 
 int regdriver(const QStringList& arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(NB_REGDRIVER), arguments);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().constData();
-    return p.exitCode();
+    return RunChildProcess(QStringLiteral(NB_REGDRIVER), arguments);
 }
 
 class ComEndToEndTest : public ::testing::Test {
@@ -45,7 +41,7 @@ protected:
     // cleared.
     bool waitForRounds(const std::vector<const CBaseValue*>& values, int n)
     {
-        return waitUntil([&] {
+        return WaitUntil([&] {
             return std::all_of(values.begin(), values.end(), [&](const CBaseValue* v) {
                 return m_target.count(TASK_ITEMDONE, TaskMessages::item(v)) >= n;
             });
@@ -54,16 +50,16 @@ protected:
 
     // Plants live until the manager is gone, so a failing test never leaves the polling thread
     // on values that no longer exist.
-    TestPlant& makePlant(int devices, int machines = 1)
+    PolledPlant& makePlant(int devices, int machines = 1)
     {
-        return *m_plants.emplace_back(std::make_unique<TestPlant>(devices, machines));
+        return *m_plants.emplace_back(std::make_unique<PolledPlant>(devices, machines));
     }
 
     RegistryFolder m_registry;
     RecordingMessageService m_boxes;
     ScopedMessageService m_boxScope{&m_boxes};
     std::unique_ptr<PlantSettings> m_settings;
-    std::vector<std::unique_ptr<TestPlant>> m_plants;
+    std::vector<std::unique_ptr<PolledPlant>> m_plants;
     TaskMessages m_target;
     std::unique_ptr<CComManager> m_manager;
 };
@@ -72,7 +68,7 @@ TEST_F(ComEndToEndTest, DemonstrationDriverPollsAPlantOfSeveralDevices)
 {
     ASSERT_EQ(regdriver({kPescaryLibrary}), 0);
     openPlant(plantFile(1));
-    TestPlant& plant = makePlant(6, 3);
+    PolledPlant& plant = makePlant(6, 3);
     // The product key of the INSTALL.INI beside the program.
     m_manager = std::make_unique<CComManager>(m_target.ref());
     plant.registerPolling(*m_manager);
@@ -92,7 +88,7 @@ TEST_F(ComEndToEndTest, DemonstrationDriverPollsAPlantOfSeveralDevices)
         EXPECT_EQ(m_manager->Disconnect(), 0);
         EXPECT_EQ(m_manager->IsConnected(), 0);
         EXPECT_FALSE(m_manager->IsPolling());
-        ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
         EXPECT_EQ(m_target.count(TASK_STARTED), 1);
         EXPECT_EQ(m_target.count(TASK_ERROR), 0);
         // The demonstration driver delivers no words: the blocks count as read, the image stays.
@@ -130,7 +126,7 @@ TEST_F(ComEndToEndTest, TheWordImagesFollowTheTestDriversDevices)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(1));
-    TestPlant& plant = makePlant(3);
+    PolledPlant& plant = makePlant(3);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);
@@ -144,7 +140,7 @@ TEST_F(ComEndToEndTest, TheWordImagesFollowTheTestDriversDevices)
             EXPECT_EQ(plant.tools[size_t(d)]->ReadWord(40 + i), device * 1000 + 40 + i) << device;
         // The control word arrived at the device.
         int word = 0;
-        EXPECT_EQ(m_manager->ReadInteger(device, TestPlant::kControlId, &word), 0);
+        EXPECT_EQ(m_manager->ReadInteger(device, PolledPlant::kControlId, &word), 0);
         EXPECT_EQ(word & 0xFFFF, 100 + d);
     }
 
@@ -153,7 +149,7 @@ TEST_F(ComEndToEndTest, TheWordImagesFollowTheTestDriversDevices)
     m_target.all.clear();
     ASSERT_TRUE(waitForRounds({plant.control(1)}, 2));
     int word = 0;
-    EXPECT_EQ(m_manager->ReadInteger(2, TestPlant::kControlId, &word), 0);
+    EXPECT_EQ(m_manager->ReadInteger(2, PolledPlant::kControlId, &word), 0);
     EXPECT_EQ(word & 0xFFFF, 0x4321);
     EXPECT_EQ(m_manager->Disconnect(), 0);
     EXPECT_TRUE(m_boxes.boxes().empty());
@@ -183,7 +179,7 @@ TEST_F(ComEndToEndTest, TestDriverErrorPaths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openPlant(plantFile(1, c.useEcho, "[TestDriver]\r\n" + c.settings));
-        TestPlant& plant = makePlant(2);
+        PolledPlant& plant = makePlant(2);
         m_target.all.clear();
         m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
         plant.registerPolling(*m_manager);
@@ -191,9 +187,9 @@ TEST_F(ComEndToEndTest, TestDriverErrorPaths)
         ASSERT_EQ(m_manager->Connect(), 0);
         EXPECT_EQ(m_manager->IsConnected(), c.settings.startsWith("ConnectedState") ? 2 : 1);
         // Two rounds at least: each block read and each control write twice.
-        ASSERT_TRUE(waitUntil([&] { return m_manager->GetServedCount() >= 8; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= 8; }));
         EXPECT_EQ(m_manager->Disconnect(), 0);
-        ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
 
         const std::vector<intptr_t> errors = m_target.params(TASK_ERROR);
         for (int d = 0; d < 2; ++d) {
@@ -223,7 +219,7 @@ TEST_F(ComEndToEndTest, ADriverThatCannotConnectStartsNoPolling)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(1, 0, "[TestDriver]\r\nConnectResult=7\r\n"));
-    TestPlant& plant = makePlant(1);
+    PolledPlant& plant = makePlant(1);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);
@@ -239,7 +235,7 @@ TEST_F(ComEndToEndTest, SlowRequestsEndBeforeTheDriverDisconnects)
 {
     registerDriver(kTest, kTestDriverLibrary);
     openPlant(plantFile(0, 0, "[TestDriver]\r\nAnswerDelay=10\r\n"));
-    TestPlant& plant = makePlant(2);
+    PolledPlant& plant = makePlant(2);
     m_manager = std::make_unique<CComManager>(m_target.ref(), kProductKey);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kTest), 0);
@@ -250,7 +246,7 @@ TEST_F(ComEndToEndTest, SlowRequestsEndBeforeTheDriverDisconnects)
 
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(m_manager->Connect(), 0);
-        ASSERT_TRUE(waitUntil([&] { return m_manager->GetServedCount() >= uint64_t(3 * (round + 1)); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= uint64_t(3 * (round + 1)); }));
         EXPECT_EQ(m_manager->Disconnect(), 0);
         const int sent = requestCount();
         pumpEvents(50);

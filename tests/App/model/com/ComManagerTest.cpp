@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
-#include <thread>
 
 using namespace nb;
 using namespace nb::test;
@@ -47,9 +45,9 @@ protected:
 
     // Plants live until the manager is gone, so a failing test never leaves the polling thread
     // on values that no longer exist.
-    TestPlant& makePlant(int devices, int machines = 1)
+    PolledPlant& makePlant(int devices, int machines = 1)
     {
-        return *m_plants.emplace_back(std::make_unique<TestPlant>(devices, machines));
+        return *m_plants.emplace_back(std::make_unique<PolledPlant>(devices, machines));
     }
 
     RegistryFolder m_registry;
@@ -57,7 +55,7 @@ protected:
     ScopedMessageService m_boxScope{&m_boxes};
     RecordingLog m_log;
     std::unique_ptr<PlantSettings> m_settings = std::make_unique<PlantSettings>(plantFile(5));
-    std::vector<std::unique_ptr<TestPlant>> m_plants;
+    std::vector<std::unique_ptr<PolledPlant>> m_plants;
     TaskMessages m_target;
     std::unique_ptr<CComManager> m_manager;
 };
@@ -283,9 +281,9 @@ TEST_F(ComManagerTest, ConnectWhilePollingDoesNothingAndAnswersSuccess)
     EXPECT_TRUE(m_manager->IsPolling());
     EXPECT_EQ(m_manager->Connect(), 0);
     EXPECT_EQ(m_log.lines("Connect").size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_STARTED) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STARTED) >= 1; }));
     EXPECT_EQ(m_manager->Disconnect(), 0);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_STOPPED) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) >= 1; }));
     pumpEvents();
     EXPECT_EQ(m_target.count(TASK_STARTED), 1);
     EXPECT_EQ(m_target.count(TASK_STOPPED), 1);
@@ -299,14 +297,14 @@ TEST_F(ComManagerTest, DisconnectEndsThePollingThreadBeforeTheDriverDisconnects)
 {
     // No pause between requests, and every request takes a while.
     useSettings(plantFile(0));
-    TestPlant& plant = makePlant(3);
+    PolledPlant& plant = makePlant(3);
     plant.registerPolling(*m_manager);
     m_log.set("Delay", 15);
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(m_manager->Connect(), 0);
         const uint64_t before = m_manager->GetServedCount();
-        ASSERT_TRUE(waitUntil([&] { return m_manager->GetServedCount() >= before + 4; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= before + 4; }));
         EXPECT_EQ(m_manager->Disconnect(), 0);
         EXPECT_FALSE(m_manager->IsPolling());
 
@@ -332,6 +330,8 @@ TEST_F(ComManagerTest, AnEmptyListWithoutPauseStillStops)
     EXPECT_EQ(m_manager->Disconnect(), 0);
     EXPECT_EQ(m_manager->GetServedCount(), 0u);
     EXPECT_TRUE(deviceCalls().empty());
+}
+
 TEST_F(ComManagerTest, WithoutPauseAnEmptyListIsWaitedOnUntilARequestComes)
 {
     auto& plant = makePlant(1);
@@ -353,11 +353,9 @@ TEST_F(ComManagerTest, WithoutPauseAnEmptyListIsWaitedOnUntilARequestComes)
     EXPECT_EQ(once->GetRaw(0), 1007);
 }
 
-}
-
 TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
 {
-    TestPlant& plant = makePlant(2);
+    PolledPlant& plant = makePlant(2);
     // A device that is not read cyclically (CANREAD 0) and a write-only remote-control value.
     CBaseTool* silent = plant.tools[1];
     silent->GetStatusBlock()->SetFlags(0);
@@ -374,9 +372,9 @@ TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
 
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
     ASSERT_EQ(m_manager->Connect(), 0);
-    ASSERT_TRUE(waitUntil([&] { return m_manager->GetServedCount() >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= 10; }));
     ASSERT_EQ(m_manager->Disconnect(), 0);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
 
     // Order of the list: the blocks, then the control values in map order (5, 6 of device 1,
     // then 5 of device 2), then the one-off read.
@@ -410,12 +408,12 @@ TEST_F(ComManagerTest, ThePollingThreadServesTheListInTurn)
 
 TEST_F(ComManagerTest, PollingErrorsArePostedAndThePollingGoesOn)
 {
-    TestPlant& plant = makePlant(2);
+    PolledPlant& plant = makePlant(2);
     plant.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
     m_log.set("Result", -1013);
     ASSERT_EQ(m_manager->Connect(), 0);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_ERROR) >= 6; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_ERROR) >= 6; }));
     ASSERT_EQ(m_manager->Disconnect(), 0);
     pumpEvents();
     for (intptr_t code : m_target.params(TASK_ERROR))
@@ -429,21 +427,18 @@ TEST_F(ComManagerTest, PollingErrorsArePostedAndThePollingGoesOn)
 
 TEST_F(ComManagerTest, ResultsAboutAClosedPlantAreDropped)
 {
-    auto plant = std::make_unique<TestPlant>(2);
+    auto plant = std::make_unique<PolledPlant>(2);
     plant->registerPolling(*m_manager);
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
     ASSERT_EQ(m_manager->Connect(), 0);
     // Results wait in the queue while the plant is closed, as the document closes it.
     const uint64_t start = m_manager->GetServedCount();
-    QDeadlineTimer deadline(10000);
-    while (m_manager->GetServedCount() < start + 6 && !deadline.hasExpired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GE(m_manager->GetServedCount(), start + 6);
+    ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= start + 6; }, 20000, Events::Queued));
     m_manager->GetRequestList().RemoveAll();
     ASSERT_EQ(m_manager->Disconnect(), 0);
     PlantGeneration::advance();
     plant.reset();
-    pumpEvents();
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
     EXPECT_EQ(m_target.count(TASK_ITEMDONE), 0);
     EXPECT_GE(m_target.droppedCount(), 6);
     // Messages that name no plant object still arrive.
@@ -451,17 +446,17 @@ TEST_F(ComManagerTest, ResultsAboutAClosedPlantAreDropped)
     EXPECT_EQ(m_target.count(TASK_STOPPED), 1);
 
     // The next plant's results arrive.
-    TestPlant& next = makePlant(1);
+    PolledPlant& next = makePlant(1);
     next.registerPolling(*m_manager);
     ASSERT_EQ(m_manager->Connect(), 0);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_ITEMDONE, TaskMessages::item(next.block(0))) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_ITEMDONE, TaskMessages::item(next.block(0))) >= 1; }));
     ASSERT_EQ(m_manager->Disconnect(), 0);
     m_manager->GetRequestList().RemoveAll();
 }
 
 TEST_F(ComManagerTest, SelectingUnloadingOrDestroyingWhileConnectedDisconnectsFirst)
 {
-    TestPlant& plant = makePlant(2);
+    PolledPlant& plant = makePlant(2);
     plant.registerPolling(*m_manager);
     std::vector<std::function<void()>> steps{
         [&] { EXPECT_EQ(m_manager->SelectDriver(kRecorder), 0); },
@@ -475,7 +470,7 @@ TEST_F(ComManagerTest, SelectingUnloadingOrDestroyingWhileConnectedDisconnectsFi
         ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
         ASSERT_EQ(m_manager->Connect(), 0);
         const uint64_t before = m_manager->GetServedCount();
-        ASSERT_TRUE(waitUntil([&] { return m_manager->GetServedCount() >= before + 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_manager->GetServedCount() >= before + 2; }));
         m_log.reset();
         steps[i]();
         // The polling thread may still have served a request before the disconnect; none after.
@@ -579,6 +574,8 @@ protected:
     }
     void TearDown() override
     {
+        // A read still held would keep the task from ending.
+        m_log.set("Hold", 0);
         m_task.Stop(true);
         ComManagerTest::TearDown();
     }
@@ -587,7 +584,7 @@ protected:
     {
         m_task.Reset();
         EXPECT_EQ(m_manager->StartReadValuesTask(&m_task, tool, &m_list, readAll), 1);
-        EXPECT_TRUE(waitUntil([&] { return m_target.count(TASK_FINISHED) + m_target.count(TASK_STOPPED) == 1; }));
+        EXPECT_TRUE(WaitUntil([&] { return m_target.count(TASK_FINISHED) + m_target.count(TASK_STOPPED) == 1; }));
         std::vector<std::pair<intptr_t, intptr_t>> out;
         for (const PostedMessage& m : m_target.all)
             if (m.wParam != TASK_STARTED)
@@ -596,7 +593,7 @@ protected:
     }
     intptr_t listed(int i) const { return TaskMessages::item(m_list.GetAt(i)); }
 
-    TestPlant m_plant{1};
+    PolledPlant m_plant{1};
     CBaseTool* m_tool = nullptr;
     CBaseNodeEnum m_list;
     CBackgroundTask m_task{m_target.ref()};
@@ -642,15 +639,20 @@ TEST_F(BatchReadTest, AFailingBaseValueEndsTheReadAndListedFailuresAreReportedOn
 
 TEST_F(BatchReadTest, AStoppedReadEndsWithTaskStopped)
 {
-    m_log.set("Delay", 40);
+    // The first read is held in the driver until the stop has been asked for, so the stop
+    // comes between the first and the second value however slowly the test runs.
+    m_log.set("Hold", 1);
     m_task.Reset();
     ASSERT_EQ(m_manager->StartReadValuesTask(&m_task, nullptr, &m_list, 1), 1);
-    ASSERT_TRUE(waitUntil([&] { return m_target.count(TASK_ITEMUPDATE) >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_log.lines("Held").empty(); }));
+    m_task.Stop(false);
+    m_log.set("Hold", 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) + m_target.count(TASK_FINISHED) == 1; }));
     m_task.Stop(true);
-    pumpEvents();
     EXPECT_EQ(m_target.count(TASK_STOPPED, TaskMessages::item(&m_task)), 1);
     EXPECT_EQ(m_target.count(TASK_FINISHED), 0);
-    EXPECT_LT(m_log.lines("ReadInteger").size(), 3u);
+    EXPECT_EQ(m_log.lines("ReadInteger"), (std::vector<std::string>{"ReadInteger 1 20"}));
+    EXPECT_EQ(m_target.count(TASK_ITEMUPDATE), 1);
     EXPECT_EQ(m_task.GetState(), CBackgroundTask::Stopped);
 }
 

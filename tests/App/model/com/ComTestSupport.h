@@ -12,10 +12,11 @@
 #include "MessageService.h"
 #include "MessageTarget.h"
 #include "ModelTestSupport.h"
+#include "TestPlant.h"
 #include "TestValues.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -47,18 +48,6 @@ inline bool isLoaded(const QString& path)
     if (!handle)
         return false;
     dlclose(handle);
-    return true;
-}
-
-// Processes posted events until the condition holds; false after the time limit.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     return true;
 }
 
@@ -176,28 +165,19 @@ inline bool isDeviceCall(const std::string& line)
 
 // A plant built in code: machines of tools, each with its status block registered as readable
 // and a remote-control value of flags 0x0003 at id 5 that holds a word and counts as set.
-struct TestPlant {
-    explicit TestPlant(int devices, int machines = 1)
+struct PolledPlant : TestPlant {
+    explicit PolledPlant(int devices, int machines = 1)
     {
         plant.SetNameText(QStringLiteral("Anlage"));
-        for (int m = 0; m < machines; ++m) {
-            auto* engine = new CBaseEngine(&plant);
-            engine->SetNameText(QStringLiteral("M%1").arg(m + 1));
-            plant.GetEngines().Add(engine);
-        }
+        for (int m = 0; m < machines; ++m)
+            addMachine(QStringLiteral("M%1").arg(m + 1));
         for (int d = 0; d < devices; ++d) {
-            CBaseEngine* engine = plant.GetEngines().GetEngine(d % machines);
-            auto* tool = new CBaseTool(engine);
-            tool->SetNameText(QStringLiteral("Gerät %1").arg(d + 1));
-            tool->SetDeviceNr(uint16_t(d + 1));
+            CBaseTool* tool = addTool(d % machines, uint16_t(d + 1), QStringLiteral("Gerät %1").arg(d + 1));
             tool->GetStatusBlock()->SetFlags(VALUE_READABLE);
             auto* control = new TestUint(kControlId, VALUE_READABLE | VALUE_WRITABLE, tool);
             control->SetRaw(uint16_t(100 + d), 0, 0xFFFF);
             control->SetValid(1);
             tool->SetRemoteControlValue(control);
-            engine->GetTools().Add(tool);
-            plant.GetTools().Add(tool);
-            tools.push_back(tool);
         }
     }
     CBaseValue* control(int d) const { return tools[size_t(d)]->GetRemoteControlValue(kControlId); }
@@ -209,8 +189,6 @@ struct TestPlant {
     }
 
     static constexpr uint16_t kControlId = 5;
-    CBasePlant plant;
-    std::vector<CBaseTool*> tools;
 };
 
 // Plant file values shared by the tests: word images of 64 words, status block 40..47.

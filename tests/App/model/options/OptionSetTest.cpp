@@ -8,10 +8,11 @@
 #include "NBException.h"
 #include "options/OptionDef.h"
 #include "options/OptionSet.h"
+#include "TestPlant.h"
 #include "values/ValueList.h"
 #include "../../../Util/RegistryTestFolder.h"
-
 #include "RecordingMessageService.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,23 +25,14 @@ using test::PlantSettings;
 
 // A plant with devices 1 and 2 (word images of 64 words, status block 40..47).
 struct OptionPlant {
-    OptionPlant()
-    {
-        auto* engine = new CBaseEngine(&plant);
-        plant.GetEngines().Add(engine);
-        for (uint16_t nr : {1, 2}) {
-            auto* tool = new CBaseTool(engine);
-            tool->SetDeviceNr(nr);
-            engine->GetTools().Add(tool);
-            plant.GetTools().Add(tool);
-        }
-        plant.CreateOptions();
-    }
+    OptionPlant() { plant.CreateOptions(); }
     COptionSet& options() { return *plant.GetOptionSet(); }
     CBaseTool* tool(int index) { return plant.GetTools().GetTool(index); }
 
+    // The settings are installed before the plant is made.
     PlantSettings settings;
-    CBasePlant plant;
+    test::TestPlant built{2};
+    CBasePlant& plant = built.plant;
 };
 
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& content)

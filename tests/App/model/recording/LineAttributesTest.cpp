@@ -4,6 +4,7 @@
 #include "values/BaseValueMultitext.h"
 #include "recording/LineAttributes.h"
 #include "ModelTestSupport.h"
+#include "TestPlant.h"
 
 #include <gtest/gtest.h>
 
@@ -236,12 +237,9 @@ TEST(LineAttributesTest, PlantTakesItsCurvesFromTheRegistry)
 TEST(LineAttributesTest, CurveValuesGoWithTheTreeOnly)
 {
     PlantSettings settings;
-    CBasePlant plant;
-    auto* engine = new CBaseEngine(&plant);
-    plant.GetEngines().Add(engine);
-    auto* tool = new CBaseTool(engine);
-    engine->GetTools().Add(tool);
-    plant.GetTools().Add(tool);
+    TestPlant built(1);
+    CBasePlant& plant = built.plant;
+    CBaseTool* tool = built.tools[0];
     auto* recorded = new CBaseValueMultitext(41, 1, tool);
     tool->GetRecordedValues().Add(recorded);
     auto* parameter = new CBaseValueMultitext(5, 1, tool);

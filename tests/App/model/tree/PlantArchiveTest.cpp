@@ -6,6 +6,7 @@
 #include "values/BaseValueString.h"
 #include "values/BaseValueText.h"
 #include "ModelTestSupport.h"
+#include "TestPlant.h"
 #include "TestValues.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,12 @@ CBaseValueMultitext* multitext(CBaseTool* tool, uint16_t id, uint16_t flags, con
 }
 
 // The tree of the golden standard-value file: see make_fixtures.py beside it.
-struct StdPlant {
+struct StdPlant : TestPlant {
     StdPlant()
     {
         plant.SetNameText(QStringLiteral("Anlage"));
-        engine = new CBaseEngine(&plant);
-        engine->SetNameText(QStringLiteral("M1"));
-        tool = new CBaseTool(engine);
-        tool->SetNameText(QStringLiteral("G1"));
-        tool->SetDeviceNr(3);
+        engine = addMachine(QStringLiteral("M1"));
+        tool = addTool(0, 3, QStringLiteral("G1"));
 
         mt = multitext(tool, 5, 3, "Betrieb", {"Aus", "Ein"}, 0x0003);
         mt->SetDefaultWord(1);
@@ -66,12 +64,8 @@ struct StdPlant {
             SingleLock lock(tool->GetLock());
             tool->SetWord(30, 0xBEEF);
         }
-        engine->GetTools().Add(tool);
-        plant.GetTools().Add(tool);
-        plant.GetEngines().Add(engine);
     }
 
-    CBasePlant plant;
     CBaseEngine* engine = nullptr;
     CBaseTool* tool = nullptr;
     CBaseValueMultitext* mt = nullptr;
@@ -263,12 +257,10 @@ TEST(PlantArchiveTest, StandardValueCheckDropsReadOnlyParametersOnly)
     };
     for (const auto& c : cases) {
         settings.setGlobal("UseStdCheck", c.useStdCheck);
-        CBasePlant source;
-        auto* engine = new CBaseEngine(&source);
-        auto* tool = new CBaseTool(engine);
-        engine->GetTools().Add(tool);
-        source.GetTools().Add(tool);
-        source.GetEngines().Add(engine);
+        TestPlant built;
+        CBasePlant& source = built.plant;
+        built.addMachine();
+        CBaseTool* tool = built.addTool(0, 0);
         const uint16_t flags[] = {0x0001, 0x0003, 0x0002, 0x0000};
         for (int i = 0; i < 4; ++i)
             tool->GetParameters().Add(new CBaseValueMultitext(uint16_t(i + 1), flags[i], tool));

@@ -20,6 +20,7 @@
 #include "values/BaseValueULONG.h"
 #include "ModelTestSupport.h"
 #include "NBException.h"
+#include "TestPlant.h"
 #include "values/ValueEditor.h"
 
 #include <gtest/gtest.h>
@@ -828,15 +829,11 @@ TEST_F(ConcreteValueTest, EachValueOpensItsDialog)
 namespace {
 
 // A plant with one device whose parameters are one value of every class of this family.
-struct ValuePlant {
+struct ValuePlant : test::TestPlant {
     ValuePlant()
     {
-        engine = new CBaseEngine(&plant);
-        tool = new CBaseTool(engine);
-        tool->SetDeviceNr(3);
-        engine->GetTools().Add(tool);
-        plant.GetTools().Add(tool);
-        plant.GetEngines().Add(engine);
+        engine = addMachine();
+        tool = addTool(0, 3);
     }
     template <typename T>
     T* add(uint16_t id, const char* name, const char* picture = "000")
@@ -855,7 +852,6 @@ struct ValuePlant {
         return value;
     }
 
-    CBasePlant plant;
     CBaseEngine* engine = nullptr;
     CBaseTool* tool = nullptr;
 };

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace nb;
@@ -218,10 +219,10 @@ TEST_F(ReportHeaderTest, CaptionAndLogoComeFromThePlantSettings)
     plant.close();
     CAppSettings settings(QStringLiteral("Software\\NorviTest\\Print"));
     settings.SetIniFile(plant.fileName());
-    CModelSettings::Install(&settings);
+    auto inForce = std::make_unique<ScopedModelSettings>(&settings);
     PortraitReport report(1);
     RecordingPaintEngine& e = render(report, 8.0, 11.0);
-    CModelSettings::Install(nullptr);
+    inForce.reset();
 
     const RecordedText* caption = findText(e.texts, QStringLiteral("Anlage Nord"));
     ASSERT_NE(caption, nullptr);
