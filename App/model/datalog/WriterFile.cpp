@@ -1,6 +1,8 @@
 #include "datalog/WriterFile.h"
 
 #include "Archive.h"
+#include "tree/BaseEngine.h"
+#include "tree/BaseEngines.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
 #include "tree/LoadScope.h"
@@ -83,9 +85,18 @@ void CWriterFile::Serialize(CArchive& ar)
 void CWriterFile::CheckRecording(CArchive& ar, const CBasePlant& plant)
 {
     const CBaseTools& tools = plant.GetTools();
+    const CBaseEngines& engines = plant.GetEngines();
     for (int i = 0; i < tools.GetCount(); ++i) {
         const CBaseTool* tool = tools.GetTool(i);
-        if (!tool || !tool->UsesRecordMaps())
+        if (!tool)
+            continue;
+        // A device of a machine that the plant does not hold would belong to nobody.
+        bool placed = tool->GetEngine() == nullptr;
+        for (int e = 0; e < engines.GetCount() && !placed; ++e)
+            placed = engines.GetAt(e) == tool->GetEngine();
+        if (!placed)
+            ar.ThrowArchiveException(CArchiveException::badIndex);
+        if (!tool->UsesRecordMaps())
             continue;
         const CCyclicBuffer* buffers[] = {tool->GetRecordingBuffer(RECORDING_DATALOG),
                                           tool->GetRecordingBuffer(RECORDING_STS)};

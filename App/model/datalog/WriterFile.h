@@ -17,8 +17,8 @@ class CBasePlant;
 // mode; their interval and span are the plant's two legacy header values (interval first).
 // A schema above 2 is a file of a newer version (CArchiveException::newerVersion).
 //
-// Loading checks the recording before anything uses it: there must be a plant, and every
-// recorded value's place in its device's records must lie inside the records of the buffers
+// Loading checks the recording before anything uses it: there must be a plant, every device's
+// machine must be one of the plant's, and every recorded value's place in its device's records must lie inside the records of the buffers
 // the file holds, with a width of at least one word; otherwise the file is refused as a bad
 // file (CArchiveException::badIndex). Span and interval of 0 or below are read as 1.
 class CWriterFile : public CObject {

@@ -227,6 +227,7 @@ TEST(DataLoggingFileTest, DamagedAndForeignFilesAreRefused)
         {recordingFixture("bad_last.llo"), unexpected},
         {recordingFixture("bad_truncated.llo"), unexpected},
         {recordingFixture("bad_noplant.llo"), unexpected},
+        {recordingFixture("bad_machine.llo"), unexpected},
         {recordingFixture("missing.llo"), QStringLiteral("Fehler beim Öffnen des Dokuments.")},
     };
     DatalogSettings settings;
