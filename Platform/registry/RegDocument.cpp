@@ -329,9 +329,11 @@ RegDocument RegDocument::parse(QByteArrayView bytes, RegHive hive)
     doc.m_finalNewline = text.endsWith(u'\n');
     if (doc.m_finalNewline)
         lines.removeLast();
-    for (QString& l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
+    // A carriage return belongs to the line end only before a line feed; at the end of a file
+    // without a final line break it is text, which a rewrite must keep.
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        if ((doc.m_finalNewline || k + 1 < lines.size()) && lines[k].endsWith(u'\r'))
+            lines[k].chop(1);
 
     doc.m_preamble.clear();
     doc.m_versionLine.clear();
