@@ -148,13 +148,16 @@ int CCanBusProtocol::ReadBlock(int nDeviceNr, int nID, std::span<uint16_t> words
         start = m_visValuesStartId;
     }
     if (nID < start) {
+        // Word by word into a copy: a read that fails part-way leaves the caller's buffer as it was.
+        std::vector<uint16_t> read(words.begin(), words.begin() + count);
         for (int i = 0; i < count; ++i) {
-            int value = words[static_cast<size_t>(i)];
+            int value = read[static_cast<size_t>(i)];
             const int ret = ReadInteger(nDeviceNr, nID + i, &value);
             if (ret != 0)
                 return ret;
-            words[static_cast<size_t>(i)] = static_cast<uint16_t>(value);
+            read[static_cast<size_t>(i)] = static_cast<uint16_t>(value);
         }
+        std::copy(read.begin(), read.end(), words.begin());
         return 0;
     }
 
