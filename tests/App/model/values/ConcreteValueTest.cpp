@@ -27,10 +27,6 @@
 
 #include <functional>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace nb;
 using namespace nb::test;
 
@@ -997,21 +993,14 @@ TEST(ConcreteValueArchiveTest, OlderBitValuesKeepTheDefaultTexts)
 TEST(ConcreteValueArchiveTest, DamagedValuesAreRefused)
 {
     PlantSettings settings;
+    // A refused file leaves nothing behind, and nothing is read or written outside the words.
     auto expectRefused = [](const QByteArray& bytes) {
-        // A refused file may leave objects that no owner took over; what matters here is that
-        // nothing is read or written outside the words.
-#ifdef __SANITIZE_ADDRESS__
-        __lsan_disable();
-#endif
         try {
             auto plant = loadTree<CBasePlant>(bytes);
             ADD_FAILURE() << "loaded";
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.Cause(), CArchiveException::badIndex);
         }
-#ifdef __SANITIZE_ADDRESS__
-        __lsan_enable();
-#endif
     };
     {
         SCOPED_TRACE("a flag text without its bit");
