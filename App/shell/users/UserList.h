@@ -96,6 +96,7 @@ private:
     QString m_file;
     std::vector<Record> m_records;
     bool m_loadFailed = false;
+    int m_openError = 0;
 };
 
 } // namespace nb

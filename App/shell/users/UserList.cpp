@@ -1,0 +1,263 @@
+#include "UserList.h"
+
+#include "Cp1252.h"
+#include "MessageBoxes.h"
+#include "ModulePath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace nb {
+namespace {
+constexpr int kNameOffset = 0;
+constexpr int kPasswordOffset = CUserList::NAME_SIZE;
+constexpr int kBlockedOffset = kPasswordOffset + CUserList::PASSWORD_SIZE;
+constexpr int kLevelOffset = kBlockedOffset + 4;
+static_assert(kLevelOffset + 4 == CUserList::RECORD_SIZE);
+
+constexpr unsigned IDS_SAVE_FAILED = 178;   // "Fehler beim Speichern der Datei."
+constexpr unsigned IDS_UNKNOWN_FORMAT = 2023; // "Die Datei %s hat ein unbekanntes Format!"
+
+// Texts are stored with every byte inverted; the inversion is its own inverse.
+QByteArray inverted(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = char(~static_cast<unsigned char>(c));
+    return bytes;
+}
+
+QString fieldText(const QByteArray& record, int offset, int size)
+{
+    const QByteArray plain = inverted(record.mid(offset, size));
+    const qsizetype end = plain.indexOf('\0');
+    return Cp1252::decode(end < 0 ? plain : plain.left(end));
+}
+
+void putField(QByteArray& record, int offset, int size, const QString& text)
+{
+    QByteArray plain = Cp1252::encode(text);
+    plain.resize(size, '\0');
+    record.replace(offset, size, inverted(plain));
+}
+
+qint32 intAt(const QByteArray& record, int offset)
+{
+    return qFromLittleEndian<qint32>(record.constData() + offset);
+}
+
+void putInt(QByteArray& record, int offset, qint32 value)
+{
+    qToLittleEndian<qint32>(value, record.data() + offset);
+}
+} // namespace
+
+QString CUserList::Record::Name() const { return fieldText(bytes, kNameOffset, NAME_SIZE); }
+QString CUserList::Record::Password() const { return fieldText(bytes, kPasswordOffset, PASSWORD_SIZE); }
+qint32 CUserList::Record::Blocked() const { return intAt(bytes, kBlockedOffset); }
+qint32 CUserList::Record::Level() const { return intAt(bytes, kLevelOffset); }
+
+QString CUserList::DefaultFile()
+{
+    return ModulePath::writableLocation(QStringLiteral("system.dat"));
+}
+
+CUserList::CUserList(QString file) : m_file(std::move(file)) {}
+
+CUserList::LoadResult CUserList::Load()
+{
+    m_records.clear();
+    m_loadFailed = false;
+    errno = 0;
+    QFile f(m_file);
+    if (!f.exists())
+        return LoadResult::Ok;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_openError = errno != 0 ? errno : EACCES;
+        m_loadFailed = true;
+        return LoadResult::CannotOpen;
+    }
+    const QByteArray head = f.read(2);
+    if (head.size() != 2) {
+        m_loadFailed = true;
+        return LoadResult::Truncated;
+    }
+    const quint16 count = qFromLittleEndian<quint16>(head.constData());
+    for (quint16 i = 0; i < count; ++i) {
+        Record r{f.read(RECORD_SIZE)};
+        if (r.bytes.size() != RECORD_SIZE) {
+            // The records read so far stay, but the file is not saved over.
+            m_loadFailed = true;
+            return LoadResult::Truncated;
+        }
+        m_records.push_back(std::move(r));
+    }
+    return LoadResult::Ok;
+}
+
+bool CUserList::Save()
+{
+    if (m_loadFailed || m_records.size() > 0xFFFF)
+        return false;
+    QByteArray data(2, '\0');
+    qToLittleEndian<quint16>(quint16(m_records.size()), data.data());
+    for (const Record& r : m_records)
+        data += r.bytes;
+
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // Passwords are in the file: only its owner may read it.
+    if (fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+        f.cancelWriting();
+        return false;
+    }
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+void CUserList::ReportLoadError(LoadResult result) const
+{
+    if (result == LoadResult::CannotOpen) {
+        errno = m_openError;
+        ShowLastErrorText();
+    } else if (result == LoadResult::Truncated) {
+        ShowErrorMessage(IDS_UNKNOWN_FORMAT, QFileInfo(m_file).fileName());
+    }
+}
+
+void CUserList::ReportSaveError() const
+{
+    ShowErrorMessage(IDS_SAVE_FAILED);
+}
+
+void CUserList::Clear()
+{
+    m_records.clear();
+    m_loadFailed = false;
+}
+
+int CUserList::Find(const QString& name) const
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        if (SameName(m_records[i].Name(), name))
+            return int(i);
+    return -1;
+}
+
+bool CUserList::GetUser(const QString& name, bool& blocked, int& level) const
+{
+    const int i = Find(name);
+    if (i < 0)
+        return false;
+    blocked = m_records[std::size_t(i)].Blocked() != 0;
+    level = m_records[std::size_t(i)].Level();
+    return true;
+}
+
+bool CUserList::SetUserRights(const QString& name, bool blocked, int level)
+{
+    const int i = Find(name);
+    if (i < 0)
+        return false;
+    Record& r = m_records[std::size_t(i)];
+    // A stored blocked value other than 1 stays as it is while it still means blocked.
+    if ((r.Blocked() != 0) != blocked)
+        putInt(r.bytes, kBlockedOffset, blocked ? 1 : 0);
+    putInt(r.bytes, kLevelOffset, level);
+    return true;
+}
+
+bool CUserList::Add(const QString& name, const QString& password, bool blocked, int level)
+{
+    const QString upper = UpperCase(password);
+    if (name.isEmpty() || Exists(name) || !FitsField(name, NAME_SIZE) || !FitsField(upper, PASSWORD_SIZE)
+        || m_records.size() >= 0xFFFF)
+        return false;
+    Record r{QByteArray(RECORD_SIZE, '\0')};
+    putField(r.bytes, kNameOffset, NAME_SIZE, name);
+    putField(r.bytes, kPasswordOffset, PASSWORD_SIZE, upper);
+    putInt(r.bytes, kBlockedOffset, blocked ? 1 : 0);
+    putInt(r.bytes, kLevelOffset, level);
+    m_records.push_back(std::move(r));
+    return true;
+}
+
+bool CUserList::Remove(const QString& name)
+{
+    const int i = Find(name);
+    if (i < 0)
+        return false;
+    m_records.erase(m_records.begin() + i);
+    return true;
+}
+
+bool CUserList::HasFreeAdministrator() const
+{
+    for (const Record& r : m_records)
+        if (r.Level() == 0 && r.Blocked() == 0)
+            return true;
+    return false;
+}
+
+int CUserList::CheckLogin(const QString& name, const QString& password) const
+{
+    const int i = Find(name);
+    if (i < 0)
+        return LOGIN_UNKNOWN;
+    const Record& r = m_records[std::size_t(i)];
+    if (!SameName(r.Password(), password))
+        return LOGIN_UNKNOWN;
+    // A negative level would pass every check and collide with the answers above: no access.
+    if (r.Blocked() != 0 || r.Level() < 0)
+        return LOGIN_BLOCKED;
+    return r.Level();
+}
+
+QStringList CUserList::Names() const
+{
+    QStringList names;
+    for (const Record& r : m_records)
+        names << r.Name();
+    return names;
+}
+
+void CUserList::FillListBox(QListWidget* list) const
+{
+    list->clear();
+    list->addItems(Names());
+}
+
+bool CUserList::SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString CUserList::UpperCase(const QString& text)
+{
+    QString out = text;
+    // A letter whose capital the code page lacks (such as the micro sign) stays as it is.
+    for (QChar& c : out) {
+        const QChar upper = c.toUpper();
+        if (Cp1252::fromUnicode(upper.unicode()) >= 0 || Cp1252::fromUnicode(c.unicode()) < 0)
+            c = upper;
+    }
+    return out;
+}
+
+bool CUserList::FitsField(const QString& text, int size)
+{
+    if (text.size() > size || text.contains(QChar(0)))
+        return false;
+    return Cp1252::canEncode(text);
+}
+
+} // namespace nb

@@ -1,0 +1,130 @@
+#include "UserFileTest.h"
+#include "users/LoginDlg.h"
+
+#include "MessageService.h"
+#include "RecordingMessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace nb;
+using nb::test::UserFileFolder;
+
+namespace {
+
+const QString kWrong = QStringLiteral("Der Benutzername oder das Passwort ist falsch angegeben!");
+
+class LoginDlgTest : public testing::Test {
+protected:
+    void open(const QString& fixture)
+    {
+        dlg = std::make_unique<CLoginDlg>(nullptr, folder.userFile(fixture));
+        dlg->show();
+        name = qobject_cast<QLineEdit*>(dlg->GetDlgItem(CLoginDlg::IDC_NAME));
+        password = qobject_cast<QLineEdit*>(dlg->GetDlgItem(CLoginDlg::IDC_PASSWORD));
+        ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK));
+        ASSERT_TRUE(name && password && ok);
+    }
+
+    RecordingMessageService boxes;
+    ScopedMessageService scope{&boxes};
+    UserFileFolder folder;
+    std::unique_ptr<CLoginDlg> dlg;
+    QLineEdit* name = nullptr;
+    QLineEdit* password = nullptr;
+    QPushButton* ok = nullptr;
+};
+
+TEST_F(LoginDlgTest, FieldsAndOk)
+{
+    open(QStringLiteral("users.dat"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Benutzer anmelden"));
+    EXPECT_EQ(name->maxLength(), 30);
+    EXPECT_EQ(password->maxLength(), 10);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(ok->isEnabled());
+    name->setText(QStringLiteral("admin"));
+    EXPECT_FALSE(ok->isEnabled());
+    password->setText(QStringLiteral("x"));
+    EXPECT_TRUE(ok->isEnabled());
+    name->clear();
+    EXPECT_FALSE(ok->isEnabled());
+    // Characters the user file cannot store are not taken.
+    name->setText(QStringLiteral("Ł"));
+    EXPECT_TRUE(name->hasAcceptableInput() == false || name->text().isEmpty());
+}
+
+TEST_F(LoginDlgTest, AnswersTable)
+{
+    struct Case {
+        QString name;
+        QString password;
+        bool accepted;
+        int level;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("admin"), QStringLiteral("geheim"), true, 0, QString()},
+        {QStringLiteral("MÜLLER"), QStringLiteral("Schlüssel"), true, 1, QString()},
+        {QStringLiteral("admin"), QStringLiteral("falsch"), false, -1, kWrong},
+        {QStringLiteral("niemand"), QStringLiteral("geheim"), false, -1, kWrong},
+        {QStringLiteral("bediener"), QStringLiteral("bediener"), false, -1,
+         QStringLiteral("Der Benutzer bediener hat zur Zeit keinen Zugriff!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.clear();
+        open(QStringLiteral("users.dat"));
+        name->setText(c.name);
+        password->setText(c.password);
+        ok->click();
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(dlg->isVisible(), !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(dlg->GetName(), c.name);
+            EXPECT_EQ(dlg->GetLevel(), c.level);
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, c.message);
+            EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));
+        }
+    }
+}
+
+TEST_F(LoginDlgTest, NoUserFileLetsNobodyIn)
+{
+    open(QString());
+    name->setText(QStringLiteral("ADMIN"));
+    password->setText(QStringLiteral("GEHEIM"));
+    ok->click();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, kWrong);
+}
+
+TEST_F(LoginDlgTest, DamagedUserFileIsSaidAtOpening)
+{
+    open(QStringLiteral("truncated.dat"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!"));
+    // The records read before the damage still log in.
+    name->setText(QStringLiteral("ADMIN"));
+    password->setText(QStringLiteral("GEHEIM"));
+    ok->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginDlgTest, Picture)
+{
+    open(QStringLiteral("users.dat"));
+    name->setText(QStringLiteral("Müller"));
+    password->setText(QStringLiteral("geheim"));
+    EXPECT_FALSE(dlg->grab().isNull());
+    if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
+        dlg->grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/login.png"));
+}
+
+} // namespace

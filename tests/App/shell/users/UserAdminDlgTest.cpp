@@ -1,0 +1,315 @@
+#include "UserFileTest.h"
+#include "users/UserAdminDlg.h"
+
+#include "MessageService.h"
+#include "RecordingMessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace nb;
+using nb::test::UserFileFolder;
+
+namespace {
+
+class UserAdminDlgTest : public testing::Test {
+protected:
+    void open(const QString& fixture, const QString& loggedIn = QStringLiteral("ADMIN"))
+    {
+        file = folder.userFile(fixture);
+        before = UserFileFolder::read(file);
+        dlg = std::make_unique<CUserAdminDlg>(loggedIn, nullptr, file);
+        dlg->show();
+        list = item<QListWidget>(CUserAdminDlg::IDC_USERS);
+        blocked = item<QCheckBox>(CUserAdminDlg::IDC_BLOCKED);
+        levels[0] = item<QRadioButton>(CUserAdminDlg::IDC_LEVEL_ADMIN);
+        levels[1] = item<QRadioButton>(CUserAdminDlg::IDC_LEVEL_1);
+        levels[2] = item<QRadioButton>(CUserAdminDlg::IDC_LEVEL_2);
+        newName = item<QLineEdit>(CUserAdminDlg::IDC_NEW_NAME);
+        newPassword = item<QLineEdit>(CUserAdminDlg::IDC_NEW_PASSWORD);
+        newRepeat = item<QLineEdit>(CUserAdminDlg::IDC_NEW_REPEAT);
+        add = item<QPushButton>(CUserAdminDlg::IDC_ADD);
+        del = item<QPushButton>(CUserAdminDlg::IDC_DELETE);
+        ok = item<QPushButton>(IDOK);
+        cancel = item<QPushButton>(IDCANCEL);
+    }
+    template <typename W>
+    W* item(unsigned id)
+    {
+        auto* w = qobject_cast<W*>(dlg->GetDlgItem(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    int shownLevel() const
+    {
+        for (int i = 0; i < 3; ++i)
+            if (levels[i]->isChecked())
+                return i;
+        return -1;
+    }
+    void select(const QString& name)
+    {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found[0]);
+    }
+    void addUser(const QString& name, const QString& password, const QString& repeat)
+    {
+        newName->setText(name);
+        newPassword->setText(password);
+        newRepeat->setText(repeat);
+        add->click();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto& b : boxes.boxes())
+            t << b.text;
+        return t;
+    }
+    bool stored(const QString& name, bool& isBlocked, int& level) const
+    {
+        CUserList users(file);
+        return users.Load() == CUserList::LoadResult::Ok && users.GetUser(name, isBlocked, level);
+    }
+
+    RecordingMessageService boxes;
+    ScopedMessageService scope{&boxes};
+    UserFileFolder folder;
+    QString file;
+    QByteArray before;
+    std::unique_ptr<CUserAdminDlg> dlg;
+    QListWidget* list = nullptr;
+    QCheckBox* blocked = nullptr;
+    QRadioButton* levels[3] = {};
+    QLineEdit* newName = nullptr;
+    QLineEdit* newPassword = nullptr;
+    QLineEdit* newRepeat = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* del = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
+TEST_F(UserAdminDlgTest, OpensOnTheFirstUser)
+{
+    open(QStringLiteral("users.dat"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Benutzerverwaltung"));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Müller"));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(shownLevel(), 0);
+    EXPECT_FALSE(blocked->isChecked());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_EQ(newPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(newRepeat->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(newName->maxLength(), 30);
+    EXPECT_EQ(newPassword->maxLength(), 10);
+    EXPECT_EQ(newRepeat->maxLength(), 10);
+    EXPECT_EQ(levels[1]->text(), QStringLiteral("Berecht.-Stufe &2"));
+    EXPECT_EQ(levels[2]->text(), QStringLiteral("Berecht.-Stufe &1"));
+    select(QStringLiteral("Bediener"));
+    EXPECT_TRUE(blocked->isChecked());
+    EXPECT_EQ(shownLevel(), 2);
+    select(QStringLiteral("Müller"));
+    EXPECT_FALSE(blocked->isChecked());
+    EXPECT_EQ(shownLevel(), 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(UserAdminDlgTest, EmptyListPutsTheFocusOnTheName)
+{
+    open(QString());
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_EQ(shownLevel(), -1);
+    EXPECT_TRUE(newName->hasFocus() || dlg->focusWidget() == newName);
+}
+
+// The settings buttons store into the selected user's record; OK writes them.
+TEST_F(UserAdminDlgTest, ChangedRightsAreSavedOnOk)
+{
+    open(QStringLiteral("users.dat"));
+    select(QStringLiteral("Müller"));
+    levels[2]->click();
+    blocked->click();
+    select(QStringLiteral("Bediener"));
+    blocked->click();
+    levels[0]->click();
+    ok->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    bool isBlocked = false;
+    int level = -1;
+    ASSERT_TRUE(stored(QStringLiteral("Müller"), isBlocked, level));
+    EXPECT_TRUE(isBlocked);
+    EXPECT_EQ(level, 2);
+    ASSERT_TRUE(stored(QStringLiteral("Bediener"), isBlocked, level));
+    EXPECT_FALSE(isBlocked);
+    EXPECT_EQ(level, 0);
+}
+
+// The logged-in user can be neither changed nor deleted, whatever the case of the name.
+TEST_F(UserAdminDlgTest, LoggedInUserIsGuardedWithoutRegardToCase)
+{
+    for (const QString& loggedIn : {QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("Admin")}) {
+        SCOPED_TRACE(loggedIn.toStdString());
+        boxes.clear();
+        open(QStringLiteral("users.dat"), loggedIn);
+        select(QStringLiteral("ADMIN"));
+        levels[2]->click();
+        EXPECT_EQ(shownLevel(), 0);
+        blocked->click();
+        EXPECT_FALSE(blocked->isChecked());
+        del->click();
+        EXPECT_EQ(list->count(), 4);
+        EXPECT_EQ(texts(), (QStringList{
+                               QStringLiteral("Die Rechte des angemeldeten Benutzers können nicht geändert werden!"),
+                               QStringLiteral("Die Rechte des angemeldeten Benutzers können nicht geändert werden!"),
+                               QStringLiteral("Der angemeldete Benutzer kann nicht gelöscht werden!"),
+                           }));
+        ok->click();
+        bool isBlocked = true;
+        int level = -1;
+        ASSERT_TRUE(stored(QStringLiteral("ADMIN"), isBlocked, level));
+        EXPECT_FALSE(isBlocked);
+        EXPECT_EQ(level, 0);
+    }
+}
+
+TEST_F(UserAdminDlgTest, AddUserRulesTable)
+{
+    struct Case {
+        QString name;
+        QString password;
+        QString repeat;
+        QString message; // empty: added
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Neu"), QStringLiteral("abc"), QStringLiteral("ABC"), QString()},
+        {QStringLiteral("Neu"), QStringLiteral("abc"), QStringLiteral("abd"),
+         QStringLiteral("Passwort und Wiederholung stimmen nicht überein!")},
+        {QStringLiteral("neu"), QStringLiteral("x"), QStringLiteral("x"),
+         QStringLiteral("Ein Benutzer mit dem Namen neu existiert bereits!")},
+        {QStringLiteral("Zweiter"), QStringLiteral("x"), QStringLiteral("x"), QString()},
+    };
+    open(QStringLiteral("users.dat"));
+    int expectedCount = list->count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.repeat.toStdString());
+        boxes.clear();
+        addUser(c.name, c.password, c.repeat);
+        if (c.message.isEmpty()) {
+            ++expectedCount;
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_EQ(list->currentItem()->text(), c.name);
+            EXPECT_EQ(shownLevel(), 2);
+            EXPECT_FALSE(blocked->isChecked());
+            EXPECT_TRUE(newName->text().isEmpty() && newPassword->text().isEmpty() && newRepeat->text().isEmpty());
+            EXPECT_FALSE(add->isEnabled());
+        } else {
+            EXPECT_EQ(texts(), QStringList{c.message});
+            EXPECT_EQ(newName->text(), c.name);
+        }
+        EXPECT_EQ(list->count(), expectedCount);
+    }
+    ok->click();
+    CUserList users(file);
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.CheckLogin(QStringLiteral("NEU"), QStringLiteral("abc")), 2);
+    EXPECT_EQ(users.GetRecord(users.Find(QStringLiteral("Neu"))).Password(), QStringLiteral("ABC"));
+}
+
+TEST_F(UserAdminDlgTest, AddIsEnabledWhileNameAndPasswordAreFilled)
+{
+    open(QStringLiteral("users.dat"));
+    struct Case {
+        const char* name;
+        const char* password;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"a", "", false}, Case{"", "b", false}, Case{"a", "b", true}, Case{"", "", false}}) {
+        newName->setText(QString::fromLatin1(c.name));
+        newPassword->setText(QString::fromLatin1(c.password));
+        EXPECT_EQ(add->isEnabled(), c.enabled) << c.name << "/" << c.password;
+    }
+}
+
+TEST_F(UserAdminDlgTest, DeleteAsksAndSelectsTheFirst)
+{
+    open(QStringLiteral("users.dat"));
+    select(QStringLiteral("Bediener"));
+    boxes.queueAnswer(IDNO);
+    del->click();
+    EXPECT_EQ(list->count(), 4);
+    boxes.queueAnswer(IDYES);
+    del->click();
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Den Benutzer Bediener wirklich löschen?"),
+                                    QStringLiteral("Den Benutzer Bediener wirklich löschen?")}));
+    ok->click();
+    CUserList users(file);
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_FALSE(users.Exists(QStringLiteral("Bediener")));
+    EXPECT_EQ(users.GetCount(), 3);
+}
+
+const QString kNeedAdmin = QStringLiteral("Es muß mindestens ein Systemverwalter mit freiem Zugriff existieren!");
+
+TEST_F(UserAdminDlgTest, OnlyABlockedAdministratorRefusesOk)
+{
+    open(QStringLiteral("blocked_admin.dat"), QStringLiteral("OPERATOR"));
+    ok->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(texts(), QStringList{kNeedAdmin});
+    EXPECT_EQ(UserFileFolder::read(file), before);
+    // Freeing him lets the dialog close.
+    select(QStringLiteral("CHEF"));
+    blocked->click();
+    ok->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+TEST_F(UserAdminDlgTest, DeletingTheLastAdministratorIsRefusedAndCancelKeepsTheFile)
+{
+    open(QStringLiteral("users.dat"), QStringLiteral("Müller"));
+    select(QStringLiteral("ADMIN"));
+    boxes.queueAnswer(IDYES);
+    del->click();
+    ok->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(texts().last(), kNeedAdmin);
+    cancel->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(UserFileFolder::read(file), before);
+}
+
+TEST_F(UserAdminDlgTest, DamagedFileIsNeverSavedOver)
+{
+    open(QStringLiteral("truncated.dat"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!")});
+    boxes.clear();
+    ok->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Fehler beim Speichern der Datei.")});
+    EXPECT_EQ(UserFileFolder::read(file), before);
+}
+
+TEST_F(UserAdminDlgTest, Picture)
+{
+    open(QStringLiteral("users.dat"));
+    select(QStringLiteral("Müller"));
+    newName->setText(QStringLiteral("Neu"));
+    newPassword->setText(QStringLiteral("abc"));
+    EXPECT_FALSE(dlg->grab().isNull());
+    if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
+        dlg->grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/useradmin.png"));
+}
+
+} // namespace

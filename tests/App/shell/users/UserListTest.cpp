@@ -1,0 +1,312 @@
+#include "UserFileTest.h"
+#include "users/UserList.h"
+
+#include "MessageService.h"
+#include "RecordingMessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace nb;
+using nb::test::UserFileFolder;
+
+namespace {
+
+struct ExpectedUser {
+    QString name;
+    QString password;
+    qint32 blocked;
+    qint32 level;
+};
+
+TEST(UserList, LoadsTheGoldenFile)
+{
+    CUserList users(UserFileFolder::fixture(QStringLiteral("users.dat")));
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    const std::vector<ExpectedUser> expected{
+        {QStringLiteral("ADMIN"), QStringLiteral("GEHEIM"), 0, 0},
+        {QStringLiteral("Müller"), QStringLiteral("SCHLÜSSEL"), 0, 1},
+        {QStringLiteral("Bediener"), QStringLiteral("BEDIENER"), 7, 2},
+        {QString(30, u'N'), QString(10, u'P'), 0, 2},
+    };
+    ASSERT_EQ(users.GetCount(), int(expected.size()));
+    for (int i = 0; i < users.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(users.GetRecord(i).Name(), expected[i].name);
+        EXPECT_EQ(users.GetRecord(i).Password(), expected[i].password);
+        EXPECT_EQ(users.GetRecord(i).Blocked(), expected[i].blocked);
+        EXPECT_EQ(users.GetRecord(i).Level(), expected[i].level);
+    }
+    EXPECT_FALSE(users.LoadFailed());
+}
+
+TEST(UserList, SavesALoadedFileByteForByte)
+{
+    for (const char* name : {"users.dat", "empty.dat", "blocked_admin.dat"}) {
+        SCOPED_TRACE(name);
+        UserFileFolder folder;
+        const QString file = folder.userFile(QString::fromLatin1(name));
+        CUserList users(file);
+        ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+        // The copy is written anew: remove the original first so the comparison means something.
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(users.Save());
+        EXPECT_EQ(UserFileFolder::read(file), UserFileFolder::read(UserFileFolder::fixture(QString::fromLatin1(name))));
+    }
+}
+
+TEST(UserList, SavedFileIsReadableByItsOwnerOnly)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile(QStringLiteral("users.dat"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions(0x6644)));
+    CUserList users(file);
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    ASSERT_TRUE(users.Save());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Nothing else is left behind in the folder.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("system.dat")});
+}
+
+TEST(UserList, NewUsersAreWrittenInTheStoredLayout)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile();
+    CUserList users(file);
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.GetCount(), 0);
+    ASSERT_TRUE(users.Add(QStringLiteral("Chef"), QStringLiteral("geheim"), false, 0));
+    ASSERT_TRUE(users.Add(QStringLiteral("Jörg"), QStringLiteral("µgrüße"), true, 2));
+    ASSERT_TRUE(users.Save());
+
+    const QByteArray data = UserFileFolder::read(file);
+    ASSERT_EQ(data.size(), 2 + 2 * 48);
+    EXPECT_EQ(data.left(2), QByteArray::fromHex("0200"));
+    auto plain = [&](int offset, int size) {
+        QByteArray b = data.mid(offset, size);
+        for (char& c : b)
+            c = char(~static_cast<unsigned char>(c));
+        return b;
+    };
+    EXPECT_EQ(plain(2, 30), QByteArray("Chef") + QByteArray(26, '\0'));
+    EXPECT_EQ(plain(32, 10), QByteArray("GEHEIM") + QByteArray(4, '\0'));
+    EXPECT_EQ(data.mid(42, 8), QByteArray::fromHex("0000000000000000"));
+    EXPECT_EQ(plain(50, 30), QByteArray("J\xf6rg") + QByteArray(26, '\0'));
+    // The micro sign has no capital in the code page; the sharp s keeps its length.
+    EXPECT_EQ(plain(80, 10), QByteArray("\xb5GR\xdc\xdf" "E") + QByteArray(4, '\0'));
+    EXPECT_EQ(data.mid(90, 8), QByteArray::fromHex("0100000002000000"));
+}
+
+TEST(UserList, MissingFileIsAnEmptyListThatMayBeSaved)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile();
+    CUserList users(file);
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.GetCount(), 0);
+    EXPECT_FALSE(users.HasFreeAdministrator());
+    EXPECT_EQ(users.CheckLogin(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM")), CUserList::LOGIN_UNKNOWN);
+    EXPECT_TRUE(users.Save());
+    EXPECT_EQ(UserFileFolder::read(file), QByteArray(2, '\0'));
+}
+
+TEST(UserList, AFileThatFailedToLoadIsNeverSavedOver)
+{
+    struct Case {
+        const char* fixture;
+        int recordsKept;
+    };
+    for (const Case& c : {Case{"truncated.dat", 1}, Case{"truncated_count.dat", 0}}) {
+        SCOPED_TRACE(c.fixture);
+        UserFileFolder folder;
+        const QString file = folder.userFile(QString::fromLatin1(c.fixture));
+        const QByteArray before = UserFileFolder::read(file);
+        CUserList users(file);
+        EXPECT_EQ(users.Load(), CUserList::LoadResult::Truncated);
+        EXPECT_TRUE(users.LoadFailed());
+        EXPECT_EQ(users.GetCount(), c.recordsKept);
+        ASSERT_TRUE(users.Add(QStringLiteral("NEU"), QStringLiteral("X"), false, 0));
+        EXPECT_FALSE(users.Save());
+        EXPECT_EQ(UserFileFolder::read(file), before);
+
+        RecordingMessageService boxes;
+        ScopedMessageService scope(&boxes);
+        users.ReportLoadError(CUserList::LoadResult::Truncated);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!"));
+    }
+}
+
+TEST(UserList, AnUnreadableFileIsAFailureAndStaysAsItWas)
+{
+    // A folder in the file's place cannot be opened, even by root.
+    UserFileFolder folder;
+    const QString file = folder.userFile();
+    ASSERT_TRUE(QDir().mkdir(file));
+    CUserList users(file);
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::CannotOpen);
+    EXPECT_TRUE(users.LoadFailed());
+    EXPECT_EQ(users.GetCount(), 0);
+    ASSERT_TRUE(users.Add(QStringLiteral("ADMIN"), QStringLiteral("X"), false, 0));
+    EXPECT_FALSE(users.Save());
+    EXPECT_TRUE(QFileInfo(file).isDir());
+
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    users.ReportLoadError(CUserList::LoadResult::CannotOpen);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST(UserList, AFileWithoutReadPermissionIsAFailureAndStaysAsItWas)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    UserFileFolder folder;
+    const QString file = folder.userFile(QStringLiteral("users.dat"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    CUserList users(file);
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::CannotOpen);
+    EXPECT_EQ(users.GetCount(), 0);
+    EXPECT_FALSE(users.Save());
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(UserFileFolder::read(file), UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat"))));
+}
+
+TEST(UserList, AFolderThatCannotBeWrittenIsReportedAndKeepsTheFile)
+{
+    UserFileFolder folder;
+    // A regular file where the folder should be: no temporary file can be made, even as root.
+    const QString blocker = folder.path() + QStringLiteral("/plain");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    CUserList users(blocker + QStringLiteral("/system.dat"));
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    ASSERT_TRUE(users.Add(QStringLiteral("ADMIN"), QStringLiteral("X"), false, 0));
+    EXPECT_FALSE(users.Save());
+    EXPECT_EQ(QFileInfo(blocker).size(), 0);
+
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    users.ReportSaveError();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Fehler beim Speichern der Datei."));
+}
+
+TEST(UserList, CheckLoginTable)
+{
+    CUserList users(UserFileFolder::fixture(QStringLiteral("users.dat")));
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    struct Case {
+        QString name;
+        QString password;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("ADMIN"), QStringLiteral("GEHEIM"), 0},
+        {QStringLiteral("admin"), QStringLiteral("geheim"), 0},
+        {QStringLiteral("MÜLLER"), QStringLiteral("schlüssel"), 1},
+        {QStringLiteral("müller"), QStringLiteral("SCHLÜSSEL"), 1},
+        {QStringLiteral("Bediener"), QStringLiteral("BEDIENER"), CUserList::LOGIN_BLOCKED},
+        {QStringLiteral("Bediener"), QStringLiteral("falsch"), CUserList::LOGIN_UNKNOWN},
+        {QStringLiteral("ADMIN"), QStringLiteral("GEHEI"), CUserList::LOGIN_UNKNOWN},
+        {QStringLiteral("ADMIN"), QString(), CUserList::LOGIN_UNKNOWN},
+        {QStringLiteral("ADMI"), QStringLiteral("GEHEIM"), CUserList::LOGIN_UNKNOWN},
+        {QStringLiteral("nobody"), QStringLiteral("GEHEIM"), CUserList::LOGIN_UNKNOWN},
+        {QString(30, u'n'), QString(10, u'p'), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.password.toStdString());
+        EXPECT_EQ(users.CheckLogin(c.name, c.password), c.expected);
+    }
+}
+
+TEST(UserList, NamesCompareWithoutCaseEverywhere)
+{
+    CUserList users(UserFileFolder::fixture(QStringLiteral("users.dat")));
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.Find(QStringLiteral("bediener")), 2);
+    EXPECT_TRUE(users.Exists(QStringLiteral("Admin")));
+    EXPECT_FALSE(users.Add(QStringLiteral("admin"), QStringLiteral("X"), false, 2));
+    bool blocked = false;
+    int level = -1;
+    ASSERT_TRUE(users.GetUser(QStringLiteral("BEDIENER"), blocked, level));
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(level, 2);
+    ASSERT_TRUE(users.SetUserRights(QStringLiteral("müller"), true, 2));
+    ASSERT_TRUE(users.GetUser(QStringLiteral("Müller"), blocked, level));
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(level, 2);
+    EXPECT_TRUE(users.Remove(QStringLiteral("mÜLLER")));
+    EXPECT_EQ(users.Names(), (QStringList{QStringLiteral("ADMIN"), QStringLiteral("Bediener"), QString(30, u'N')}));
+}
+
+TEST(UserList, AddRefusesWhatTheFileCannotHold)
+{
+    CUserList users(QStringLiteral("/nonexistent/system.dat"));
+    struct Case {
+        QString name;
+        QString password;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {QString(30, u'A'), QString(10, u'B'), true},
+        {QString(31, u'C'), QStringLiteral("B"), false},
+        {QStringLiteral("D"), QString(11, u'B'), false},
+        {QString(), QStringLiteral("B"), false},
+        {QStringLiteral("Łukasz"), QStringLiteral("B"), false},
+        {QStringLiteral("E"), QStringLiteral("€uro"), true},
+        {QString::fromLatin1("F\0G", 3), QStringLiteral("B"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(users.Add(c.name, c.password, false, 2), c.accepted);
+    }
+}
+
+TEST(UserList, FreeAdministratorTable)
+{
+    struct Case {
+        std::vector<std::pair<bool, int>> users; // blocked, level
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {{}, false},
+        {{{false, 0}}, true},
+        {{{true, 0}}, false},
+        {{{false, 1}, {false, 2}}, false},
+        {{{true, 0}, {false, 2}, {false, 0}}, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        CUserList users(QStringLiteral("/nonexistent/system.dat"));
+        int n = 0;
+        for (const auto& [blocked, level] : cases[i].users)
+            ASSERT_TRUE(users.Add(QStringLiteral("U%1").arg(n++), QStringLiteral("P"), blocked, level));
+        EXPECT_EQ(users.HasFreeAdministrator(), cases[i].expected);
+    }
+}
+
+TEST(UserList, ANegativeStoredLevelGivesNoAccess)
+{
+    CUserList users(QStringLiteral("/nonexistent/system.dat"));
+    ASSERT_TRUE(users.Add(QStringLiteral("X"), QStringLiteral("P"), false, -5));
+    EXPECT_EQ(users.CheckLogin(QStringLiteral("X"), QStringLiteral("P")), CUserList::LOGIN_BLOCKED);
+}
+
+TEST(UserList, DefaultFileIsSystemDatInAWritableFolder)
+{
+    const QFileInfo info(CUserList::DefaultFile());
+    EXPECT_EQ(info.fileName(), QStringLiteral("system.dat"));
+    EXPECT_EQ(access(QFile::encodeName(info.absolutePath()).constData(), W_OK), 0);
+}
+
+} // namespace
