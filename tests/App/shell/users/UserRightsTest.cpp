@@ -148,11 +148,33 @@ TEST(UserRights, LoginRequiredTable)
     }
 }
 
+// Points the registry at a private folder and gives back the one in force before.
+class ScopedRegistryDir {
+public:
+    ScopedRegistryDir() : m_had(qEnvironmentVariableIsSet("NB_REGISTRY_DIR")), m_old(qgetenv("NB_REGISTRY_DIR"))
+    {
+        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
+        RegistryStore::clearCache();
+    }
+    ~ScopedRegistryDir()
+    {
+        if (m_had)
+            qputenv("NB_REGISTRY_DIR", m_old);
+        else
+            qunsetenv("NB_REGISTRY_DIR");
+        RegistryStore::clearCache();
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_had;
+    QByteArray m_old;
+};
+
 TEST(UserRights, AutoLoginComesFromTheSystemLayerOnly)
 {
-    QTemporaryDir registry;
-    qputenv("NB_REGISTRY_DIR", registry.path().toLocal8Bit());
-    RegistryStore::clearCache();
+    ScopedRegistryDir registry;
     const QString key = QStringLiteral("Software\\Firm\\Plant");
     // A user cannot log themselves in: the user layer's value is not looked at.
     ASSERT_EQ(RegistryStore::setValue(RegLayer::User, HKEY_LOCAL_MACHINE, key,
@@ -170,15 +192,11 @@ TEST(UserRights, AutoLoginComesFromTheSystemLayerOnly)
     EXPECT_TRUE(rights.IsLoggedIn());
     EXPECT_EQ(rights.GetLevel(), 0);
     EXPECT_EQ(rights.GetUserName(), QStringLiteral("Leitstand"));
-    qunsetenv("NB_REGISTRY_DIR");
-    RegistryStore::clearCache();
 }
 
 TEST(UserRights, AutoLoginIsLogged)
 {
-    QTemporaryDir dir;
-    qputenv("NB_REGISTRY_DIR", dir.path().toLocal8Bit());
-    RegistryStore::clearCache();
+    ScopedRegistryDir dir;
     const QString key = QStringLiteral("Software\\Firm\\Plant");
     ASSERT_EQ(RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, key,
                                       RegValue::fromString(QStringLiteral("AutoLogin"), QStringLiteral("Leitstand"))),
@@ -193,8 +211,6 @@ TEST(UserRights, AutoLoginIsLogged)
     EXPECT_TRUE(text.contains(QStringLiteral("AutoLogin"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Leitstand"))) << text.toStdString();
     log.Init(dir.path(), QStringLiteral("users"), QStringLiteral("users"), -1, true, 0, 1, 1);
-    qunsetenv("NB_REGISTRY_DIR");
-    RegistryStore::clearCache();
 }
 
 // Worker threads read the name while the user-interface thread logs users in and out.
