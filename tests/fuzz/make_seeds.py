@@ -253,8 +253,21 @@ def options():
         write(out, 'file_%02d.opt' % i, b'\xa5\x00\x01' + content)
 
 
+def devicefile():
+    out = reset('devicefile')
+    for name in sorted(os.listdir(os.path.join(FIX, 'readers'))):
+        if name.endswith('.asm'):
+            write(out, name, fixture('readers', name))
+    # The demonstration's device files.
+    demo = os.path.join(HERE, '..', '..', 'demo')
+    for name in sorted(os.listdir(demo)):
+        if name.endswith('.asm'):
+            with open(os.path.join(demo, name), 'rb') as f:
+                write(out, 'demo_' + name, f.read())
+
+
 TARGETS = [profile, registry, plant, stdvalues, evmem, recording, dib, formatted, valuedef, gateway, direct, can,
-           alarms, visual, options]
+           alarms, visual, options, devicefile]
 
 if __name__ == '__main__':
     for make in TARGETS:
