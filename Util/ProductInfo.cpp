@@ -3,12 +3,15 @@
 #include "ModulePath.h"
 #include "WinPath.h"
 
+#include <QDir>
+
 namespace nb {
 
 CProductInfo::CProductInfo(const QString& fileName) : CConfig(QString(), HKEY_LOCAL_MACHINE)
 {
     // The INI folder stays empty: only the file itself is read.
-    SetIniFileOnly(WinPath::findCaseInsensitive(GetModuleDirectory() + fileName));
+    SetIniFileOnly(WinPath::findCaseInsensitive(QDir::isAbsolutePath(fileName) ? fileName
+                                                                              : GetModuleDirectory() + fileName));
 }
 
 QString CProductInfo::info(const char* key) const

@@ -8,7 +8,8 @@ namespace nb {
 // files must match, the default plant file. Every key is read with the empty default.
 class CProductInfo : public CConfig {
 public:
-    // The file of that name in the module's folder (its name matched without regard to case).
+    // The file of that name in the module's folder (its name matched without regard to case);
+    // an absolute path names the file itself (a portable or test installation).
     explicit CProductInfo(const QString& fileName = QStringLiteral("INSTALL.INI"));
 
     // Whether [Info] RegistryCompany is set; the program and the drivers refuse to run without.

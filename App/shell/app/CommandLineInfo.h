@@ -5,7 +5,8 @@
 namespace nb {
 
 // The program's command line as the class library reads it: flags start with '/' or '-'
-// (compared without regard to case), the first other argument is the file to open.
+// (compared without regard to case; a '/' word with a further '/' is a path), the first other
+// argument is the file to open.
 // "Embedding", "Automation": started as an automation server; "nologo": no splash;
 // "p" and "pt" print a file (not offered here: taken as opening it).
 class CCommandLineInfo {

@@ -13,6 +13,7 @@ class QWidget;
 namespace nb {
 
 class CAppSettings;
+class CAutomationServer;
 class CDocumentFrame;
 class CInfoTemplateText;
 class CMainFrame;
@@ -69,6 +70,10 @@ public:
         };
     }
 
+    // The product information file; "INSTALL.INI" beside the program unless set before
+    // InitInstance (an absolute path: a portable or test installation).
+    void SetProductInfoFile(const QString& fileName) { m_productInfoFile = fileName; }
+
     // Start-up in its order; arguments without the program name. False: the program ends.
     bool InitInstance(const QStringList& arguments);
     // Frees the language library and the frame; answers the exit code.
@@ -83,28 +88,44 @@ public:
     void OnAppAbout();
     void OnHelpTips();
 
+    // The plant files opened last, newest first (at most 4), kept in the user's profile.
+    QStringList GetRecentFiles() const;
+    void AddToRecentFileList(const QString& path);
+
     CAppSettings* GetAppSettings() const { return m_settings.get(); }
     CUserRights* GetUserRights() const { return m_rights.get(); }
     CProductInfo* GetProductInfo() const { return m_product.get(); }
     CNorviDoc* GetDocument() const { return m_document.get(); }
-    CMainFrame* GetMainFrame() const { return m_frame.mainFrame; }
+    // The main frame once start-up has shown it (not yet during the start-up open).
+    CMainFrame* GetMainFrame() const { return m_mainWindow ? m_frame.mainFrame : nullptr; }
     CDocumentFrame* GetDocumentFrame() const { return m_frame.documentFrame; }
     // The main window once start-up has shown it; null before and in automation mode.
     QWidget* GetMainWindow() const { return m_mainWindow; }
     // Whether start-up ran with the Embedding or Automation switch.
     bool IsAutomationStart() const { return m_automation; }
+    CAutomationServer& GetAutomationServer() const { return *m_automationServer; }
+    // Whether the splash window may show (false with the Embedding or Automation switch).
+    bool IsSplashEnabled() const { return m_commandLine.m_showSplash; }
     // The language library's handle (dlopen), null when the program's own resources are used.
     void* GetLanguageLibrary() const { return m_languageLibrary; }
     QString GetHelpFilePath() const { return m_helpFile; }
     const CCommandLineInfo& GetCommandLine() const { return m_commandLine; }
 
+signals:
+    // The program should end now (automation start without clients).
+    void quitRequested();
+
 private:
     bool loadLanguageLibrary();
+    void initLog();
     bool createFrame();
     bool processShellCommand(const CCommandLineInfo& info);
 
+    QString m_productInfoFile = QStringLiteral("INSTALL.INI");
     FrameFactory m_frameFactory;
     void* m_languageLibrary = nullptr;
+    std::unique_ptr<CAutomationServer> m_automationServer;
+    std::unique_ptr<CInfoTemplateText> m_formatter;
     std::unique_ptr<CUserRights> m_rights;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CProductInfo> m_product;

@@ -1,0 +1,344 @@
+#include "app/NorviApp.h"
+
+#include "app/InfoTemplateText.h"
+#include "automation/AutomationServer.h"
+#include "doc/DocumentFrame.h"
+#include "doc/NorviDoc.h"
+#include "users/UserRights.h"
+#include "app/AboutDlg.h"
+
+#include "AppSettings.h"
+#include "HelpService.h"
+#include "LogSystem.h"
+#include "MessageService.h"
+#include "ModulePath.h"
+#include "ProductInfo.h"
+#include "RegistryStore.h"
+#include "ResourceSource.h"
+#include "Version.h"
+#include "WinPath.h"
+#include "lists/UserProfile.h"
+#include "tree/ModelSettings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace nb {
+namespace {
+constexpr unsigned IDS_NO_PRODUCT_INFO = 241;
+constexpr unsigned IDS_LOG_INIT_FAILED = 190;
+constexpr int kRecentFileCount = 4;
+const QString kRecentSection = QStringLiteral("Recent File List");
+
+std::atomic<CNorviApp*> g_app{nullptr};
+
+int showBox(unsigned stringId, unsigned type)
+{
+    return MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), type,
+                                                 stringId);
+}
+
+// The language library's file, from the system layer only: the value chooses code to load.
+QString languageLibraryPath(const CProductInfo& product, const QString& language)
+{
+    RegValue value;
+    if (RegistryStore::queryValue(RegLayer::System, HKEY_LOCAL_MACHINE, product.GetRegistryPath(QStringLiteral("Languages")),
+                                  language, value) != ERROR_SUCCESS
+        || !value.isStringType())
+        return ModulePath::programDirectory();
+    QString file = value.text().section(u',', 0, 0).trimmed();
+    file.replace(u'\\', u'/');
+    if (QDir::isAbsolutePath(file))
+        return WinPath::findCaseInsensitive(file);
+    return WinPath::findCaseInsensitive(ModulePath::programDirectory() + file);
+}
+} // namespace
+
+CNorviApp::CNorviApp(QObject* parent) : QObject(parent), m_automationServer(std::make_unique<CAutomationServer>())
+{
+    CNorviApp* expected = nullptr;
+    g_app.compare_exchange_strong(expected, this);
+    connect(m_automationServer.get(), &CAutomationServer::lockCountZero, this, [this] {
+        if (m_automation)
+            emit quitRequested();
+    });
+}
+
+CNorviApp::~CNorviApp()
+{
+    ExitInstance();
+    m_modelSettings.reset();
+    m_settings.reset();
+    m_rights.reset();
+    SetInfoTemplateText(nullptr);
+    m_formatter.reset();
+    m_product.reset();
+    CNorviApp* self = this;
+    g_app.compare_exchange_strong(self, nullptr);
+}
+
+bool CNorviApp::InitInstance(const QStringList& arguments)
+{
+    m_commandLine = CCommandLineInfo();
+    m_commandLine.Parse(arguments);
+
+    m_product = std::make_unique<CProductInfo>(m_productInfoFile);
+    if (!m_product->IsValid()) {
+        showBox(IDS_NO_PRODUCT_INFO, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+
+    QCoreApplication::setOrganizationName(m_product->GetRegistryCompany());
+    QCoreApplication::setApplicationName(m_product->GetAppName());
+
+    m_formatter = std::make_unique<CInfoTemplateText>(*m_product);
+    SetInfoTemplateText(m_formatter.get());
+
+    m_settings = std::make_unique<CAppSettings>(m_product->GetRegistryPath());
+    m_modelSettings = std::make_unique<ScopedModelSettings>(m_settings.get());
+    m_rights = std::make_unique<CUserRights>();
+
+    initLog();
+    // After the log, so that an administrator logged in without password is on record; still
+    // before any window opens.
+    m_rights->ApplyAutoLogin(m_product->GetRegistryPath());
+
+    if (!loadLanguageLibrary())
+        return false;
+
+    // Window classes, OLE, the ATL module, the control container, the grid kit and the 3-D
+    // controls have no counterpart here: Qt's widgets need no registration.
+
+    const QString language = m_settings->GetLanguage();
+    m_helpFile = m_settings->RegistryKey().GetString(QStringLiteral("Helps"), language, QString());
+    HelpService::setProgramHelpFile(m_helpFile);
+
+    CCommandLineInfo info = m_commandLine;
+
+    if (info.m_runEmbedded || info.m_runAutomation) {
+        m_automation = true;
+        GetLogSystem().LogText(CLogSystem::KindPlain, 1,
+                               QStringLiteral("Started as automation server: no class objects are offered here"));
+        // Nobody can hold a lock: the program ends once its message loop runs.
+        if (m_automationServer->GetLockCount() == 0)
+            QMetaObject::invokeMethod(this, &CNorviApp::quitRequested, Qt::QueuedConnection);
+        return true;
+    }
+
+    m_document = std::make_unique<CNorviDoc>(*m_settings, *m_product);
+    m_automationServer->Lock();
+    if (!createFrame())
+        return false;
+
+    if (info.m_shellCommand == CCommandLineInfo::FileNew) {
+        const QString defaultCfg = m_product->GetDefaultCfg();
+        if (!defaultCfg.isEmpty()) {
+            info.m_shellCommand = CCommandLineInfo::FileOpen;
+            info.m_fileName = defaultCfg;
+        } else {
+            const QString own = m_product->GetAppName() + QStringLiteral(".cfg");
+            if (QFileInfo::exists(own)) {
+                info.m_shellCommand = CCommandLineInfo::FileOpen;
+                info.m_fileName = own;
+            }
+        }
+    }
+
+    if (!processShellCommand(info))
+        return false;
+
+    if (m_frame.window) {
+        m_mainWindow = m_frame.window;
+        m_mainWindow->setAcceptDrops(true);
+        m_mainWindow->show();
+    }
+    return true;
+}
+
+void CNorviApp::initLog()
+{
+    const int level = m_settings->GetRegInt(QStringLiteral("LogLevel"), -1);
+    const int flush = m_settings->GetRegInt(QStringLiteral("LogFlush"), 1);
+    const QString folder = QFileInfo(ModulePath::writableLocation(QStringLiteral("Main.log"))).absolutePath();
+    if (!GetLogSystem().Init(folder, QStringLiteral("Main"), QStringLiteral("Main"), level, flush != 0, 0x40000, 5, 1))
+        showBox(IDS_LOG_INIT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CNorviApp::loadLanguageLibrary()
+{
+    const QString language = m_settings->GetLanguage();
+    if (language.isEmpty())
+        return true;
+    const QString path = languageLibraryPath(*m_product, language);
+    // The check shows its own message.
+    if (!ValidateRequiredVersion(path, QStringLiteral("3.1")))
+        return false;
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        GetLogSystem().LogText(CLogSystem::KindWarning, 0,
+                               QStringLiteral("Language library %1 not loaded: %2")
+                                   .arg(path, QString::fromLocal8Bit(dlerror())));
+        return true;
+    }
+    m_languageLibrary = handle;
+    ResourceSource::module().setLanguageRoot(ResourceSource::languageRootOf(path));
+    return true;
+}
+
+bool CNorviApp::createFrame()
+{
+    if (!m_frameFactory)
+        return true;
+    m_frame = m_frameFactory(*m_document);
+    if (!m_frame.documentFrame)
+        return false;
+    m_document->SetFrame(m_frame.documentFrame);
+    return true;
+}
+
+bool CNorviApp::processShellCommand(const CCommandLineInfo& info)
+{
+    switch (info.m_shellCommand) {
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_fileName);
+    case CCommandLineInfo::FileNew:
+        return m_document->OnNewDocument();
+    case CCommandLineInfo::FileNothing:
+        return true;
+    }
+    return true;
+}
+
+int CNorviApp::ExitInstance()
+{
+    if (m_document)
+        m_document->OnCloseDocument();
+    m_mainWindow = nullptr;
+    if (m_frame.window || m_frame.documentFrame) {
+        // The frame disconnects and deletes the communication manager; its window owns it.
+        if (m_frame.window)
+            delete m_frame.window;
+        else
+            delete m_frame.documentFrame;
+        m_frame = {};
+    }
+    if (m_document) {
+        m_document.reset();
+        m_automationServer->Unlock();
+    }
+    if (m_languageLibrary) {
+        ResourceSource::module().clearLanguage();
+        dlclose(m_languageLibrary);
+        m_languageLibrary = nullptr;
+    }
+    return 0;
+}
+
+bool CNorviApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_document)
+        return false;
+    if (!m_document->OnOpenDocument(path))
+        return false;
+    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+void CNorviApp::OnFileNew()
+{
+    if (m_document)
+        m_document->OnNewDocument();
+}
+
+void CNorviApp::OnFileOpen()
+{
+    const QString filter = m_product ? QStringLiteral("Anlagenkonfiguration  (*.cfg)") : QString();
+    const QString path = QFileDialog::getOpenFileName(m_mainWindow, QString(), QString(), filter);
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+void CNorviApp::OnFilePrintSetup()
+{
+    static QPrinter printer;
+    QPageSetupDialog dialog(&printer, m_mainWindow);
+    dialog.exec();
+}
+
+void CNorviApp::OnAppAbout()
+{
+    if (!m_product)
+        return;
+    CAboutDlg dialog(*m_product, m_mainWindow);
+    dialog.DoModal();
+}
+
+QStringList CNorviApp::GetRecentFiles() const
+{
+    QStringList files;
+    if (!m_product)
+        return files;
+    const CUserProfile profile(m_product->GetRegistryPath());
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString file = profile.GetProfileString(kRecentSection, QStringLiteral("File%1").arg(i));
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
+
+void CNorviApp::AddToRecentFileList(const QString& path)
+{
+    if (!m_product || path.isEmpty())
+        return;
+    CUserProfile profile(m_product->GetRegistryPath());
+    QStringList files = GetRecentFiles();
+    files.removeIf([&path](const QString& f) { return f.compare(path, Qt::CaseInsensitive) == 0; });
+    files.prepend(path);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    for (int i = 0; i < files.size(); ++i)
+        profile.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(i + 1), files.at(i));
+}
+
+CNorviApp* GetApp()
+{
+    return g_app.load();
+}
+
+CAppSettings* GetAppSettings()
+{
+    CNorviApp* app = GetApp();
+    return app ? app->GetAppSettings() : nullptr;
+}
+
+CUserRights* GetUserRights()
+{
+    CNorviApp* app = GetApp();
+    return app ? app->GetUserRights() : nullptr;
+}
+
+CMainFrame* GetMainFrame()
+{
+    CNorviApp* app = GetApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+CViewNavigator* GetViewNavigator()
+{
+    CNorviApp* app = GetApp();
+    CDocumentFrame* frame = app ? app->GetDocumentFrame() : nullptr;
+    return frame ? frame->GetViewNavigator() : nullptr;
+}
+
+} // namespace nb

@@ -1,0 +1,277 @@
+#include "doc/NorviDoc.h"
+
+#include "doc/DocumentFrame.h"
+#include "doc/MessageListView.h"
+#include "MessageListDialog.h"
+
+#include "AppSettings.h"
+#include "Exception.h"
+#include "LogSystem.h"
+#include "MessageService.h"
+#include "MessageTarget.h"
+#include "ProductInfo.h"
+#include "ResourceSource.h"
+#include "alarms/AlarmFiles.h"
+#include "alarms/AlarmManager.h"
+#include "app/ExceptionReport.h"
+#include "com/ComManager.h"
+#include "datalog/DataLogger.h"
+#include "datalog/DataLoggingFile.h"
+#include "readers/MessageList.h"
+#include "shortterm/StsRecorder.h"
+#include "tree/BasePlant.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+
+namespace nb {
+namespace {
+constexpr unsigned IDS_UNKNOWN_EXTENSION = 114;
+constexpr unsigned IDS_WRONG_SOFTWARE_ID = 242;
+constexpr unsigned IDS_LOAD_PROTOCOL_TITLE = 235;
+// The class library's prompt when a file cannot be written.
+constexpr unsigned IDS_CANNOT_SAVE = 61732;
+
+int showBox(unsigned stringId, unsigned type)
+{
+    return MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), type,
+                                                 stringId);
+}
+
+// The wait cursor while a plant closes (only where there is a screen to show it on).
+class WaitCursor {
+public:
+    WaitCursor() : m_shown(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+} // namespace
+
+CNorviDoc::CNorviDoc(CAppSettings& settings, const CProductInfo& product, QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_product(product),
+      m_plant(std::make_unique<CBasePlant>()),
+      m_dataLogger(std::make_unique<CDataLogger>(*this)),
+      m_stsRecorder(std::make_unique<CStsRecorder>(*this))
+{
+}
+
+CNorviDoc::~CNorviDoc()
+{
+    // The recorders' threads sample the plant: they end before it goes.
+    m_stsRecorder.reset();
+    m_dataLogger.reset();
+    m_plant.reset();
+}
+
+void CNorviDoc::TakeSample(int kind)
+{
+    if (m_plant)
+        m_plant->TakeSample(kind);
+}
+
+bool CNorviDoc::IsCommandEnabled(unsigned id) const
+{
+    switch (id) {
+    case ID_FILE_NEW:
+        return IsOpen();
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CNorviDoc::clearAndShowEmpty()
+{
+    // Whatever was posted about the plant before is dropped from here on.
+    PlantGeneration::advance();
+    if (m_frame)
+        m_frame->UpdateAllViews(HINT_UNBIND);
+    m_dataLogger->WaitForEnd();
+    m_plant->Clear();
+    if (m_frame) {
+        m_frame->ResetNavigator(kindNone);
+        m_frame->ShowView(m_plant.get(), ID_LEVEL_PLANT);
+    }
+}
+
+void CNorviDoc::setPath(const QString& path)
+{
+    m_pathName = path;
+    m_title = path.isEmpty() ? QString() : QFileInfo(path).fileName();
+    if (m_frame)
+        m_frame->SetDocumentTitle(m_title);
+}
+
+bool CNorviDoc::OnOpenDocument(const QString& path)
+{
+    const QString ending = path.right(3);
+    int kind = kindNone;
+    if (ending.compare(QLatin1String("asm"), Qt::CaseInsensitive) == 0)
+        kind = kindAsm;
+    else if (ending.compare(QLatin1String("cfg"), Qt::CaseInsensitive) == 0)
+        kind = kindCfg;
+    if (kind == kindNone) {
+        showBox(IDS_UNKNOWN_EXTENSION, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_fileKind = kind;
+
+    if (IsOpen())
+        CloseConfiguration();
+    clearAndShowEmpty();
+    setPath(QString());
+
+    m_settings.SetIniFile(path);
+
+    const QString ownId = m_product.GetSoftwareID();
+    const QString plantId = m_settings.GetIniString(QStringLiteral("SoftwareID"), QString(), QStringLiteral("global"));
+    if (!ownId.isEmpty() && !plantId.isEmpty() && ownId.compare(plantId, Qt::CaseInsensitive) != 0) {
+        // A refused file must not stay the settings' plant file: the next reader would take
+        // its values for the open plant's.
+        m_settings.SetIniFile(QString());
+        m_fileKind = kindNone;
+        showBox(IDS_WRONG_SOFTWARE_ID, MB_OK | MB_ICONEXCLAMATION);
+        emit documentChanged();
+        return false;
+    }
+
+    m_settings.ReloadConfigIds();
+
+    CMessageList messages;
+    const QString title = LoadResString(IDS_LOAD_PROTOCOL_TITLE);
+
+    m_plant->CreateOptions();
+    m_plant->Load(path, kind, &messages);
+
+    m_dataLogger->SetupBuffers(0);
+    m_stsRecorder->SetupBuffers(0);
+
+    handleSyntaxCheck(messages, title);
+
+    m_settings.SetRegString(QStringLiteral("CfgFile"), path);
+
+    CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
+    if (com)
+        com->SelectDriver(m_settings.GetIniString(QStringLiteral("ComDriver"), QString(), QStringLiteral("global")));
+
+    if (m_frame)
+        m_frame->UpdateNavigator(kind, m_plant.get());
+
+    if (com) {
+        m_plant->SetVisualizationPolling(m_settings.GetCommVisual() != 0, com->GetRequestList());
+        m_plant->SetRemoteControlPolling(m_settings.GetCommRMC() != 0, com->GetRequestList());
+    }
+
+    if (com && m_settings.GetIniInt(QStringLiteral("ComAutostart"), 0, QStringLiteral("global")) != 0)
+        com->Connect();
+
+    if (m_settings.GetRegInt(QStringLiteral("DataLoggingAutostart"), 0) != 0)
+        m_dataLogger->Start(0);
+
+    m_stsRecorder->LoadSettings();
+    if (m_settings.GetRegInt(QStringLiteral("STSAutostart"), 0) != 0)
+        m_stsRecorder->Start(1);
+
+    DeleteStaleAlarmFiles();
+
+    m_open = 1;
+    setPath(path);
+    emit documentChanged();
+    return true;
+}
+
+void CNorviDoc::handleSyntaxCheck(CMessageList& messages, const QString& title)
+{
+    const int check = m_settings.GetCfgSyntaxCheck();
+    if (check == 0)
+        return;
+    if (check == 2) {
+        if (messages.CountByType(CMessageList::typeWarning | CMessageList::typeError) != 0)
+            ShowMessageList(messages, title);
+        return;
+    }
+    const QString file = m_settings.GetCfgSyntaxCheckFile();
+    try {
+        messages.SaveAsText(file);
+    } catch (const CException& e) {
+        ReportException(file, e, true, IDS_CANNOT_SAVE);
+    }
+}
+
+void CNorviDoc::ShowMessageList(CMessageList& messages, const QString& title)
+{
+    QWidget* parent = m_frame ? m_frame->GetFrameWindow() : nullptr;
+    ShowDialog(messages, CMessageListDialog::flagSave, title, parent);
+}
+
+void CNorviDoc::CloseConfiguration()
+{
+    WaitCursor wait;
+    m_open = 0;
+
+    m_dataLogger->Stop();
+    m_stsRecorder->Stop();
+
+    if (m_settings.GetRegInt(QStringLiteral("DataLoggingAutosave"), 0) != 0)
+        AutosaveDataLogging(*this);
+
+    m_stsRecorder->GetProtocol().Save();
+
+    CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
+    if (com)
+        com->GetRequestList().RemoveAll();
+
+    if (m_frame)
+        m_frame->UpdateConnectionBitmap();
+    if (com)
+        com->Disconnect();
+    // The polling thread has ended: nothing it posted about this plant is taken any more.
+    PlantGeneration::advance();
+
+    if (m_frame) {
+        if (CAlarmManager* alarms = m_frame->GetAlarmManager())
+            alarms->RemoveAll();
+    }
+
+    m_settings.SetIniFile(QString());
+    m_settings.RegistryKey().DeleteValue(QStringLiteral("CfgFile"));
+    emit documentChanged();
+}
+
+bool CNorviDoc::OnNewDocument()
+{
+    if (IsOpen())
+        CloseConfiguration();
+    m_fileKind = kindNone;
+    setPath(QString());
+    clearAndShowEmpty();
+    emit documentChanged();
+    return true;
+}
+
+void CNorviDoc::OnCloseDocument()
+{
+    if (IsOpen())
+        CloseConfiguration();
+    setPath(QString());
+}
+
+} // namespace nb

@@ -1,0 +1,290 @@
+// The application's start-up, in-process with the message boxes answered by a recording service:
+// which file it opens, the automation switch, a missing company, the language library, a refused
+// plant, the automatic login; and the whole program object on the demonstration installation
+// with the demonstration driver.
+#include "../doc/DocTestSupport.h"
+
+#include "app/NorviApp.h"
+
+#include "ChildProcess.h"
+#include "RecordingMessageService.h"
+#include "RegistryStore.h"
+#include "ResourceSource.h"
+#include "WaitUntil.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "tree/BaseTools.h"
+#include "users/UserRights.h"
+#include "values/BaseValue.h"
+#include "values/BaseValueArray.h"
+
+#include <gtest/gtest.h>
+
+namespace nb::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Runs the test in a folder and goes back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& path) : m_old(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+class NorviAppTest : public ::testing::Test {
+protected:
+    NorviAppTest()
+    {
+        app.SetFrameFactory([this](CNorviDoc&) {
+            frame = new RecordingFrame;
+            return CNorviApp::FrameParts{frame, frame, nullptr};
+        });
+    }
+    ~NorviAppTest() override { QFile::remove(checkFile); }
+
+    // INSTALL.INI of the test with these [Info] lines, and the check file kept out of the way.
+    void install(const QByteArray& lines = {})
+    {
+        app.SetProductInfoFile(demo.productInfo(lines));
+        const QString name = QStringLiteral("cfgcheck_app_%1.log").arg(QCoreApplication::applicationPid());
+        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgSyntaxCheckFile"), name));
+        checkFile = ModulePath::writableLocation(name, ModulePath::moduleDirectory());
+    }
+    std::vector<unsigned> boxIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const auto& b : boxes.boxes())
+            ids.push_back(b.helpContext);
+        return ids;
+    }
+
+    RegistryFolder registry;
+    RecordingMessageService boxes;
+    ScopedMessageService boxScope{&boxes};
+    DemoInstallation demo;
+    QString checkFile;
+    RecordingFrame* frame = nullptr;
+    CNorviApp app;
+};
+
+TEST_F(NorviAppTest, WithoutACompanyInTheProductInformationTheProgramEnds)
+{
+    app.SetProductInfoFile(demo.path(QStringLiteral("INSTALL.INI")));
+    writeFile(demo.path(QStringLiteral("INSTALL.INI")), "[Info]\r\nRegistryAppName=Main\r\nAppName=Norvi\r\n");
+    EXPECT_FALSE(app.InitInstance({}));
+    ASSERT_EQ(boxIds(), std::vector<unsigned>{241});
+    EXPECT_EQ(boxes.boxes().at(0).type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(boxes.boxes().at(0).text, ResourceSource::module().string(241));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_EQ(frame, nullptr);
+}
+
+TEST_F(NorviAppTest, TheAutomationSwitchStartsWithoutWindowNorPlantAndEnds)
+{
+    for (const char* flag : {"/Automation", "-Embedding", "/AUTOMATION"}) {
+        SCOPED_TRACE(flag);
+        CNorviApp automation;
+        bool quit = false;
+        QObject::connect(&automation, &CNorviApp::quitRequested, [&quit] { quit = true; });
+        automation.SetFrameFactory([](CNorviDoc&) -> CNorviApp::FrameParts {
+            ADD_FAILURE() << "a frame was made";
+            return {};
+        });
+        automation.SetProductInfoFile(demo.productInfo("DefaultCFG=" + demo.plant().toUtf8() + "\r\n"));
+        ASSERT_TRUE(automation.InitInstance({QString::fromLatin1(flag), demo.plant()}));
+        EXPECT_TRUE(automation.IsAutomationStart());
+        EXPECT_FALSE(automation.IsSplashEnabled());
+        EXPECT_EQ(automation.GetDocument(), nullptr);
+        EXPECT_EQ(automation.GetMainWindow(), nullptr);
+        EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
+        EXPECT_TRUE(WaitUntil([&] { return quit; }));
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplicationsOwn)
+{
+    const QString other = demo.path(QStringLiteral("Other.cfg"));
+    QFile::copy(demo.plant(), other);
+    const QString own = demo.path(QStringLiteral("Norvi.cfg"));
+    const QString missing = demo.path(QStringLiteral("Missing.cfg"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray defaultCfg;
+        bool ownExists;
+        QString opened;
+    } cases[] = {
+        {"command line", {other}, demo.plant().toUtf8(), true, other},
+        {"DefaultCFG", {}, demo.plant().toUtf8(), true, demo.plant()},
+        {"DefaultCFG that does not exist", {}, missing.toUtf8(), true, missing},
+        {"own file", {QStringLiteral("/nologo")}, {}, true, QStringLiteral("Norvi.cfg")},
+        {"nothing", {}, {}, false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(own);
+        if (c.ownExists)
+            QFile::copy(demo.plant(), own);
+        CurrentFolder folder(demo.path(QString()));
+        CNorviApp started;
+        RecordingFrame* made = nullptr;
+        started.SetFrameFactory([&made](CNorviDoc&) {
+            made = new RecordingFrame;
+            return CNorviApp::FrameParts{made, made, nullptr};
+        });
+        started.SetProductInfoFile(demo.productInfo(c.defaultCfg.isEmpty() ? QByteArray()
+                                                                           : "DefaultCFG=" + c.defaultCfg + "\r\n"));
+        ASSERT_TRUE(started.InitInstance(c.arguments));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(started.GetMainWindow(), made);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_EQ(started.GetDocument()->IsOpen(), !c.opened.isEmpty());
+        EXPECT_EQ(started.GetDocument()->GetPathName(), c.opened);
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(made->calls, (Calls{"title ", "views 3", "reset 0", "show 32776"}));
+        }
+        if (c.opened == missing) {
+            EXPECT_EQ(started.GetDocument()->GetPlant()->GetTools().GetCount(), 0);
+        }
+        started.ExitInstance();
+        EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
+    }
+    // The missing device file of a missing plant file is told (and so is the missing plant).
+    boxes.clear();
+}
+
+TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31EndsTheProgram)
+{
+    const QString fixtures = QStringLiteral(NB_VERSION_FIXTURES);
+    const struct {
+        const char* name;
+        QString entry;
+        bool started;
+        bool loaded;
+    } cases[] = {
+        {"3.0", fixtures + QStringLiteral("/libVersionFixture3_0.so,7"), false, false},
+        {"no version block", fixtures + QStringLiteral("/libVersionFixtureNone.so,7"), false, false},
+        {"no Languages entry", QString(), false, false},
+        {"3.2", fixtures + QStringLiteral("/libVersionFixture3_2.so,7"), true, true},
+        {"3.10", fixtures + QStringLiteral("/libVersionFixture3_10.so,7"), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryFolder own;
+        boxes.clear();
+        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("Language"), QStringLiteral("Deutsch")));
+        if (!c.entry.isEmpty())
+            RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
+                                RegValue::fromString(QStringLiteral("Deutsch"), c.entry));
+        CNorviApp started;
+        started.SetFrameFactory([](CNorviDoc&) {
+            auto* made = new RecordingFrame;
+            return CNorviApp::FrameParts{made, made, nullptr};
+        });
+        install();
+        started.SetProductInfoFile(demo.productInfo());
+        EXPECT_EQ(started.InitInstance({}), c.started);
+        EXPECT_EQ(started.GetLanguageLibrary() != nullptr, c.loaded);
+        EXPECT_EQ(boxes.boxes().empty(), c.started);
+        started.ExitInstance();
+        EXPECT_FALSE(ResourceSource::module().languageLoaded());
+    }
+    boxes.clear();
+}
+
+TEST_F(NorviAppTest, ALanguagesEntryOfTheUsersOwnIsNotLoaded)
+{
+    RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("Language"), QStringLiteral("Deutsch")));
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Languages"),
+                        RegValue::fromString(QStringLiteral("Deutsch"),
+                                             QStringLiteral(NB_VERSION_FIXTURES "/libVersionFixture3_2.so,7")));
+    install();
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(app.GetLanguageLibrary(), nullptr);
+    boxes.clear();
+}
+
+TEST_F(NorviAppTest, AStartUpPlantOfAnotherSoftwareEndsTheProgramAfterTheMessage)
+{
+    demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", "Fremd");
+    install("SoftwareID=Norvi-3\r\nDefaultCFG=" + demo.plant().toUtf8() + "\r\n");
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(boxIds(), std::vector<unsigned>{242});
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    EXPECT_FALSE(app.GetDocument()->IsOpen());
+    EXPECT_TRUE(app.GetAppSettings()->GetIniFile().isEmpty());
+    boxes.clear();
+}
+
+TEST_F(NorviAppTest, AutoLoginComesFromTheSystemLayerOnly)
+{
+    const struct {
+        RegLayer layer;
+        QString expected;
+    } cases[] = {{RegLayer::System, QStringLiteral("Meister")}, {RegLayer::User, QString()}};
+    for (const auto& c : cases) {
+        RegistryFolder own;
+        RegistryFolder::set(c.layer, kProductKey, RegValue::fromString(QStringLiteral("AutoLogin"), QStringLiteral("Meister")));
+        CNorviApp started;
+        install();
+        started.SetProductInfoFile(demo.productInfo());
+        ASSERT_TRUE(started.InitInstance({}));
+        EXPECT_EQ(started.GetUserRights()->GetUserName(), c.expected);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(started.GetUserRights()->GetLevel(), 0);
+        }
+        EXPECT_EQ(GetUserRights(), app.GetUserRights()) << "the first application object answers the accessors";
+    }
+}
+
+TEST_F(NorviAppTest, TheProgramRunsTheDemonstrationPlantThroughTheDemonstrationDriver)
+{
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+    demo.set(QStringLiteral("Demo.cfg"), "ComAutostart", "1");
+    install("DefaultCFG=" + demo.plant().toUtf8() + "\r\n");
+
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(GetApp(), &app);
+    EXPECT_EQ(GetAppSettings(), app.GetAppSettings());
+    EXPECT_TRUE(frame->isVisible());
+    CNorviDoc* doc = app.GetDocument();
+    ASSERT_TRUE(doc->IsOpen());
+    EXPECT_EQ(frame->com().GetDriverName().isEmpty(), false);
+    ASSERT_EQ(frame->com().IsConnected(), 1);
+
+    std::vector<const CBaseValue*> polled;
+    for (int i = 0; i < doc->GetPlant()->GetTools().GetCount(); ++i) {
+        const CBaseTool* tool = doc->GetPlant()->GetTools().GetTool(i);
+        polled.push_back(tool->GetStatusBlock());
+        for (const auto& entry : tool->GetRemoteControl())
+            polled.push_back(entry.second);
+    }
+    ASSERT_FALSE(polled.empty());
+    std::map<const CBaseValue*, int> done;
+    frame->onMessage = [&](const PostedMessage& m) {
+        if (m.message == WM_TASKNOTIFY && m.wParam == TASK_ITEMDONE)
+            ++done[reinterpret_cast<const CBaseValue*>(m.lParam)];
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(polled.begin(), polled.end(), [&](const CBaseValue* v) { return done[v] >= 2; });
+    }));
+    for (const CBaseValue* value : polled)
+        EXPECT_TRUE(value->IsValid());
+    EXPECT_EQ(app.GetRecentFiles().value(0), demo.plant());
+
+    app.ExitInstance();
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+} // namespace
+} // namespace nb::test

@@ -1,0 +1,337 @@
+// The plant document: what it refuses, the order of its open and close steps against a recording
+// of what it asks of its frame, the configuration check, and results of a plant that is gone.
+#include "DocTestSupport.h"
+
+#include "ChildProcess.h"
+#include "ProductInfo.h"
+#include "RecordingMessageService.h"
+#include "RegistryStore.h"
+#include "WaitUntil.h"
+#include "datalog/DataLogger.h"
+#include "readers/MessageList.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "tree/BaseTools.h"
+#include "tree/ModelClasses.h"
+#include "tree/ModelSettings.h"
+#include "values/BaseValue.h"
+#include "values/BaseValueArray.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace nb::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+QString cfgFileValue()
+{
+    return RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile"));
+}
+
+// A document that keeps the lists it would show in the "Protokoll" dialog.
+class TestDoc : public CNorviDoc {
+public:
+    using CNorviDoc::CNorviDoc;
+    std::vector<QStringList> shown;
+    QStringList titles;
+
+protected:
+    void ShowMessageList(CMessageList& messages, const QString& title) override
+    {
+        shown.push_back(messages.GetEntryTexts());
+        titles << title;
+    }
+};
+
+class NorviDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterModelClasses();
+        product = std::make_unique<CProductInfo>(demo.productInfo());
+        doc = std::make_unique<TestDoc>(settings, *product);
+        doc->SetFrame(&frame);
+    }
+    void TearDown() override
+    {
+        doc->OnCloseDocument();
+        EXPECT_TRUE(boxes.boxes().empty() || boxesExpected);
+    }
+    std::vector<unsigned> boxIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const auto& b : boxes.boxes())
+            ids.push_back(b.helpContext);
+        return ids;
+    }
+
+    RegistryFolder registry;
+    RecordingMessageService boxes;
+    ScopedMessageService boxScope{&boxes};
+    DemoInstallation demo;
+    CAppSettings settings{kProductKey};
+    ScopedModelSettings inForce{&settings};
+    CheckFile check{settings};
+    std::unique_ptr<CProductInfo> product;
+    RecordingFrame frame;
+    std::unique_ptr<TestDoc> doc;
+    bool boxesExpected = false;
+};
+
+TEST_F(NorviDocTest, FileEndingsAreTakenWithoutRegardToCaseAndOthersRefusedLeavingThePlantOpen)
+{
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    const struct {
+        const char* name;
+        bool taken;
+        int kind;
+    } cases[] = {
+        {"Other.CFG", true, CNorviDoc::kindCfg}, {"Motor.Asm", true, CNorviDoc::kindAsm},
+        {"plain.cfg", true, CNorviDoc::kindCfg}, {"Demo.cfg.bak", false, 0},
+        {"notes.txt", false, 0},                 {"cfg", true, CNorviDoc::kindCfg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+        boxes.clear();
+        frame.calls.clear();
+        const QString path = demo.path(QString::fromLatin1(c.name));
+        QFile::copy(demo.plant(), path);
+        EXPECT_EQ(doc->OnOpenDocument(path), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(doc->IsOpen());
+            EXPECT_EQ(doc->GetFileKind(), c.kind);
+            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            EXPECT_EQ(boxIds(), std::vector<unsigned>{114});
+            EXPECT_EQ(boxes.boxes().at(0).type, MB_OK | MB_ICONEXCLAMATION);
+            EXPECT_TRUE(doc->IsOpen());
+            EXPECT_EQ(doc->GetPathName(), demo.plant());
+            EXPECT_EQ(settings.GetIniFile(), demo.plant());
+            EXPECT_TRUE(frame.calls.empty());
+        }
+    }
+    boxes.clear();
+}
+
+TEST_F(NorviDocTest, OpenRunsItsStepsInOrder)
+{
+    std::vector<std::string> failures;
+    frame.onCall = [&](const std::string& call) {
+        if (call == "show 32776") {
+            // The plant file is not yet the settings' file, nor the drivers'.
+            if (!settings.GetIniFile().isEmpty() || !cfgFileValue().isNull())
+                failures.push_back("settings already set at " + call);
+        } else if (call == "navigate 2") {
+            if (settings.GetIniFile() != demo.plant())
+                failures.push_back("settings not set before the navigator");
+            if (cfgFileValue() != demo.plant())
+                failures.push_back("CfgFile not written before the navigator");
+            if (!check.exists())
+                failures.push_back("check file not written before the navigator");
+            if (frame.com().GetRequestList().GetCount() != 0)
+                failures.push_back("cyclic requests before the navigator");
+            if (doc->IsOpen())
+                failures.push_back("open flag set before the end");
+        }
+    };
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    EXPECT_EQ(frame.calls, (Calls{"views 3", "reset 0", "show 32776", "title ", "navigate 2", "title Demo.cfg"}));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(doc->IsOpen());
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Demo.cfg"));
+    EXPECT_EQ(cfgFileValue(), demo.plant());
+    // Three devices: a status block each, and the remote-control values.
+    EXPECT_GE(frame.com().GetRequestList().GetCount(), 3);
+    EXPECT_GE(doc->GetPlant()->GetTools().GetCount(), 3);
+    EXPECT_FALSE(doc->IsCommandEnabled(CNorviDoc::ID_FILE_SAVE));
+    EXPECT_FALSE(doc->IsCommandEnabled(CNorviDoc::ID_FILE_SAVE_AS));
+    EXPECT_TRUE(doc->IsCommandEnabled(CNorviDoc::ID_FILE_NEW));
+}
+
+TEST_F(NorviDocTest, CloseRunsItsStepsInOrderAndLeavesNothingOfThePlant)
+{
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 1);
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    ASSERT_TRUE(doc->GetDataLogger().IsRunning());
+    frame.calls.clear();
+    std::vector<std::string> failures;
+    frame.onCall = [&](const std::string& call) {
+        if (call == "bitmap") {
+            if (doc->IsOpen())
+                failures.push_back("open flag still set");
+            if (doc->GetDataLogger().IsRunning())
+                failures.push_back("data logger still running at the disconnect");
+            if (frame.com().GetRequestList().GetCount() != 0)
+                failures.push_back("requests left at the disconnect");
+            if (cfgFileValue() != demo.plant() || settings.GetIniFile() != demo.plant())
+                failures.push_back("plant settings gone before the disconnect");
+        } else if (call == "alarms") {
+            if (frame.com().IsConnected())
+                failures.push_back("still connected when the alarms go");
+            if (settings.GetIniFile() != demo.plant())
+                failures.push_back("settings file gone before the alarms");
+        }
+    };
+    ASSERT_EQ(frame.com().Connect(), -1) << "no driver is registered in this test";
+    doc->CloseConfiguration();
+    EXPECT_EQ(frame.calls, (Calls{"bitmap", "alarms"}));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_FALSE(doc->IsOpen());
+    EXPECT_TRUE(settings.GetIniFile().isEmpty());
+    EXPECT_TRUE(cfgFileValue().isNull());
+    EXPECT_EQ(frame.com().GetRequestList().GetCount(), 0);
+
+    frame.calls.clear();
+    EXPECT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(frame.calls, (Calls{"title ", "views 3", "reset 0", "show 32776"}));
+    EXPECT_FALSE(doc->IsCommandEnabled(CNorviDoc::ID_FILE_NEW));
+}
+
+TEST_F(NorviDocTest, SoftwareIdsDecideWhetherThePlantIsTaken)
+{
+    const struct {
+        const char* own;
+        const char* plant;
+        bool taken;
+    } cases[] = {
+        {"ABC-1", "abc-1", true}, {"ABC-1", "", true}, {"", "XYZ", true}, {"ABC-1", "XYZ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.own) + " / " + c.plant);
+        doc.reset();
+        product = std::make_unique<CProductInfo>(demo.productInfo(QByteArray("SoftwareID=") + c.own + "\r\n"));
+        doc = std::make_unique<TestDoc>(settings, *product);
+        doc->SetFrame(&frame);
+        demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", c.plant);
+        const QString other = demo.path(QStringLiteral("Other.cfg"));
+        writeFile(other, "[global]\r\nSoftwareID=ABC-1\r\n");
+        if (QByteArray(c.own).isEmpty() || QByteArray(c.own) == "ABC-1") {
+            ASSERT_TRUE(doc->OnOpenDocument(other));
+        }
+        boxes.clear();
+        EXPECT_EQ(doc->OnOpenDocument(demo.plant()), c.taken);
+        EXPECT_EQ(doc->IsOpen(), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(boxIds(), std::vector<unsigned>{242});
+            // Nothing of the refused file stays in force, and the plant before is closed.
+            EXPECT_TRUE(settings.GetIniFile().isEmpty());
+            EXPECT_TRUE(cfgFileValue().isNull());
+            EXPECT_EQ(doc->GetPlant()->GetTools().GetCount(), 0);
+            EXPECT_EQ(frame.com().GetRequestList().GetCount(), 0);
+            EXPECT_TRUE(doc->GetPathName().isEmpty());
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_EQ(settings.GetIniFile(), demo.plant());
+        }
+        doc->OnCloseDocument();
+    }
+    boxes.clear();
+}
+
+TEST_F(NorviDocTest, TheConfigurationCheckWritesOrShowsTheLoadMessagesAsSet)
+{
+    // A device file that is missing leaves the plant's lines about its pages without their
+    // device: errors in the load messages that name the plant file.
+    const QString broken = demo.path(QStringLiteral("Broken.cfg"));
+    QByteArray text = readFile(demo.plant());
+    text.replace("Motor.asm", "Missing.asm");
+    writeFile(broken, text);
+
+    const struct {
+        int setting;
+        const char* plant;
+        bool written;
+        bool shown;
+    } cases[] = {
+        {0, "Broken.cfg", false, false}, {1, "Broken.cfg", true, false}, {7, "Broken.cfg", true, false},
+        {2, "Broken.cfg", false, true},  {2, "Demo.cfg", false, false},  {1, "Demo.cfg", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.setting) + " " + c.plant);
+        QFile::remove(check.path());
+        doc->shown.clear();
+        settings.SetRegInt(QStringLiteral("CfgSyntaxCheck"), c.setting);
+        ASSERT_TRUE(doc->OnOpenDocument(demo.path(QString::fromLatin1(c.plant))));
+        EXPECT_EQ(check.exists(), c.written);
+        EXPECT_EQ(doc->shown.size(), c.shown ? 1u : 0u);
+        const bool broken = QByteArray(c.plant) == "Broken.cfg";
+        if (c.written) {
+            EXPECT_EQ(readFile(check.path()).contains("Broken.cfg"), broken);
+        }
+        if (c.shown) {
+            EXPECT_TRUE(doc->shown.front().join(u'\n').contains(QStringLiteral("Broken.cfg")));
+            EXPECT_EQ(doc->titles.back(), QStringLiteral("Protokoll der geöffneten Projektdatei"));
+        }
+    }
+    boxesExpected = true; // the missing device file is also told in a box
+}
+
+TEST_F(NorviDocTest, AnAsmFileOpensAnEmptyPlantWithEveryOtherStep)
+{
+    const QString asmFile = demo.path(QStringLiteral("Motor.asm"));
+    ASSERT_TRUE(doc->OnOpenDocument(asmFile));
+    EXPECT_EQ(doc->GetFileKind(), CNorviDoc::kindAsm);
+    EXPECT_EQ(doc->GetPlant()->GetTools().GetCount(), 0);
+    EXPECT_TRUE(check.exists());
+    EXPECT_EQ(cfgFileValue(), asmFile);
+    EXPECT_EQ(frame.calls.back(), "title Motor.asm");
+    EXPECT_NE(std::find(frame.calls.begin(), frame.calls.end(), "navigate 1"), frame.calls.end());
+}
+
+// The polling thread's results of a plant pile up unhandled; the plant is opened again before
+// they are handled. None of them may reach the frame: their values are gone (ASan sees a touch).
+TEST_F(NorviDocTest, ResultsQueuedForAPlantOpenedAgainAreDroppedUnread)
+{
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+    demo.set(QStringLiteral("Demo.cfg"), "ComAutostart", "1");
+
+    std::set<const CBaseValue*> current;
+    int handled = 0;
+    int stale = 0;
+    frame.onMessage = [&](const PostedMessage& m) {
+        if (m.message != WM_TASKNOTIFY || m.wParam != TASK_ITEMDONE)
+            return;
+        EXPECT_EQ(m.generation, PlantGeneration::current());
+        const auto* value = reinterpret_cast<const CBaseValue*>(m.lParam);
+        if (!current.count(value)) {
+            ++stale;
+            return;
+        }
+        ++handled;
+        (void)value->IsValid();
+    };
+    auto collect = [&] {
+        current.clear();
+        for (int i = 0; i < doc->GetPlant()->GetTools().GetCount(); ++i) {
+            const CBaseTool* tool = doc->GetPlant()->GetTools().GetTool(i);
+            current.insert(tool->GetStatusBlock());
+            for (const auto& entry : tool->GetRemoteControl())
+                current.insert(entry.second);
+        }
+    };
+
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    ASSERT_EQ(frame.com().IsConnected(), 1);
+    collect();
+    // Results pile up in the queue, unhandled.
+    ASSERT_TRUE(WaitUntil([&] { return frame.com().GetServedCount() >= 20; }, 20000, Events::Queued));
+    const int droppedBefore = frame.target().droppedCount();
+
+    current.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    collect();
+    ASSERT_EQ(frame.com().IsConnected(), 1);
+    const uint64_t served = frame.com().GetServedCount();
+    EXPECT_TRUE(WaitUntil([&] { return handled >= 5 && frame.com().GetServedCount() > served + 5; }));
+    EXPECT_EQ(stale, 0);
+    EXPECT_GE(frame.target().droppedCount() - droppedBefore, 20);
+}
+
+} // namespace
+} // namespace nb::test
