@@ -1,0 +1,264 @@
+#include "datalogging/DataLoggingGraphView.h"
+
+#include "datalogging/CurveReduction.h"
+#include "recording/LineAttributes.h"
+#include "recording/RecordTime.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValue.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <mutex>
+
+namespace nb {
+
+namespace {
+
+// Records pointed at the value per hold of the device's lock, so the poller is not held up for
+// the whole of a long recording.
+constexpr size_t recordsPerLock = 4096;
+
+qint64 msecsOf(double stamp)
+{
+    const QDateTime time = DateTimeFromRecordTime(stamp);
+    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+}
+
+} // namespace
+
+CDataLoggingGraphView::CDataLoggingGraphView(QWidget* parent)
+    : QChartView(parent)
+{
+    auto* chart = new QChart();
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    m_xAxis = new QDateTimeAxis(chart);
+    m_xAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    m_yAxis = new QValueAxis(chart);
+    chart->addAxis(m_xAxis, Qt::AlignBottom);
+    chart->addAxis(m_yAxis, Qt::AlignLeft);
+    for (int i = 0; i < curveCount; ++i) {
+        auto* series = new QLineSeries(chart);
+        chart->addSeries(series);
+        series->attachAxis(m_xAxis);
+        series->attachAxis(m_yAxis);
+        m_curves[i].series = series;
+        CLineAttributes defaults;
+        SetCurveAttributes(i, defaults);
+    }
+    setChart(chart);
+    // The thinning depends on the plot's width, known only once the chart is laid out.
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        if (PlotColumns() != m_columns)
+            RefreshCurves();
+    });
+    setRenderHint(QPainter::Antialiasing, false);
+    const double now = CurrentRecordTime();
+    m_oldest = now;
+    m_newest = now;
+    SetXRange(ComputeXRange(DataLoggingChartSettings::X_LAST_SECONDS, now, now, 300, 300, {}));
+    SetYRange(m_yRange);
+}
+
+CDataLoggingGraphView::~CDataLoggingGraphView() = default;
+
+bool CDataLoggingGraphView::FillCurve(int curve, CBaseValue* value, bool title)
+{
+    if (curve < 0 || curve >= curveCount)
+        return false;
+    if (!value || !value->GetOwner()) {
+        ClearCurve(curve);
+        return value == nullptr;
+    }
+    CBaseTool* tool = value->GetOwner();
+    int position = -1;
+    int words = 0;
+    int width = 0;
+    if (!tool->ReadRecordedChannel(value->GetId(), position, nullptr, nullptr, &words, &width) || width <= 0) {
+        ClearCurve(curve);
+        return false;
+    }
+    std::vector<uint16_t> data(size_t(std::max(words, 0)));
+    std::vector<double> times(data.size() / size_t(width));
+    position = -1;
+    int room = int(times.size()) * width;
+    if (room > 0 && !tool->ReadRecordedChannel(value->GetId(), position, data.data(), times.data(), &room, &width)) {
+        ClearCurve(curve);
+        return false;
+    }
+    const size_t records = room > 0 && width > 0 ? size_t(room / width) : 0;
+    times.resize(records);
+    std::vector<double> values(records);
+    double oldest = CurrentRecordTime();
+    double newest = 0;
+    for (size_t begin = 0; begin < records; begin += recordsPerLock) {
+        const size_t end = std::min(records, begin + recordsPerLock);
+        std::lock_guard<CriticalSection> guard(tool->GetLock());
+        for (size_t i = begin; i < end; ++i) {
+            value->SetAlternativeSource(data.data() + i * size_t(width));
+            values[i] = value->GetDouble();
+        }
+        value->SetAlternativeSource(nullptr);
+    }
+    for (size_t i = 0; i < records; ++i)
+        newest = std::max(newest, times[i]);
+    if (records > 0)
+        oldest = times.front();
+    if (newest == 0)
+        newest = oldest = CurrentRecordTime();
+    m_oldest = oldest;
+    m_newest = newest;
+    if (title)
+        SetYTitle(value->GetUnitText());
+    SetCurveData(curve, std::move(times), std::move(values));
+    return true;
+}
+
+void CDataLoggingGraphView::SetCurveData(int curve, std::vector<double> times, std::vector<double> values)
+{
+    if (curve < 0 || curve >= curveCount)
+        return;
+    const size_t n = std::min(times.size(), values.size());
+    times.resize(n);
+    values.resize(n);
+    m_curves[curve].times = std::move(times);
+    m_curves[curve].values = std::move(values);
+    RefreshCurve(curve);
+}
+
+void CDataLoggingGraphView::ClearCurve(int curve)
+{
+    SetCurveData(curve, {}, {});
+}
+
+int CDataLoggingGraphView::CurvePointCount(int curve) const
+{
+    return curve >= 0 && curve < curveCount ? int(m_curves[curve].times.size()) : 0;
+}
+
+QColor CDataLoggingGraphView::ColourFromRef(uint32_t colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+Qt::PenStyle CDataLoggingGraphView::PenStyleFromWindows(int style)
+{
+    switch (style) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    case 5:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPen CDataLoggingGraphView::CurvePen(const CLineAttributes& line, bool printing)
+{
+    const bool own = printing && line.GetEnablePrinterSettings() != 0;
+    const uint32_t colour = own ? line.GetPrinterColour() : line.GetColour();
+    const int style = own ? line.GetPrinterStyle() : line.GetStyle();
+    int thickness = std::max(1, own ? line.GetPrinterThickness() : line.GetThickness());
+    if (printing)
+        thickness *= 3;
+    QPen pen(ColourFromRef(colour));
+    pen.setWidth(thickness);
+    pen.setStyle(PenStyleFromWindows(style));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void CDataLoggingGraphView::SetCurveAttributes(int curve, const CLineAttributes& line)
+{
+    if (curve < 0 || curve >= curveCount)
+        return;
+    m_curves[curve].screenPen = CurvePen(line, false);
+    m_curves[curve].printerPen = CurvePen(line, true);
+    ApplyPen(curve);
+}
+
+void CDataLoggingGraphView::ApplyPen(int curve)
+{
+    Curve& c = m_curves[curve];
+    const QPen& pen = m_printing ? c.printerPen : c.screenPen;
+    if (c.series->pen() != pen)
+        c.series->setPen(pen);
+}
+
+void CDataLoggingGraphView::SetPrinting(bool printing)
+{
+    m_printing = printing;
+    for (int i = 0; i < curveCount; ++i)
+        ApplyPen(i);
+}
+
+void CDataLoggingGraphView::SetXRange(const ChartRange& range)
+{
+    m_xRange = range;
+    if (!(m_xRange.end > m_xRange.start))
+        m_xRange.end = m_xRange.start + 1.0 / 86400.0;
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(msecsOf(m_xRange.start)),
+                      QDateTime::fromMSecsSinceEpoch(msecsOf(m_xRange.end)));
+    RefreshCurves();
+}
+
+void CDataLoggingGraphView::SetYRange(const ChartRange& range)
+{
+    m_yRange = range;
+    if (!(m_yRange.end > m_yRange.start))
+        m_yRange.end = m_yRange.start + 1;
+    m_yAxis->setRange(m_yRange.start, m_yRange.end);
+}
+
+void CDataLoggingGraphView::SetYTitle(const QString& title)
+{
+    m_yAxis->setTitleText(title);
+}
+
+QString CDataLoggingGraphView::GetYTitle() const
+{
+    return m_yAxis->titleText();
+}
+
+QLineSeries* CDataLoggingGraphView::Series(int curve) const
+{
+    return curve >= 0 && curve < curveCount ? m_curves[curve].series : nullptr;
+}
+
+int CDataLoggingGraphView::PlotColumns() const
+{
+    const int plot = int(chart()->plotArea().width());
+    return std::max(1, plot > 0 ? plot : width());
+}
+
+void CDataLoggingGraphView::RefreshCurve(int curve)
+{
+    Curve& c = m_curves[curve];
+    QList<QPointF> points = ReduceCurve(c.times.data(), c.values.data(), c.times.size(), m_xRange.start,
+                                        m_xRange.end, PlotColumns());
+    // The date axis counts milliseconds; the stamps of the few points left are turned one by one
+    // so a change of daylight saving time inside the range is right.
+    for (QPointF& point : points)
+        point.setX(double(msecsOf(point.x())));
+    c.series->replace(points);
+}
+
+void CDataLoggingGraphView::RefreshCurves()
+{
+    m_columns = PlotColumns();
+    for (int i = 0; i < curveCount; ++i)
+        RefreshCurve(i);
+}
+
+} // namespace nb
