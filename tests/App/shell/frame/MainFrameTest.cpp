@@ -11,6 +11,12 @@
 #include "tree/ModelClasses.h"
 #include "tree/ModelSettings.h"
 #include "users/UserRights.h"
+#include "BackgroundTask.h"
+#include "WindowNotifyList.h"
+#include "frame/FrameView.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValueUINT.h"
+#include "visual/BaseView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -188,6 +194,86 @@ TEST_F(MainFrameTest, LostModemConnectionIsToldOnlyForWParamOne)
     ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Modemverbindung wurde unterbrochen !"));
+}
+
+// A view that keeps the hints it is told.
+class HintView : public QWidget, public CFrameView {
+public:
+    explicit HintView(int viewClass, QWidget* parent, std::vector<std::pair<int, int>>* log)
+        : QWidget(parent), m_class(viewClass), m_log(log)
+    {
+    }
+    void OnUpdate(int hint, CBaseView* page) override { m_log->emplace_back(hint, page ? page->GetNumber() : -1); }
+    int viewClass() const { return m_class; }
+
+private:
+    int m_class;
+    std::vector<std::pair<int, int>>* m_log;
+};
+
+TEST_F(MainFrameTest, PollingResultsRefreshViewsAndAcknowledgeTheControlWordOnce)
+{
+    std::vector<std::pair<int, int>> hints;
+    frame->SetViewFactory([&](int viewClass, CNorviDoc&, QWidget* parent) { return new HintView(viewClass, parent, &hints); });
+    open();
+    CBaseTool* tool = doc->GetPlant()->GetTools().GetTool(0);
+    ASSERT_NE(tool, nullptr);
+    CBaseValueUINT control(settings.GetIDControl(), 3, tool);
+    control.SetRaw(0x0013, 0, 0xFFFF);
+    MessageTarget listener;
+    int told = 0;
+    listener.setHandler([&](const PostedMessage& m) { told += m.message == 0x0111 && m.wParam == 32769 ? 1 : 0; });
+    frame->GetControlWordNotifyList().Add(&listener);
+
+    // Nothing written yet: bit 0x10 stays, the list is told all the same.
+    frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ITEMDONE, reinterpret_cast<intptr_t>(&control));
+    ASSERT_TRUE(WaitUntil([&] { return told == 1; }));
+    EXPECT_EQ(control.GetRaw(0), 0x0013);
+    control.SetLastWritten(0x0013);
+    frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ITEMDONE, reinterpret_cast<intptr_t>(&control));
+    ASSERT_TRUE(WaitUntil([&] { return told == 2; }));
+    EXPECT_EQ(control.GetRaw(0), 0x0003);
+    // Errors of the polling thread are not shown.
+    frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ERROR, -1);
+
+    CBaseValueUINT status(settings.GetVisValuesStartID(), 1, tool);
+    hints.clear();
+    frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ITEMDONE, reinterpret_cast<intptr_t>(&status));
+    ASSERT_TRUE(WaitUntil([&] { return !hints.empty(); }));
+    EXPECT_EQ(hints, (std::vector<std::pair<int, int>>{{CFrameView::HINT_REFRESH, -1}}));
+    EXPECT_TRUE(boxes.boxes().empty());
+    frame->GetControlWordNotifyList().Remove(&listener);
+}
+
+TEST_F(MainFrameTest, AViewIsMadeForThePageTypeAndAnUnknownTypeKeepsTheCurrentView)
+{
+    std::vector<std::pair<int, int>> hints;
+    frame->SetViewFactory([&](int viewClass, CNorviDoc&, QWidget* parent) { return new HintView(viewClass, parent, &hints); });
+    open();
+    CBasePlant* plant = doc->GetPlant();
+    auto* values = new CBaseView(900);
+    values->SetNameText(QStringLiteral("Werte"));
+    values->SetLevel(0);
+    values->SetType(1);
+    plant->GetViews().SetAt(900, values);
+    auto* odd = new CBaseView(901);
+    odd->SetNameText(QStringLiteral("Anders"));
+    odd->SetLevel(0);
+    odd->SetType(2);
+    plant->GetViews().SetAt(901, odd);
+    frame->GetViewNavigator()->FillViewCombo(plant);
+
+    hints.clear();
+    frame->GetViewNavigator()->SelectPage(plant, 900);
+    EXPECT_EQ(frame->ShowView(plant, 32776), 1);
+    auto* view = dynamic_cast<HintView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->viewClass(), CFrameView::VIEW_SENSOR);
+    EXPECT_EQ(hints, (std::vector<std::pair<int, int>>{{CFrameView::HINT_UNBIND, -1}, {CFrameView::HINT_BIND_VIEW, 900}}));
+
+    frame->GetViewNavigator()->SelectPage(plant, 901);
+    EXPECT_EQ(frame->ShowView(plant, 32776), 0);
+    EXPECT_EQ(frame->GetActiveView(), view);
 }
 
 } // namespace
