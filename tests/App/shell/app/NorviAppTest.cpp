@@ -5,6 +5,7 @@
 #include "../doc/DocTestSupport.h"
 
 #include "app/NorviApp.h"
+#include "frame/MainFrame.h"
 
 #include "ChildProcess.h"
 #include "RecordingMessageService.h"
@@ -282,6 +283,42 @@ TEST_F(NorviAppTest, TheProgramRunsTheDemonstrationPlantThroughTheDemonstrationD
 
     app.ExitInstance();
     EXPECT_EQ(app.GetMainWindow(), nullptr);
+    EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The same with the program's own main frame: its view of the plant, its navigation bar and its
+// communication manager.
+TEST_F(NorviAppTest, TheProgramWithItsMainFrameRunsTheDemonstrationPlant)
+{
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+    demo.set(QStringLiteral("Demo.cfg"), "ComAutostart", "1");
+    install("DefaultCFG=" + demo.plant().toUtf8() + "\r\n");
+    CMainFrame* mainFrame = nullptr;
+    app.SetFrameFactory([&](CNorviDoc& document) {
+        mainFrame = new CMainFrame(document, app.GetUserRights(), app.GetAppSettings());
+        return CNorviApp::FrameParts{mainFrame, mainFrame, mainFrame};
+    });
+
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(mainFrame, nullptr);
+    EXPECT_EQ(GetMainFrame(), mainFrame);
+    EXPECT_TRUE(mainFrame->isVisible());
+    CNorviDoc* doc = app.GetDocument();
+    ASSERT_TRUE(doc->IsOpen());
+    CComManager* com = mainFrame->GetComManager();
+    ASSERT_EQ(com->IsConnected(), 1);
+    const uint64_t served = com->GetServedCount();
+    std::vector<const CBaseValue*> polled;
+    for (int i = 0; i < doc->GetPlant()->GetTools().GetCount(); ++i)
+        polled.push_back(doc->GetPlant()->GetTools().GetTool(i)->GetStatusBlock());
+    EXPECT_TRUE(WaitUntil([&] {
+        return com->GetServedCount() > served + 2 * polled.size()
+               && std::all_of(polled.begin(), polled.end(), [](const CBaseValue* v) { return v->IsValid() != 0; });
+    }));
+
+    app.ExitInstance();
+    EXPECT_EQ(GetMainFrame(), nullptr);
     EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
     EXPECT_TRUE(boxes.boxes().empty());
 }
