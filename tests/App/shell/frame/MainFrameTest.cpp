@@ -1,5 +1,6 @@
 #include "doc/DocTestSupport.h"
 
+#include "ChildProcess.h"
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
@@ -274,6 +275,64 @@ TEST_F(MainFrameTest, AViewIsMadeForThePageTypeAndAnUnknownTypeKeepsTheCurrentVi
     frame->GetViewNavigator()->SelectPage(plant, 901);
     EXPECT_EQ(frame->ShowView(plant, 32776), 0);
     EXPECT_EQ(frame->GetActiveView(), view);
+}
+
+class ConnectedFrameTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+        // A tool that needs the port, and the plant connects at its open.
+        QFile cfg(demo.plant());
+        ASSERT_TRUE(cfg.open(QIODevice::Append));
+        cfg.write("\r\n[External Tools]\r\nToolCount=2\r\nTool0=Warten;/bin/sleep 1;1\r\n"
+                  "Tool1=Fehlt;/nonexistent/werkzeug \"a b\";1\r\n");
+        cfg.close();
+        MainFrameTest::SetUp();
+        open();
+        ASSERT_NE(frame->GetComManager()->IsConnected(), 0);
+    }
+};
+
+TEST_F(ConnectedFrameTest, ClosingWhileConnectedNeedsRight30)
+{
+    frame->show();
+    boxes.queueAnswer(IDNO); // no login
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(boxes.boxes().at(0).helpContext, 1000u);
+    rights.SetUser(QStringLiteral("GAST"), 2);
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(doc->IsOpen());
+}
+
+TEST_F(ConnectedFrameTest, AToolThatNeedsThePortDisconnectsUntilItEnds)
+{
+    rights.SetUser(QStringLiteral("ADMIN"), 0);
+    QMenu* tools = frame->GetViewNavigator()->FindToolsMenu();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->actions().size(), 2);
+    tools->actions()[0]->trigger();
+    EXPECT_TRUE(frame->IsCommunicationPaused());
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+    EXPECT_FALSE(enabled(32784));
+    EXPECT_FALSE(enabled(32785));
+    ASSERT_TRUE(WaitUntil([&] { return !frame->IsCommunicationPaused(); }));
+    EXPECT_NE(frame->GetComManager()->IsConnected(), 0);
+
+    // A tool that cannot start is told and leaves the connection as it was.
+    tools->actions()[1]->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
+    EXPECT_EQ(boxes.boxes()[0].helpContext, 4101u);
+    EXPECT_FALSE(frame->IsCommunicationPaused());
+    EXPECT_NE(frame->GetComManager()->IsConnected(), 0);
+
+    // F2 disconnects and connects again.
+    EXPECT_TRUE(frame->RunCommand(32800));
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+    EXPECT_EQ(frame->GetViewNavigator()->GetConnectionBitmap(), 177u);
+    EXPECT_TRUE(frame->RunCommand(32800));
+    EXPECT_NE(frame->GetComManager()->IsConnected(), 0);
 }
 
 } // namespace
