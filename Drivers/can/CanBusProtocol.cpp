@@ -206,8 +206,8 @@ int CCanBusProtocol::EditProperties()
     const CanPropertiesEditor editor = g_editor.load();
     if (!editor)
         return -1;
-    editor(m_settings ? m_settings->GetConfig() : GetDriverConfig());
-    return 0;
+    // Without a user interface the editor shows nothing, and says so.
+    return editor(m_settings ? m_settings->GetConfig() : GetDriverConfig()) < 0 ? -1 : 0;
 }
 
 int CCanBusProtocol::BuildMessage(const ProtocolRequest& request, int nValue, std::span<uint8_t> message, int* pLength)

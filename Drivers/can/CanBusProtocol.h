@@ -12,7 +12,8 @@ namespace nb {
 
 class CConfig;
 
-// Shows the CAN drivers' settings dialogs for the driver configuration; answers 0 when they ran.
+// Shows the CAN drivers' settings dialogs for the driver configuration; answers -1 when it
+// could show none (no user interface), else 0 or more.
 using CanPropertiesEditor = int (*)(CConfig* config);
 
 // What the two CAN drivers share: the frames of the frame protocol, one per CAN message.

@@ -1,6 +1,8 @@
 // What only the library itself carries: its definition for the shell, with the Qt seams that
 // the main program's process gets.
+#include "CanBusProtocol.h"
 #include "DriverUserInterface.h"
+#include "QuorbelBoardDlg.h"
 #include "QuorbelDriver.h"
 
 namespace nb {
@@ -9,7 +11,10 @@ const DriverDefinition& ThisDriver()
 {
     static const DriverDefinition definition = [] {
         DriverDefinition d = QuorbelDriver();
-        d.setUpUserInterface = &SetUpDriverUserInterface;
+        d.setUpUserInterface = [] {
+            SetUpDriverUserInterface();
+            CCanBusProtocol::SetPropertiesEditor(&CQuorbelBoardDlg::Edit);
+        };
         return d;
     }();
     return definition;

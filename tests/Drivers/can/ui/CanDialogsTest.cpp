@@ -1,0 +1,410 @@
+#include "CanBoardDlg.h"
+#include "CanDriverTestSupport.h"
+#include "CanIdMapping.h"
+#include "CanIdMappingDlg.h"
+#include "CanOptionsDlg.h"
+#include "CanSettings.h"
+#include "Can3Settings.h"
+#include "Config.h"
+#include "DialogControls.h"
+#include "ModalDialog.h"
+#include "QuorbelBoardDlg.h"
+#include "RegistryKey.h"
+#include "TolvaneBoardDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+QPushButton* button(const QWidget* dialog, unsigned id)
+{
+    return qobject_cast<QPushButton*>(DialogControls::Find(dialog, id));
+}
+QLineEdit* edit(const QWidget* dialog, unsigned id)
+{
+    return qobject_cast<QLineEdit*>(DialogControls::Find(dialog, id));
+}
+
+// ---- the mapping lines, without widgets ----
+
+TEST(CanIdMapping, LinesFromTheMapAndBack)
+{
+    using Line = CCanIdMapping::Line;
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        CanIdMap expected;
+    } cases[] = {
+        {"empty", {}, {}},
+        {"one per identifier", {{2, 801}, {5, 829}}, {{801, 2}, {829, 5}}},
+        {"a later line with the same identifier wins", {{2, 801}, {7, 801}}, {{801, 7}}},
+        {"one device on two identifiers", {{3, 802}, {3, 803}}, {{802, 3}, {803, 3}}},
+    };
+    for (const Case& c : cases) {
+        CCanIdMapping m;
+        for (const Line& l : c.lines)
+            m.Add(l);
+        EXPECT_EQ(m.ToMap(), c.expected) << c.name;
+    }
+
+    const CCanIdMapping loaded(CanIdMap{{829, 5}, {801, 2}});
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Lines()[0], (Line{2, 801}));
+    EXPECT_EQ(CCanIdMapping::Text(loaded.Lines()[1]), QStringLiteral("5\t829"));
+    EXPECT_EQ(CCanIdMapping::ItemData(loaded.Lines()[1]), 829u * 65536u + 5u);
+}
+
+TEST(CanIdMapping, SetRefusesADeviceAnotherLineHolds)
+{
+    CCanIdMapping m(CanIdMap{{801, 2}, {802, 3}});
+    // Another line holds device 3: nothing changes, with or without a selection.
+    EXPECT_FALSE(m.Set(0, {3, 810}));
+    EXPECT_FALSE(m.Set(-1, {3, 810}));
+    EXPECT_EQ(m.ToMap(), (CanIdMap{{801, 2}, {802, 3}}));
+    // The selected line itself may keep its device.
+    EXPECT_TRUE(m.Set(1, {3, 820}));
+    EXPECT_TRUE(m.Set(-1, {4, 821}));
+    EXPECT_FALSE(m.Set(5, {9, 822}));
+    EXPECT_EQ(m.ToMap(), (CanIdMap{{801, 2}, {820, 3}, {821, 4}}));
+    m.Remove(0);
+    m.Remove(7);
+    EXPECT_EQ(m.ToMap(), (CanIdMap{{820, 3}, {821, 4}}));
+}
+
+// ---- the dialogs on a driver configuration ----
+
+template <typename Driver>
+struct DialogOf;
+template <>
+struct DialogOf<Vci2Driver> {
+    using Board = CTolvaneBoardDlg;
+    using Settings = CCanSettings;
+    static constexpr int kStandard = 0, kExtended = 1;
+    static std::unique_ptr<CCanBusSettings> create(CConfig* c) { return std::make_unique<CCanSettings>(c); }
+};
+template <>
+struct DialogOf<Vci3Driver> {
+    using Board = CQuorbelBoardDlg;
+    using Settings = CCan3Settings;
+    static constexpr int kStandard = 1, kExtended = 2;
+    static std::unique_ptr<CCanBusSettings> create(CConfig* c) { return std::make_unique<CCan3Settings>(c); }
+};
+
+template <typename Driver>
+class CanDialogsTest : public CanDriverFixture<Driver> {
+protected:
+    using Board = typename DialogOf<Driver>::Board;
+    CConfig* config() { return this->m_module->GetConfig(); }
+    typename DialogOf<Driver>::Settings stored()
+    {
+        typename DialogOf<Driver>::Settings s(config());
+        s.Load();
+        return s;
+    }
+    QString storedEntry(const QString& boardKey)
+    {
+        return config()->RegistryKey().GetString(QStringLiteral("Boards"), boardKey);
+    }
+};
+TYPED_TEST_SUITE(CanDialogsTest, CanDrivers, CanDriverNames);
+
+TYPED_TEST(CanDialogsTest, OptionsShowTheStoredValuesAndTheirTexts)
+{
+    this->writePlant(700, 4, "WriteCanID=820\r\nBufferOffset=2\r\n");
+    CCanOptionsDlg d(&DialogOf<TypeParam>::create, this->config());
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Einstellungen für CAN"));
+    EXPECT_EQ(DialogControls::ControlText(d.GetDlgItem(CCanOptionsDlg::IDC_COMPUTER_GROUP)),
+              QStringLiteral("Computerbezogene Einstellungen"));
+    EXPECT_EQ(DialogControls::ControlText(d.GetDlgItem(CCanOptionsDlg::LabelOf(CCanOptionsDlg::IDC_TIMEOUT_READ))),
+              QStringLiteral("&Timeout für Warten auf Anwort von Slave"));
+    EXPECT_EQ(edit(&d, CCanOptionsDlg::IDC_TIMEOUT_READ)->text(), QStringLiteral("700"));
+    EXPECT_EQ(edit(&d, CCanOptionsDlg::IDC_WRITE_REPLY)->text(), QStringLiteral("4"));
+    EXPECT_EQ(edit(&d, CCanOptionsDlg::IDC_WRITE_CAN_ID)->text(), QStringLiteral("820"));
+    EXPECT_EQ(edit(&d, CCanOptionsDlg::IDC_BUFFER_OFFSET)->text(), QStringLiteral("2"));
+    d.reject();
+}
+
+TYPED_TEST(CanDialogsTest, OptionsAreCheckedAgainstTheirRangesAndSaved)
+{
+    using D = CCanOptionsDlg;
+    const std::pair<unsigned, const char*> refused[] = {
+        {D::IDC_TIMEOUT_READ, "100001"}, {D::IDC_TIMEOUT_READ, "-1"}, {D::IDC_WRITE_REPLY, "0"},
+        {D::IDC_WRITE_REPLY, "101"},     {D::IDC_WRITE_CAN_ID, "0"},  {D::IDC_WRITE_CAN_ID, "1000"},
+        {D::IDC_BUFFER_OFFSET, "101"},   {D::IDC_BUFFER_OFFSET, "x"},
+    };
+    for (auto [id, text] : refused) {
+        this->m_boxes.clear();
+        D d(&DialogOf<TypeParam>::create, this->config());
+        d.show();
+        edit(&d, D::IDC_WRITE_REPLY)->setText(QStringLiteral("9"));
+        edit(&d, id)->setText(QString::fromLatin1(text));
+        button(&d, D::IDC_OK)->click();
+        EXPECT_EQ(this->m_boxes.boxes().size(), 1u) << id << " " << text;
+        EXPECT_TRUE(d.isVisible()) << id << " " << text;
+        EXPECT_EQ(this->stored().GetRetryCount(), 1) << id << " " << text;
+        d.reject();
+    }
+
+    this->m_boxes.clear();
+    D d(&DialogOf<TypeParam>::create, this->config());
+    d.show();
+    edit(&d, D::IDC_TIMEOUT_READ)->setText(QStringLiteral("100000"));
+    edit(&d, D::IDC_WRITE_REPLY)->setText(QStringLiteral("100"));
+    // Above the mapping's identifiers, and still a request identifier.
+    edit(&d, D::IDC_WRITE_CAN_ID)->setText(QStringLiteral("831"));
+    edit(&d, D::IDC_BUFFER_OFFSET)->setText(QStringLiteral("0"));
+    button(&d, D::IDC_OK)->click();
+    EXPECT_TRUE(this->m_boxes.boxes().empty());
+    EXPECT_FALSE(d.isVisible());
+    const auto s = this->stored();
+    EXPECT_EQ(s.GetTimeoutRead(), 100000);
+    EXPECT_EQ(s.GetRetryCount(), 100);
+    EXPECT_EQ(s.GetWriteCanId(), 831);
+    EXPECT_EQ(s.GetBufferOffset(), 0);
+}
+
+TYPED_TEST(CanDialogsTest, MappingLinesAreEditedAndSaved)
+{
+    this->setIdMappings({{801, 2}, {802, 3}});
+    using D = CCanIdMappingDlg;
+    D d(&DialogOf<TypeParam>::create, this->config());
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Zuordnung von Device-Nr und CAN-ID"));
+    EXPECT_EQ(button(&d, D::IDC_DELETE)->text(), QStringLiteral("&Löschen"));
+    ASSERT_EQ(d.List()->count(), 2);
+    EXPECT_EQ(d.List()->item(1)->text(), QStringLiteral("3\t802"));
+    EXPECT_EQ(d.List()->item(1)->data(Qt::UserRole).toUInt(), 802u * 65536u + 3u);
+
+    // Selecting a line puts it into the edits.
+    d.List()->setCurrentRow(0);
+    EXPECT_EQ(edit(&d, D::IDC_DEVICE)->text(), QStringLiteral("2"));
+    EXPECT_EQ(edit(&d, D::IDC_CAN_ID)->text(), QStringLiteral("801"));
+
+    // "Setzen" with the device of the other line: the message, nothing changes.
+    edit(&d, D::IDC_DEVICE)->setText(QStringLiteral("3"));
+    button(&d, D::IDC_SET)->click();
+    ASSERT_EQ(this->m_boxes.boxes().size(), 1u);
+    EXPECT_EQ(this->m_boxes.boxes()[0].text, QStringLiteral("Die Geräte-Nr. existiert bereits!"));
+    EXPECT_EQ(d.List()->item(0)->text(), QStringLiteral("2\t801"));
+
+    // A CAN identifier outside 800 to 830 is refused.
+    this->m_boxes.clear();
+    edit(&d, D::IDC_CAN_ID)->setText(QStringLiteral("831"));
+    button(&d, D::IDC_NEW)->click();
+    EXPECT_EQ(this->m_boxes.boxes().size(), 1u);
+    EXPECT_EQ(d.List()->count(), 2);
+
+    // "Neu" adds a second line for device 3 and clears the edits.
+    this->m_boxes.clear();
+    edit(&d, D::IDC_CAN_ID)->setText(QStringLiteral("805"));
+    button(&d, D::IDC_NEW)->click();
+    EXPECT_TRUE(this->m_boxes.boxes().empty());
+    ASSERT_EQ(d.List()->count(), 3);
+    EXPECT_EQ(d.List()->item(2)->text(), QStringLiteral("3\t805"));
+    EXPECT_TRUE(edit(&d, D::IDC_DEVICE)->text().isEmpty());
+
+    // "Setzen" on a selected line replaces it; "Löschen" deletes the selection.
+    d.List()->setCurrentRow(0);
+    edit(&d, D::IDC_DEVICE)->setText(QStringLiteral("7"));
+    edit(&d, D::IDC_CAN_ID)->setText(QStringLiteral("805"));
+    button(&d, D::IDC_SET)->click();
+    EXPECT_EQ(d.List()->item(0)->text(), QStringLiteral("7\t805"));
+    d.List()->setCurrentRow(1);
+    button(&d, D::IDC_DELETE)->click();
+    ASSERT_EQ(d.List()->count(), 2);
+
+    // Two lines on 805: the later one wins.
+    button(&d, D::IDC_OK)->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{805, 3}}));
+}
+
+TYPED_TEST(CanDialogsTest, MappingCancelledSavesNothing)
+{
+    this->setIdMappings({{801, 2}});
+    CCanIdMappingDlg d(&DialogOf<TypeParam>::create, this->config());
+    d.show();
+    d.List()->setCurrentRow(0);
+    button(&d, CCanIdMappingDlg::IDC_DELETE)->click();
+    EXPECT_EQ(d.List()->count(), 0);
+    button(&d, CCanIdMappingDlg::IDC_CANCEL)->click();
+    EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}}));
+}
+
+TYPED_TEST(CanDialogsTest, BoardShowsTheStoredSettingsAndTheBusInUse)
+{
+    using Board = typename TestFixture::Board;
+    this->setRegistryInt(QStringLiteral("Chip"), 1);
+    Board d(this->config());
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Einstellungen für CAN"));
+    EXPECT_EQ(button(&d, CCanBoardDlg::IDC_ID_MAPPING)->text(), QStringLiteral("CAN-&ID..."));
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_BAUD)->currentText(), QStringLiteral("125 KB"));
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_PROTOCOL)->currentData().toInt(), DialogOf<TypeParam>::kStandard);
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_PROTOCOL)->itemData(1).toInt(), DialogOf<TypeParam>::kExtended);
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_CHIP)->currentText(), QStringLiteral("CAN 2"));
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_PLUGIN)->currentText(), QStringLiteral("virtualcan"));
+    // The fixture's entry names only the first controller's bus: none is shown for the second.
+    EXPECT_TRUE(d.Combo(CCanBoardDlg::IDC_INTERFACE)->currentText().isEmpty());
+    d.Combo(CCanBoardDlg::IDC_CHIP)->setCurrentIndex(0);
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_INTERFACE)->currentText(), this->m_hub.address(0).interfaceName);
+    EXPECT_EQ(edit(&d, CCanBoardDlg::IDC_BOARD_NAME)->text(), d.BoardKey());
+    d.reject();
+}
+
+TYPED_TEST(CanDialogsTest, BoardStoresTheBitTimingAndKeepsOneNotInTheList)
+{
+    using Board = typename TestFixture::Board;
+    {
+        Board d(this->config());
+        d.show();
+        QComboBox* baud = d.Combo(CCanBoardDlg::IDC_BAUD);
+        baud->setCurrentIndex(baud->findText(QStringLiteral("250 KB")));
+        d.Combo(CCanBoardDlg::IDC_PROTOCOL)->setCurrentIndex(1);
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_EQ(this->stored().GetBaud(), 0x1C01);
+    EXPECT_EQ(this->stored().GetProtocol(), DialogOf<TypeParam>::kExtended);
+
+    this->writePlant(500, 1, "Baud=4660\r\n");
+    Board d(this->config());
+    d.show();
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_BAUD)->currentIndex(), -1);
+    button(&d, CCanBoardDlg::IDC_OK)->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(this->stored().GetBaud(), 4660);
+}
+
+TYPED_TEST(CanDialogsTest, AChosenInterfaceIsUsedAtTheNextConnect)
+{
+    using Board = typename TestFixture::Board;
+    // A bus nobody serves: the connect fails.
+    VirtualCanHub other;
+    ASSERT_TRUE(other.isListening());
+    const CanBusAddress wrong = other.address(1);
+    this->setBoards(wrong.toString());
+    QString key;
+    {
+        Board d(this->config());
+        d.show();
+        key = d.BoardKey();
+        EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_INTERFACE)->currentText(), wrong.interfaceName);
+        d.Combo(CCanBoardDlg::IDC_PLUGIN)->setCurrentText(QStringLiteral("virtualcan"));
+        d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(this->m_hub.address(0).interfaceName);
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_EQ(this->storedEntry(key), this->m_hub.address(0).toString());
+
+    auto& p = this->connect();
+    int value = 0;
+    EXPECT_EQ(p.ReadInteger(2, 1, &value), 0);
+    EXPECT_EQ(p.Disconnect(), 0);
+}
+
+TYPED_TEST(CanDialogsTest, SecondControllerKeepsTheFirstOnesInterface)
+{
+    using Board = typename TestFixture::Board;
+    this->setBoards(QStringLiteral("virtualcan:first,second"));
+    Board d(this->config());
+    d.show();
+    d.Combo(CCanBoardDlg::IDC_CHIP)->setCurrentIndex(1);
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_INTERFACE)->currentText(), QStringLiteral("second"));
+    d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(QStringLiteral("third"));
+    EXPECT_EQ(d.EntryText(), QStringLiteral("virtualcan:first,third"));
+    button(&d, CCanBoardDlg::IDC_OK)->click();
+    EXPECT_EQ(this->storedEntry(d.BoardKey()), QStringLiteral("virtualcan:first,third"));
+    EXPECT_EQ(this->stored().GetChip(), 1);
+}
+
+TYPED_TEST(CanDialogsTest, BoardRefusesAMissingOrListedInterface)
+{
+    using Board = typename TestFixture::Board;
+    for (const char* text : {"", "can0,can1"}) {
+        this->m_boxes.clear();
+        Board d(this->config());
+        d.show();
+        const QString key = d.BoardKey();
+        d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(QString::fromLatin1(text));
+        d.Combo(CCanBoardDlg::IDC_BAUD)->setCurrentIndex(0);
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_EQ(this->m_boxes.boxes().size(), 1u) << text;
+        EXPECT_TRUE(d.isVisible()) << text;
+        EXPECT_TRUE(this->storedEntry(key).isEmpty()) << text;
+        EXPECT_EQ(this->stored().GetBaud(), 0x1C03) << text;
+        d.reject();
+    }
+}
+
+TYPED_TEST(CanDialogsTest, OptionsAndMappingFromTheBoardDialog)
+{
+    using Board = typename TestFixture::Board;
+    Board d(this->config());
+    d.show();
+    d.Combo(CCanBoardDlg::IDC_BAUD)->setCurrentIndex(0);
+    {
+        OnModal<CCanOptionsDlg> options([](CCanOptionsDlg& o) {
+            edit(&o, CCanOptionsDlg::IDC_TIMEOUT_READ)->setText(QStringLiteral("1234"));
+            button(&o, CCanOptionsDlg::IDC_OK)->click();
+        });
+        button(&d, CCanBoardDlg::IDC_OPTIONS)->click();
+        EXPECT_TRUE(options.ran());
+    }
+    EXPECT_EQ(d.Settings().GetTimeoutRead(), 1234);
+    {
+        OnModal<CCanIdMappingDlg> mapping([](CCanIdMappingDlg& m) {
+            edit(&m, CCanIdMappingDlg::IDC_DEVICE)->setText(QStringLiteral("9"));
+            edit(&m, CCanIdMappingDlg::IDC_CAN_ID)->setText(QStringLiteral("830"));
+            button(&m, CCanIdMappingDlg::IDC_NEW)->click();
+            button(&m, CCanIdMappingDlg::IDC_OK)->click();
+        });
+        button(&d, CCanBoardDlg::IDC_ID_MAPPING)->click();
+        EXPECT_TRUE(mapping.ran());
+    }
+    EXPECT_EQ(d.Settings().GetIdMappings().at(830), 9);
+    button(&d, CCanBoardDlg::IDC_OK)->click();
+    const auto s = this->stored();
+    EXPECT_EQ(s.GetTimeoutRead(), 1234);
+    EXPECT_EQ(s.GetBaud(), 0x1C31);
+    EXPECT_EQ(s.GetIdMappings().at(830), 9);
+}
+
+TYPED_TEST(CanDialogsTest, EditPropertiesOpensTheBoardDialog)
+{
+    using Board = typename TestFixture::Board;
+    CCanBusProtocol::SetPropertiesEditor(&Board::Edit);
+    auto& p = this->prepared();
+    {
+        OnModal<Board> board([](Board& b) {
+            b.Combo(CCanBoardDlg::IDC_BAUD)->setCurrentIndex(8);
+            button(&b, CCanBoardDlg::IDC_CANCEL)->click();
+        });
+        EXPECT_EQ(p.EditProperties(), 0);
+        EXPECT_TRUE(board.ran());
+    }
+    EXPECT_EQ(this->stored().GetBaud(), 0x1C03);
+    {
+        OnModal<Board> board([](Board& b) {
+            b.Combo(CCanBoardDlg::IDC_BAUD)->setCurrentIndex(8);
+            button(&b, CCanBoardDlg::IDC_OK)->click();
+        });
+        EXPECT_EQ(p.EditProperties(), 0);
+        EXPECT_TRUE(board.ran());
+    }
+    EXPECT_EQ(this->stored().GetBaud(), 0x1400);
+    CCanBusProtocol::SetPropertiesEditor(nullptr);
+}
+
+} // namespace
