@@ -32,9 +32,9 @@ qint64 msecsOf(double stamp)
 } // namespace
 
 CDataLoggingGraphView::CDataLoggingGraphView(QWidget* parent)
-    : QChartView(parent)
+    : QChartView(new QChart(), parent) // a chart given here is owned; one replaced later would not be
 {
-    auto* chart = new QChart();
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     m_xAxis = new QDateTimeAxis(chart);
@@ -51,7 +51,6 @@ CDataLoggingGraphView::CDataLoggingGraphView(QWidget* parent)
         CLineAttributes defaults;
         SetCurveAttributes(i, defaults);
     }
-    setChart(chart);
     // The thinning depends on the plot's width, known only once the chart is laid out.
     connect(chart, &QChart::plotAreaChanged, this, [this] {
         if (PlotColumns() != m_columns)
