@@ -1,6 +1,7 @@
 #include "doc/MessageListView.h"
 
 #include "MessageListDialog.h"
+#include "MessageService.h"
 #include "readers/MessageList.h"
 
 namespace nb {
@@ -9,7 +10,10 @@ int ShowDialog(const CMessageList& messages, int flags, const QString& title, QW
 {
     CMessageListDialog dialog(messages.GetEntryTexts(), flags, title,
                               [&messages](const QString& path) { messages.SaveAsText(path); }, parent);
-    return dialog.DoModal();
+    // The dialog ends with the button's own answer (IDOK, IDYES, IDNO); Escape and the close
+    // box reject it.
+    const int result = dialog.exec();
+    return result == QDialog::Rejected ? IDCANCEL : result;
 }
 
 } // namespace nb
