@@ -1,5 +1,7 @@
 #include "datalogging/DataLoggingGraphView.h"
 
+#include "MessageService.h"
+#include "ResourceSource.h"
 #include "datalogging/CurveReduction.h"
 #include "recording/LineAttributes.h"
 #include "recording/RecordTime.h"
@@ -7,6 +9,13 @@
 #include "values/BaseValue.h"
 
 #include <QChart>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMenu>
+#include <QSaveFile>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
@@ -22,6 +31,22 @@ namespace {
 // Records pointed at the value per hold of the device's lock, so the poller is not held up for
 // the whole of a long recording.
 constexpr size_t recordsPerLock = 4096;
+
+constexpr unsigned saveImageText = 30100;
+constexpr unsigned bitmapFilterText = 30101;
+constexpr unsigned jpegFilterText = 30102;
+constexpr unsigned saveImageFailedText = 30103;
+
+// The writer's format for a picture file name; empty for a name we do not write.
+QByteArray imageFormatOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return QByteArrayLiteral("bmp");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("jpg");
+    return {};
+}
 
 qint64 msecsOf(double stamp)
 {
@@ -258,6 +283,63 @@ void CDataLoggingGraphView::RefreshCurves()
     m_columns = PlotColumns();
     for (int i = 0; i < curveCount; ++i)
         RefreshCurve(i);
+}
+
+} // namespace nb
+
+namespace nb {
+
+bool CDataLoggingGraphView::SaveImage(const QString& path)
+{
+    const QByteArray format = imageFormatOf(path);
+    bool written = false;
+    if (!format.isEmpty()) {
+        const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Written beside and renamed, so a failed save leaves an older picture as it was.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QImageWriter writer(&file, format);
+            if (format == "jpg")
+                writer.setQuality(90);
+            written = writer.write(image) && file.commit();
+        }
+    }
+    if (!written) {
+        MessageService::instance().messageBox(
+            ResourceSource::module().string(saveImageFailedText).replace(QLatin1String("%1"), path),
+            QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return written;
+}
+
+QMenu* CDataLoggingGraphView::CreateContextMenu()
+{
+    auto* menu = new QMenu(this);
+    QAction* save = menu->addAction(ResourceSource::module().string(saveImageText));
+    connect(save, &QAction::triggered, this, &CDataLoggingGraphView::OnSaveImage);
+    return menu;
+}
+
+void CDataLoggingGraphView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CDataLoggingGraphView::OnSaveImage()
+{
+    const QString bitmap = ResourceSource::module().string(bitmapFilterText);
+    const QString jpeg = ResourceSource::module().string(jpegFilterText);
+    QString filter = bitmap;
+    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), bitmap + QStringLiteral(";;") + jpeg,
+                                                &filter);
+    if (path.isEmpty())
+        return;
+    // A name without a picture suffix takes the one of the chosen type.
+    if (imageFormatOf(path).isEmpty())
+        path += filter == jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
+    SaveImage(path);
 }
 
 } // namespace nb

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QDateTimeAxis;
+class QMenu;
 class QLineSeries;
 class QValueAxis;
 
@@ -70,6 +71,15 @@ public:
     // Rethins every curve for the current range and plot size.
     void RefreshCurves();
 
+    // Saves the chart as it shows as a picture: BMP for ".bmp", JPEG for ".jpg" and ".jpeg"
+    // (any other name is refused). False, with the message shown, when it could not be written.
+    bool SaveImage(const QString& path);
+    // The chart's context menu: saving as a picture. The caller owns it.
+    QMenu* CreateContextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     struct Curve {
         std::vector<double> times;
@@ -79,6 +89,7 @@ private:
         QLineSeries* series = nullptr;
     };
     void RefreshCurve(int curve);
+    void OnSaveImage();
     void ApplyPen(int curve);
     int PlotColumns() const;
 

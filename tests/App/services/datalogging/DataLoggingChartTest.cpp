@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "RecordingMessageService.h"
 #include "TestValues.h"
 #include "FormatedString.h"
 #include "datalogging/CurveReduction.h"
@@ -12,6 +13,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QImage>
+#include <QImageReader>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <memory>
 #include <QLineSeries>
 
 #include <gtest/gtest.h>
@@ -394,4 +401,53 @@ TEST(DataLoggingGraphViewTest, DrawsCurvesWithTheirPens)
     };
     EXPECT_TRUE(hasColour(rowOf(200), QColor(255, 0, 0)));
     EXPECT_TRUE(hasColour(rowOf(600), QColor(0, 0, 255)));
+}
+
+TEST(DataLoggingGraphViewTest, SavesThePictureAsBitmapOrJpeg)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CDataLoggingGraphView view;
+    view.resize(400, 250);
+    const double t0 = 46000.0;
+    view.SetCurveAttributes(0, CLineAttributes(0x000000FF, 4, 0, 0, 1, 0, 0, 0, 800, 1));
+    view.SetCurveData(0, {t0, t0 + 60 * kSecond}, {400, 400});
+    view.SetYRange({0, 800});
+    view.SetXRange({t0, t0 + 60 * kSecond});
+
+    struct Case {
+        const char* name;
+        const char* format;
+        bool saved;
+    };
+    const Case cases[] = {{"chart.bmp", "bmp", true}, {"chart.JPG", "jpeg", true}, {"chart.jpeg", "jpeg", true},
+                          {"chart.png", nullptr, false}, {"missing/chart.bmp", nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        EXPECT_EQ(view.SaveImage(path), c.saved);
+        if (!c.saved) {
+            EXPECT_FALSE(QFile::exists(path));
+            ASSERT_EQ(messages.boxes().size(), 1u);
+            EXPECT_TRUE(messages.boxes()[0].text.contains(path));
+            continue;
+        }
+        EXPECT_TRUE(messages.boxes().empty());
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(c.format));
+        const QImage image = reader.read();
+        ASSERT_EQ(image.size(), view.size());
+        // The red curve across the middle of the plot.
+        const QRectF plot = view.chart()->plotArea();
+        const QColor mid = image.pixelColor(int(plot.center().x()), int(std::lround(plot.center().y())));
+        EXPECT_GT(mid.red(), 200);
+        EXPECT_LT(mid.green(), 80);
+    }
+
+    std::unique_ptr<QMenu> menu(view.CreateContextMenu());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Grafik &speichern unter..."));
 }
