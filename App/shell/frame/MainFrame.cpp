@@ -20,6 +20,7 @@
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
+#include "users/UserAdminDlg.h"
 #include "users/UserRights.h"
 #include "values/BaseValueShort.h"
 #include "visual/BaseView.h"
@@ -157,6 +158,11 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::scheduleIdleUpdate);
     connect(&m_document, &CNorviDoc::documentChanged, this, [this] { SetDocumentTitle(m_document.GetTitle()); });
+
+    SetCommandHandler(cmd::ID_USER_ADMIN, [this] {
+        CUserAdminDlg dialog(m_rights->GetUserName(), this, m_rights->GetUserFile());
+        dialog.exec();
+    });
 
     m_document.SetFrame(this);
     resize(900, 640);
@@ -379,6 +385,8 @@ void CMainFrame::SetAlarmsHandler(AlarmsHandler handler)
 
 bool CMainFrame::HasCommandHandler(unsigned id) const
 {
+    if (id == cmd::ID_USER_ADMIN && !m_rights)
+        return false;
     if (id == cmd::ID_ALARMS_CURRENT)
         return bool(m_alarmsHandler);
     return m_handlers.count(id) != 0;

@@ -83,7 +83,7 @@ TEST_F(MainFrameTest, WithoutPlantOnlyTheAlwaysCommandsAreEnabled)
     };
     const Case cases[] = {
         {32784, false}, {32785, false}, {32800, true},  {32779, false}, {32797, false}, {32774, true},
-        {32806, false}, {32773, false}, {32780, false}, {32775, false}, {57603, false}, {57607, false},
+        {32806, false}, {32773, false}, {32780, false}, {32775, true},  {57603, false}, {57607, false},
         {59392, true},  {57665, true},  {50000, true},  {50101, false},
     };
     for (const Case& c : cases) {
@@ -95,6 +95,8 @@ TEST_F(MainFrameTest, WithoutPlantOnlyTheAlwaysCommandsAreEnabled)
     int runs = 0;
     frame->SetCommandHandler(32775, [&] { ++runs; });
     EXPECT_TRUE(enabled(32775));
+    frame->SetCommandHandler(32773, [&] { ++runs; });
+    EXPECT_FALSE(enabled(32773)) << "still no plant";
     rights.SetUser(QStringLiteral("ADMIN"), 0);
     EXPECT_TRUE(frame->RunCommand(32775));
     EXPECT_EQ(runs, 1);
@@ -290,6 +292,10 @@ protected:
         cfg.close();
         MainFrameTest::SetUp();
         open();
+        // Connected at the open by ComAutostart, or here.
+        if (frame->GetComManager()->IsConnected() == 0) {
+            ASSERT_EQ(frame->GetComManager()->Connect(), 0);
+        }
         ASSERT_NE(frame->GetComManager()->IsConnected(), 0);
     }
 };
