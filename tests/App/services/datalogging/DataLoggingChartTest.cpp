@@ -5,6 +5,7 @@
 #include "datalogging/CurveReduction.h"
 #include "datalogging/DataLoggingChartSettings.h"
 #include "datalogging/DataLoggingGraphView.h"
+#include "datalogging/DataLoggingPrintView.h"
 #include "recording/CyclicBuffer.h"
 #include "recording/LineAttributes.h"
 #include "recording/RecordTime.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <memory>
 #include <QLineSeries>
@@ -450,4 +453,50 @@ TEST(DataLoggingGraphViewTest, SavesThePictureAsBitmapOrJpeg)
     std::unique_ptr<QMenu> menu(view.CreateContextMenu());
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Grafik &speichern unter..."));
+}
+
+TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
+{
+    PlantSettings settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CDataLoggingGraphView view;
+    view.resize(500, 300);
+    const double t0 = 46000.0;
+    view.SetCurveAttributes(0, CLineAttributes(0x000000FF, 1, 0, 0x00FF0000, 1, 0, 1, 0, 800, 1));
+    view.SetCurveData(0, {t0, t0 + 30 * kSecond, t0 + 60 * kSecond}, {100, 700, 400});
+    view.SetYRange({0, 800});
+    view.SetXRange({t0, t0 + 60 * kSecond});
+
+    CDataLoggingPrintView print(&view);
+    print.SetCaption(QStringLiteral("G1 - Druck"));
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    ASSERT_TRUE(print.PrintToPdf(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    // The screen pens are back after the print, and the chart its own size.
+    EXPECT_FALSE(view.IsPrinting());
+    EXPECT_EQ(view.Series(0)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(view.size(), QSize(500, 300));
+
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
+    if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
+        GTEST_SKIP() << "pdftoppm is not available";
+    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    page.save(QStringLiteral("datalogging_print.png"));
+    EXPECT_GT(page.width(), page.height()); // landscape
+    // The curve is printed with the blue printer pen, below the header.
+    int blue = 0;
+    int red = 0;
+    for (int y = page.height() * 2 / 9; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            blue += c.blue() > 180 && c.red() < 90 && c.green() < 90;
+            red += c.red() > 180 && c.blue() < 90 && c.green() < 90;
+        }
+    }
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(red, 0);
 }

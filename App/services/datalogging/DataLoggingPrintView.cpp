@@ -1,0 +1,54 @@
+#include "datalogging/DataLoggingPrintView.h"
+
+#include "datalogging/DataLoggingGraphView.h"
+#include "print/PrintInfo.h"
+#include "print/PrintPage.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+
+namespace nb {
+
+CDataLoggingPrintView::CDataLoggingPrintView(CDataLoggingGraphView* chart)
+    : CLandscapeReportPrintView(IDS_TITLE)
+    , m_chart(chart)
+{
+    SetOrientation(ORIENT_LANDSCAPE);
+}
+
+bool CDataLoggingPrintView::OnPreparePrinting(CPrintInfo* info)
+{
+    info->SetMaxPage(1);
+    return CLandscapeReportPrintView::OnPreparePrinting(info);
+}
+
+void CDataLoggingPrintView::PrintPageContent(QPainter* dc, CPrintInfo* info, CPrintPage* page)
+{
+    CLandscapeReportPrintView::PrintPageContent(dc, info, page);
+    DrawSubHeader(page, 0, m_caption);
+    DrawSubHeaderRule(page);
+    if (!m_chart || !dc->device())
+        return;
+    const double dpiX = dc->device()->logicalDpiX();
+    const double dpiY = dc->device()->logicalDpiY();
+    const QRect area = page->GetRect();
+    const double width = kChartWidth * dpiX;
+    // Centred across the area the page prints into; the height from the page's top edge.
+    const double left = area.left() + (area.width() - width) / 2.0;
+    const QRectF target(left, area.top() + kChartTop * dpiY, width, (kChartBottom - kChartTop) * dpiY);
+    // Laid out at the printed size (in screen pixels) so the axes and labels keep their proportions.
+    const QSize screenSize = m_chart->size();
+    m_chart->resize(QSize(int(kChartWidth * 96), int((kChartBottom - kChartTop) * 96)));
+    const bool wasPrinting = m_chart->IsPrinting();
+    m_chart->SetPrinting(true);
+    // The widget's own render lays out a chart that is not shown before it paints.
+    dc->save();
+    dc->translate(target.topLeft());
+    dc->scale(target.width() / m_chart->width(), target.height() / m_chart->height());
+    static_cast<QWidget*>(m_chart)->render(dc, QPoint(), QRegion(), QWidget::DrawChildren);
+    dc->restore();
+    m_chart->SetPrinting(wasPrinting);
+    m_chart->resize(screenSize);
+}
+
+} // namespace nb
