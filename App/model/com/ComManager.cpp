@@ -23,6 +23,9 @@ const QString kFallbackDriver = QStringLiteral("IXXAT VCI2 - CAN");
 
 // Settings without a plant file pause this long.
 constexpr int kDefaultComIdleSleep = 100;
+// The polling reads [global] TestMode again once its reading is this old: reading the plant
+// file costs more than a demonstration read, and a change still shows within a moment.
+constexpr std::chrono::milliseconds kTestModeRefresh{50};
 // A language text goes to the device as this many characters; the line is cut first.
 constexpr int kLanguageTextLength = 16;
 constexpr int kLanguageLineLength = 99;
@@ -66,8 +69,11 @@ CComManager::CComManager(MessageTargetRef owner, const QString& productKey)
 
 CComManager::~CComManager()
 {
-    std::lock_guard state(m_stateMutex);
-    unloadLocked();
+    {
+        std::lock_guard state(m_stateMutex);
+        unloadLocked();
+    }
+    PostResults();
 }
 
 void CComManager::SetWaitCursorHook(WaitCursorHook hook)
@@ -309,6 +315,17 @@ int CComManager::comIdleSleep() const
     return settings ? int(settings->GetComIdleSleep()) : kDefaultComIdleSleep;
 }
 
+bool CComManager::roundTestMode()
+{
+    std::lock_guard lock(m_resultsMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_testMode < 0 || now - m_testModeRead >= kTestModeRefresh) {
+        m_testMode = CModelSettings::TestMode() ? 1 : 0;
+        m_testModeRead = now;
+    }
+    return m_testMode != 0;
+}
+
 bool CComManager::ServeNextRequest()
 {
     // The generation of the plant the value belongs to: should that plant be closed before
@@ -317,28 +334,40 @@ bool CComManager::ServeNextRequest()
     CBaseValue* value = nullptr;
     int kind = 0;
     int priority = 0;
-    if (!m_requests.GetNext(value, kind, priority) || !value || !value->IsReadable())
-        return false;
-
-    int result = 0;
-    switch (kind) {
-    case REQ_READ_ONCE:
-    case REQ_READ_CYCLIC:
-        result = value->ReadValue(this);
-        break;
-    case REQ_WRITE_ONCE:
-    case REQ_WRITE_CYCLIC:
-        result = value->WriteValue(this, nullptr);
-        break;
-    default:
-        return false;
+    bool roundEnd = false;
+    const bool taken = m_requests.GetNext(value, kind, priority, &roundEnd) != 0;
+    bool served = false;
+    if (taken && value && value->IsReadable()
+        && (kind == REQ_READ_ONCE || kind == REQ_READ_CYCLIC || kind == REQ_WRITE_ONCE || kind == REQ_WRITE_CYCLIC)) {
+        int result = 0;
+        {
+            ScopedTestMode testMode(roundTestMode());
+            if (kind == REQ_READ_ONCE || kind == REQ_READ_CYCLIC)
+                result = value->ReadValue(this);
+            else
+                result = value->WriteValue(this, nullptr);
+        }
+        // Errors go in the same batch, so the owner sees the results in the order they came.
+        const PostedMessage message = result != 0
+            ? PostedMessage{WM_TASKNOTIFY, TASK_ERROR, result, 0}
+            : PostedMessage{WM_TASKNOTIFY, TASK_ITEMDONE, reinterpret_cast<intptr_t>(value), generation};
+        {
+            std::lock_guard lock(m_resultsMutex);
+            m_results.push_back(message);
+        }
+        ++m_served;
+        served = true;
     }
-    ++m_served;
-    if (result != 0)
-        m_pollTask.NotifyError(result, false);
-    else
-        MessageTarget::post(m_owner, WM_TASKNOTIFY, TASK_ITEMDONE, reinterpret_cast<intptr_t>(value), generation);
-    return true;
+    if (roundEnd)
+        PostResults();
+    return served;
+}
+
+void CComManager::PostResults()
+{
+    std::lock_guard lock(m_resultsMutex);
+    if (!m_results.empty())
+        MessageTarget::postBatch(m_owner, m_results);
 }
 
 void CComManager::pollThread()
@@ -348,11 +377,15 @@ void CComManager::pollThread()
         // Also when nothing was served, so an empty list does not spin. Without a pause the
         // thread goes round at once while there is work, and waits for a request (or the stop)
         // while the list is empty.
-        if (const int pause = comIdleSleep(); pause > 0)
+        if (const int pause = comIdleSleep(); pause > 0) {
+            // What was served reaches the owner before the pause, not only at the round's end.
+            PostResults();
             m_stopEvent.wait(pause);
-        else
+        } else {
             m_requests.WaitForEntry();
+        }
     }
+    PostResults();
     m_pollTask.NotifyStopped();
 }
 

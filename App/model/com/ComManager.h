@@ -12,11 +12,13 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 namespace nb {
 
@@ -107,10 +109,15 @@ public:
     CRequestList& GetRequestList() { return m_requests; }
 
     // One cycle of the polling thread without its pause: takes the next request and reads or
-    // writes its value when the value is readable; posts TASK_ITEMDONE with the value (carrying
-    // the plant generation of the moment the request was taken) or TASK_ERROR with the result.
-    // false when nothing was served.
+    // writes its value when the value is readable; its result is TASK_ITEMDONE with the value
+    // (carrying the plant generation of the moment the request was taken) or TASK_ERROR with the
+    // result. The results of a round go to the owner in one batch (PostResults) when the last
+    // entry of the list has been taken, or when the list is empty. [global] TestMode is read
+    // for the reads at most every 50 ms. false when nothing was served.
     bool ServeNextRequest();
+    // Posts the results not posted yet, in the order they came; the polling thread does so
+    // before each pause and when it ends.
+    void PostResults();
     // Requests served by ServeNextRequest since the manager was made.
     uint64_t GetServedCount() const { return m_served.load(); }
 
@@ -128,6 +135,7 @@ private:
     int forward(Operation operation);
     void pollThread();
     int comIdleSleep() const;
+    bool roundTestMode();
     QString driversKey() const;
 
     MessageTargetRef m_owner;
@@ -146,6 +154,12 @@ private:
     QString m_driverName;
     std::atomic<bool> m_polling{false};
     std::atomic<uint64_t> m_served{0};
+
+    // The results not posted yet, and the TestMode reading the requests use.
+    std::mutex m_resultsMutex;
+    std::vector<PostedMessage> m_results;
+    int m_testMode = -1; // -1: not read yet
+    std::chrono::steady_clock::time_point m_testModeRead;
 
     std::mutex m_hookMutex;
     WaitCursorHook m_waitCursor;

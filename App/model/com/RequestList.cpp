@@ -59,13 +59,16 @@ int CRequestList::RemoveRequest(CBaseValue* value, int kind)
     return removed;
 }
 
-int CRequestList::GetNext(CBaseValue*& value, int& kind, int& priority)
+int CRequestList::GetNext(CBaseValue*& value, int& kind, int& priority, bool* roundEnd)
 {
     SingleLock lock(m_lock);
     if (m_cursor == m_entries.end())
         m_cursor = m_entries.begin();
-    if (m_cursor == m_entries.end())
+    if (m_cursor == m_entries.end()) {
+        if (roundEnd)
+            *roundEnd = true;
         return 0;
+    }
     const auto served = m_cursor;
     value = served->value;
     kind = served->kind;
@@ -73,6 +76,8 @@ int CRequestList::GetNext(CBaseValue*& value, int& kind, int& priority)
     m_cursor = std::next(served);
     if (served->kind == REQ_READ_ONCE || served->kind == REQ_WRITE_ONCE)
         m_entries.erase(served);
+    if (roundEnd)
+        *roundEnd = m_cursor == m_entries.end();
     return 1;
 }
 

@@ -43,7 +43,9 @@ public:
     // Removes every entry of this value and kind; 1 when one was removed, else 0.
     int RemoveRequest(CBaseValue* value, int kind);
     // The entry at the cursor (the first one when there is no cursor); 0 when the list is empty.
-    int GetNext(CBaseValue*& value, int& kind, int& priority);
+    // roundEnd (may be null) tells whether the entry was the last of the list, so that the next
+    // call starts again at the first.
+    int GetNext(CBaseValue*& value, int& kind, int& priority, bool* roundEnd = nullptr);
     void RemoveAll();
 
     int GetCount() const;

@@ -14,6 +14,9 @@ constexpr uint16_t defaultVisValuesCount = 69;
 const QString globalSection = QStringLiteral("global");
 const QString dataSection = QStringLiteral("Data");
 
+// What ScopedTestMode holds on this thread; -1: none.
+thread_local int t_testMode = -1;
+
 } // namespace
 
 ServiceSlot<CAppSettings>& CModelSettings::Slot()
@@ -47,6 +50,8 @@ uint16_t CModelSettings::VisValuesCount()
 
 bool CModelSettings::TestMode()
 {
+    if (t_testMode >= 0)
+        return t_testMode != 0;
     const CAppSettings* settings = Installed();
     return settings && settings->GetIniInt(QStringLiteral("TestMode"), 0, globalSection) != 0;
 }
@@ -55,6 +60,16 @@ bool CModelSettings::UseStdCheck()
 {
     const CAppSettings* settings = Installed();
     return settings && settings->GetIniInt(QStringLiteral("UseStdCheck"), 0, globalSection) != 0;
+}
+
+ScopedTestMode::ScopedTestMode(bool testMode) : m_previous(t_testMode)
+{
+    t_testMode = testMode ? 1 : 0;
+}
+
+ScopedTestMode::~ScopedTestMode()
+{
+    t_testMode = m_previous;
 }
 
 QString CModelSettings::GetDataValue(const QString& key)

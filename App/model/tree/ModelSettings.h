@@ -22,7 +22,7 @@ public:
     static uint16_t DataBufferSize();
     static uint16_t VisValuesStartID();
     static uint16_t VisValuesCount();
-    // [global] TestMode, read at every call.
+    // [global] TestMode, read at every call, except on a thread that holds a ScopedTestMode.
     static bool TestMode();
     // [global] UseStdCheck.
     static bool UseStdCheck();
@@ -31,6 +31,19 @@ public:
     static bool SetDataValue(const QString& key, const QString& value);
     // The data-logging folder (Environment value DL_PATH) with a trailing separator.
     static QString DataLoggingPath();
+};
+
+// While alive, TestMode answers the given value on the thread that made the object, without
+// reading the plant file: for a caller that has read the setting for a whole series of reads.
+class ScopedTestMode {
+public:
+    explicit ScopedTestMode(bool testMode);
+    ~ScopedTestMode();
+    ScopedTestMode(const ScopedTestMode&) = delete;
+    ScopedTestMode& operator=(const ScopedTestMode&) = delete;
+
+private:
+    int m_previous;
 };
 
 // Puts a settings object in force for the model for the lifetime of the object.

@@ -657,3 +657,82 @@ TEST_F(BatchReadTest, AStoppedReadEndsWithTaskStopped)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the events that carry batched results to the target.
+class BatchEventCounter : public QObject {
+public:
+    int batches = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        batches += e->type() == MessageTarget::kBatchEventType;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ComManagerTest, ResultsOfARoundReachTheOwnerTogetherInTheOrderServed)
+{
+    // The polling thread serves its first request and then pauses for a minute: the test serves
+    // the rest of the round itself.
+    useSettings(plantFile(60000));
+    PolledPlant& plant = makePlant(3);
+    plant.plant.SetVisualizationPolling(true, m_manager->GetRequestList());
+    ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
+    ASSERT_EQ(m_manager->Connect(), 0);
+    // What was served before the pause is posted before it.
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_ITEMDONE, TaskMessages::item(plant.block(0))) == 1; }));
+    BatchEventCounter counter;
+    m_target.installEventFilter(&counter);
+
+    ASSERT_TRUE(m_manager->ServeNextRequest());
+    pumpEvents();
+    EXPECT_EQ(m_target.count(TASK_ITEMDONE), 1) << "posted before the round ended";
+    m_log.set("Result", -1013);
+    ASSERT_TRUE(m_manager->ServeNextRequest());
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_ERROR) == 1; }));
+    EXPECT_EQ(counter.batches, 1);
+    ASSERT_GE(m_target.all.size(), 2u);
+    const PostedMessage& done = m_target.all[m_target.all.size() - 2];
+    EXPECT_EQ(done.wParam, TASK_ITEMDONE);
+    EXPECT_EQ(done.lParam, TaskMessages::item(plant.block(1)));
+    EXPECT_EQ(done.generation, PlantGeneration::current());
+    const PostedMessage& error = m_target.all.back();
+    EXPECT_EQ(error.wParam, TASK_ERROR);
+    EXPECT_EQ(error.lParam, -1013);
+    EXPECT_EQ(error.generation, 0u);
+
+    // Results not at a round's end go over when the thread stops, before TASK_STOPPED.
+    m_log.set("Result", 0);
+    ASSERT_TRUE(m_manager->ServeNextRequest());
+    ASSERT_EQ(m_manager->Disconnect(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_STOPPED) == 1; }));
+    ASSERT_GE(m_target.all.size(), 2u);
+    EXPECT_EQ(m_target.all[m_target.all.size() - 2].lParam, TaskMessages::item(plant.block(0)));
+    EXPECT_EQ(m_target.count(TASK_ITEMDONE, TaskMessages::item(plant.block(0))), 2);
+    m_target.removeEventFilter(&counter);
+    m_manager->GetRequestList().RemoveAll();
+}
+
+TEST_F(ComManagerTest, PollingInTestModeCallsNoDriverAndATestModeSwitchedOffTakesEffect)
+{
+    useSettings(plantFile(0, 0, "TestMode=1\r\n"));
+    PolledPlant& plant = makePlant(2);
+    plant.plant.SetVisualizationPolling(true, m_manager->GetRequestList());
+    ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);
+    ASSERT_EQ(m_manager->Connect(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_target.count(TASK_ITEMDONE, TaskMessages::item(plant.block(1))) >= 3; }));
+    EXPECT_TRUE(m_log.lines("ReadBlock").empty());
+    EXPECT_TRUE(plant.block(0)->IsValid());
+
+    // As the settings page would write it while polling.
+    ASSERT_TRUE(m_settings->settings().WriteIniInt(QStringLiteral("TestMode"), 0, QStringLiteral("global")));
+    ASSERT_TRUE(WaitUntil([&] { return m_log.lines("ReadBlock 2").size() >= 2; }));
+    ASSERT_EQ(m_manager->Disconnect(), 0);
+    EXPECT_EQ(plant.tools[1]->ReadWord(47), 2047);
+    m_manager->GetRequestList().RemoveAll();
+}
