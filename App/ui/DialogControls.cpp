@@ -3,6 +3,9 @@
 #include "ResourceSource.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
@@ -100,6 +103,22 @@ QString DialogControls::ControlText(const QWidget* control)
     if (auto* group = qobject_cast<const QGroupBox*>(control))
         return group->title();
     return QString();
+}
+
+QHBoxLayout* DialogControls::OkCancelRow(QDialog* dialog, unsigned okId, unsigned cancelId)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    SetControlId(ok, okId);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    SetControlId(cancel, cancelId);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace nb

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+class QDialog;
+class QHBoxLayout;
 class QWidget;
 
 namespace nb {
@@ -31,6 +33,10 @@ public:
     // The text a control shows: a button's or label's text, a group box's title.
     static bool SetControlText(QWidget* control, const QString& text);
     static QString ControlText(const QWidget* control);
+
+    // The row of a dialog's "OK" (the default button) and "Abbrechen" buttons, right-aligned,
+    // wired to accept and reject.
+    static QHBoxLayout* OkCancelRow(QDialog* dialog, unsigned okId, unsigned cancelId);
 };
 
 } // namespace nb

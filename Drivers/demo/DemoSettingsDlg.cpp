@@ -32,22 +32,11 @@ CDemoSettingsDlg::CDemoSettingsDlg(CConfig* config, QWidget* parent)
     auto* unit = new QLabel(QStringLiteral("ms"), this);
     DialogControls::SetControlId(unit, IDC_UNIT_LABEL);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    DialogControls::SetControlId(ok, IDC_OK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    DialogControls::SetControlId(cancel, IDC_CANCEL);
-    connect(ok, &QPushButton::clicked, this, &CDemoSettingsDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDemoSettingsDlg::reject);
-
     auto* fields = new QGridLayout;
     fields->addWidget(label, 0, 0);
     fields->addWidget(m_pTimeoutEdit, 0, 1);
     fields->addWidget(unit, 0, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDC_OK, IDC_CANCEL);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(buttons);

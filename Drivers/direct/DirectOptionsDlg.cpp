@@ -90,18 +90,7 @@ CDirectOptionsDlg::CDirectOptionsDlg(CConfig* config, QWidget* parent)
     for (const FieldText& f : kPlantFields)
         addEdit(plantForm, f);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    DialogControls::SetControlId(ok, IDC_OK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    DialogControls::SetControlId(cancel, IDC_CANCEL);
-    connect(ok, &QPushButton::clicked, this, &CDirectOptionsDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDirectOptionsDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDC_OK, IDC_CANCEL);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(computer);
     layout->addWidget(plant);

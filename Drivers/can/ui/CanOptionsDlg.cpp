@@ -70,18 +70,7 @@ CCanOptionsDlg::CCanOptionsDlg(CanSettingsFactory factory, CConfig* config, QWid
     QGroupBox* computer = addGroup(IDC_COMPUTER_GROUP, "Computerbezogene Einstellungen", kComputerFields);
     QGroupBox* plant = addGroup(IDC_PLANT_GROUP, "Anlagenbezogene Einstellungen", kPlantFields);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    DialogControls::SetControlId(ok, IDC_OK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    DialogControls::SetControlId(cancel, IDC_CANCEL);
-    connect(ok, &QPushButton::clicked, this, &CCanOptionsDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CCanOptionsDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDC_OK, IDC_CANCEL);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(computer);
     layout->addWidget(plant);

@@ -97,18 +97,7 @@ CGatewayOptionsDlg::CGatewayOptionsDlg(CConfig* config, QWidget* parent)
     m_pExtStandardProtocol->setChecked(m_pSettings->GetExtStandardProtocol() != 0);
     plantForm->addRow(m_pExtStandardProtocol);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    DialogControls::SetControlId(ok, IDC_OK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    DialogControls::SetControlId(cancel, IDC_CANCEL);
-    connect(ok, &QPushButton::clicked, this, &CGatewayOptionsDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CGatewayOptionsDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDC_OK, IDC_CANCEL);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(computer);
     layout->addWidget(plant);
