@@ -262,9 +262,9 @@ void CMainFrame::createToolBar()
 
 void CMainFrame::createStatusBar()
 {
-    auto pane = [this](unsigned id) {
-        auto* label = new QLabel(LoadResString(id), this);
-        label->setObjectName(QString::number(id));
+    auto pane = [this](unsigned paneString) {
+        auto* label = new QLabel(LoadResString(paneString), this);
+        label->setObjectName(QString::number(paneString));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
