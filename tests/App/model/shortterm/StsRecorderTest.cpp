@@ -22,6 +22,14 @@ using namespace nb::test;
 
 namespace {
 
+// A word written while the recorder runs: its thread reads the image under the tool's lock, so
+// the write takes it, as the polling thread does.
+void setPolledWord(CBaseTool& tool, int index, uint16_t word)
+{
+    SingleLock lock(tool.GetLock());
+    tool.SetWord(index, word);
+}
+
 // Every step of the recorder asks the monotonic clock once: each answer is a second later.
 class SteppingClock : public StsClock {
 public:
@@ -125,7 +133,7 @@ TEST_F(StsRecorderTest, ATriggerOnItsThreadSavesARecordingWithItsRow)
     EXPECT_EQ(recorder.IsRunning(), 1);
     ASSERT_TRUE(WaitUntil([&] { return recorder.GetSavedCount() >= 1; }));
     // Condition gone: the machine comes back to idle and records again.
-    p.tools[0]->SetWord(41, 0);
+    setPolledWord(*p.tools[0], 41, 0);
     ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() == 0 && recorder.IsRecording(); }));
     EXPECT_EQ(recorder.Stop(), 1);
     EXPECT_EQ(recorder.IsRunning(), 0);
@@ -214,7 +222,7 @@ TEST_F(StsRecorderTest, AnErrorOnTheThreadIsQueuedAndTheMachineGoesOn)
                           Events::Queued));
     EXPECT_TRUE(messages.boxes().empty());
     ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
-    p.tools[0]->SetWord(41, 0);
+    setPolledWord(*p.tools[0], 41, 0);
     ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() == 0 && recorder.IsRecording(); }));
     recorder.Stop();
     EXPECT_EQ(recorder.GetSavedCount(), 0);
