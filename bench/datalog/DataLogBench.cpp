@@ -4,17 +4,7 @@
 // memory. items_per_second is the samples per second a recorder can sustain.
 #include "BenchRatio.h"
 
-#include "AppSettings.h"
-#include "datalog/RecordingDocument.h"
-#include "tree/BaseEngine.h"
-#include "tree/BasePlant.h"
-#include "tree/BaseTool.h"
-#include "tree/ModelClasses.h"
-#include "tree/ModelSettings.h"
-#include "values/BaseValueMultitext.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "RecordingBenchPlant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,13 +21,7 @@ constexpr int kStart = 900;
 constexpr int kWords = 64;
 constexpr int kRecords = 301; // 300 s at one sample a second
 
-class BenchDocument : public CRecordingDocument {
-public:
-    CBasePlant* GetPlant() const override { return m_plant.get(); }
-    std::unique_ptr<CBasePlant> m_plant = std::make_unique<CBasePlant>();
-};
-
-// A registry and plant file of its own, and the plant with both buffers set up.
+// The plant with both buffers set up.
 class Setup {
 public:
     static Setup& instance()
@@ -45,60 +29,23 @@ public:
         static Setup setup;
         return setup;
     }
-    BenchDocument document;
+    bench::RecordingBenchPlant document{kDevices, kStart, kWords};
+
+    bool ready() const { return m_ready; }
 
 private:
     Setup()
     {
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-        const QString plantFile = m_dir.filePath(QStringLiteral("plant.cfg"));
-        QFile file(plantFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[Config]\r\nDataBufferSize=1000\r\nVisValuesStartID=900\r\nVisValuesCount=69\r\n");
-        file.close();
-        m_settings = std::make_unique<CAppSettings>(QStringLiteral("Software\\Norvi\\Main"));
-        m_settings->SetIniFile(plantFile);
-        m_settings->ReloadConfigIds();
-        m_settings->RegistryKey().SetString(QStringLiteral("Environment"), QStringLiteral("DL_PATH"), m_dir.path());
-        m_inForce = std::make_unique<ScopedModelSettings>(m_settings.get());
-        RegisterModelClasses();
-
-        CBasePlant& plant = *document.m_plant;
-        CBaseEngine* engine = nullptr;
-        for (int d = 0; d < kDevices; ++d) {
-            if (d % 10 == 0) {
-                engine = new CBaseEngine(&plant);
-                plant.GetEngines().Add(engine);
-            }
-            auto* tool = new CBaseTool(engine);
-            tool->SetDeviceNr(uint16_t(d + 1));
-            engine->GetTools().Add(tool);
-            plant.GetTools().Add(tool);
-            for (int w = 0; w < kWords; ++w) {
-                auto* value = new CBaseValueMultitext(uint16_t(kStart + w), 1, tool);
-                value->SetMask(0xFFFF);
-                tool->GetRecordedValues().Add(value);
-                SingleLock lock(tool->GetLock());
-                tool->SetWord(kStart + w, uint16_t(d * w));
-            }
-            tool->BuildRecordMaps();
-        }
         RecordingBufferInfo info;
         info.interval = 1;
         info.span = kRecords - 1;
         info.stsWindow = info.span;
         info.stsHoldBack = info.span;
+        CBasePlant& plant = *document.GetPlant();
         m_ready = plant.SetupRecordingBuffers(RECORDING_DATALOG, RECORDING_NEW, info)
                   && plant.SetupRecordingBuffers(RECORDING_STS, RECORDING_NEW, info);
     }
 
-public:
-    bool ready() const { return m_ready; }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CAppSettings> m_settings;
-    std::unique_ptr<ScopedModelSettings> m_inForce;
     bool m_ready = false;
 };
 

@@ -5,18 +5,8 @@
 // items_per_second is the steps per second the recorder can sustain.
 #include "BenchRatio.h"
 
-#include "AppSettings.h"
-#include "datalog/RecordingDocument.h"
+#include "RecordingBenchPlant.h"
 #include "shortterm/StsRecorder.h"
-#include "tree/BaseEngine.h"
-#include "tree/BasePlant.h"
-#include "tree/BaseTool.h"
-#include "tree/ModelClasses.h"
-#include "tree/ModelSettings.h"
-#include "values/BaseValueMultitext.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,12 +28,6 @@ constexpr const char* kTrigger = "[Trigger]\r\nSamplingRate=1\r\nHoldBackTime=30
                                  "AtIssueTime=100000000\r\nDeviceNo=1\r\nMode=2\r\nOperator=5\r\nID=900\r\n"
                                  "Bitmask=1\r\n";
 
-class BenchDocument : public CRecordingDocument {
-public:
-    CBasePlant* GetPlant() const override { return m_plant.get(); }
-    std::unique_ptr<CBasePlant> m_plant = std::make_unique<CBasePlant>();
-};
-
 // Each step a second later, as the recorder's thread sees its clock.
 class StepClock : public StsClock {
 public:
@@ -61,7 +45,7 @@ public:
         static Setup setup;
         return setup;
     }
-    BenchDocument document;
+    bench::RecordingBenchPlant document{kDevices, kStart, kWords, kTrigger};
     StepClock clock;
     std::unique_ptr<CStsRecorder> recorder;
     bool ready = false;
@@ -76,47 +60,10 @@ public:
 private:
     Setup()
     {
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-        const QString plantFile = m_dir.filePath(QStringLiteral("plant.cfg"));
-        QFile file(plantFile);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("[Config]\r\nDataBufferSize=1000\r\nVisValuesStartID=900\r\nVisValuesCount=69\r\n");
-            file.write(kTrigger);
-        }
-        file.close();
-        m_settings = std::make_unique<CAppSettings>(QStringLiteral("Software\\Norvi\\Main"));
-        m_settings->SetIniFile(plantFile);
-        m_settings->ReloadConfigIds();
-        m_settings->RegistryKey().SetString(QStringLiteral("Environment"), QStringLiteral("DL_PATH"), m_dir.path());
-        m_inForce = std::make_unique<ScopedModelSettings>(m_settings.get());
-        RegisterModelClasses();
-
-        CBasePlant& plant = *document.m_plant;
-        CBaseEngine* engine = nullptr;
-        for (int d = 0; d < kDevices; ++d) {
-            if (d % 10 == 0) {
-                engine = new CBaseEngine(&plant);
-                plant.GetEngines().Add(engine);
-            }
-            auto* tool = new CBaseTool(engine);
-            tool->SetDeviceNr(uint16_t(d + 1));
-            engine->GetTools().Add(tool);
-            plant.GetTools().Add(tool);
-            for (int w = 0; w < kWords; ++w) {
-                auto* value = new CBaseValueMultitext(uint16_t(kStart + w), 1, tool);
-                value->SetMask(0xFFFF);
-                tool->GetRecordedValues().Add(value);
-            }
-            tool->BuildRecordMaps();
-        }
         recorder = std::make_unique<CStsRecorder>(document, clock);
         recorder->LoadSettings();
         ready = recorder->SetupBuffers(RECORDING_NEW) != 0;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CAppSettings> m_settings;
-    std::unique_ptr<ScopedModelSettings> m_inForce;
 };
 
 void step(benchmark::State& state, bool present)
