@@ -3,6 +3,7 @@
 #include "frame/MainFrame.h"
 
 #include "ProcessInit.h"
+#include "ServiceCommands.h"
 
 #include <QApplication>
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     nb::CNorviApp app;
     app.SetFrameFactory([&app](nb::CNorviDoc& document) {
         auto* frame = new nb::CMainFrame(document, app.GetUserRights(), app.GetAppSettings());
+        nb::ServiceContext context{app, document, *frame};
+        nb::InstallServiceCommands(context);
         return nb::CNorviApp::FrameParts{frame, frame, frame};
     });
     QObject::connect(&app, &nb::CNorviApp::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
