@@ -16,6 +16,8 @@
 #include "com/RequestList.h"
 #include "tree/TreeContent.h"
 
+#include <unordered_set>
+
 namespace nb {
 
 NB_IMPLEMENT_SERIAL(CBasePlant, CBaseNode, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
@@ -79,6 +81,29 @@ void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
     m_tools.RemoveAll(false);
     for (CBaseTool* tool : unclaimed)
         delete tool;
+}
+
+bool CBasePlant::HasOwnParents() const
+{
+    std::unordered_set<const CBaseEngine*> engines;
+    for (int i = 0; i < m_engines.GetCount(); ++i) {
+        const CBaseEngine* engine = m_engines.GetEngine(i);
+        if (engine->GetPlant() && engine->GetPlant() != this)
+            return false;
+        engines.insert(engine);
+    }
+    const auto ownParent = [&](const CBaseTool* tool) { return !tool->GetEngine() || engines.count(tool->GetEngine()); };
+    for (int i = 0; i < m_tools.GetCount(); ++i) {
+        if (!ownParent(m_tools.GetTool(i)))
+            return false;
+    }
+    for (const CBaseEngine* engine : engines) {
+        for (int i = 0; i < engine->GetTools().GetCount(); ++i) {
+            if (!ownParent(engine->GetTools().GetTool(i)))
+                return false;
+        }
+    }
+    return true;
 }
 
 CLineAttributes* CBasePlant::GetLineAttributes(int curve) const
@@ -258,6 +283,13 @@ void CBasePlant::Serialize(CArchive& ar)
                 DeleteUnclaimedTools(ar);
                 ar.ThrowArchiveException(CArchiveException::badIndex);
             }
+        }
+        // Parents are references: a machine or plant first read as a parent, which the plant
+        // does not list, would own what claimed it and be owned by nobody. Standard-value files
+        // carry such foreign parents on purpose; their reader takes them apart.
+        if (TreeContentMask(ar) != ARCHIVE_CONTENT_STDVALUES && !HasOwnParents()) {
+            DeleteUnclaimedTools(ar);
+            ar.ThrowArchiveException(CArchiveException::badIndex);
         }
     }
 

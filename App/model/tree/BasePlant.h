@@ -93,6 +93,8 @@ private:
     void DeleteViews();
     // Deletes the tools of the flat list that no machine took over and empties the list.
     void DeleteUnclaimedTools(CArchive& ar);
+    // After a load: every machine names this plant (or none) as its parent, every tool a listed machine.
+    bool HasOwnParents() const;
 
     CBaseTools m_tools;     // not owned
     CBaseEngines m_engines; // owns the machines and through them the tools

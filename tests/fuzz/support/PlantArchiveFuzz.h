@@ -25,8 +25,8 @@
 
 namespace nb::fuzz {
 
-// Some damaged plant files still leave objects that no owner took over; leaks are not looked
-// for while a fuzzed file loads. What the tree writes must load again without any.
+// Leaks are not looked for while a damaged standard-values file loads (its reader takes foreign
+// parents apart afterwards); plant files are checked for leaks throughout.
 class LeakCheckPause {
 public:
 #ifdef NB_FUZZ_LSAN
@@ -67,7 +67,6 @@ inline void fuzzPlantArchive(const uint8_t* data, size_t size, int32_t mask)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     std::unique_ptr<CBasePlant> plant;
     try {
-        LeakCheckPause pause;
         plant = test::loadTree<CBasePlant>(bytes, mask);
     } catch (const CException&) {
         return; // a damaged file: a clear error is all that is asked
