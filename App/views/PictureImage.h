@@ -1,0 +1,42 @@
+#pragma once
+#include "Dib.h"
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+namespace nb {
+
+class CBasePicture;
+
+// The bitmap of a page's or a window's picture, read from the picture's file when the page is
+// bound. The model keeps only the file name and the place; this keeps the pixels.
+class CPictureImage {
+public:
+    // Reads the picture's file: a stored Windows path, relative paths below folder (the plant's
+    // folder), names matched without regard to case. An empty name reads nothing; a file that
+    // cannot be read leaves the image empty (the bitmap shows its message). True when read.
+    bool Load(const CBasePicture& picture, const QString& folder);
+    bool Load(const QString& storedPath, const QString& folder);
+    void Clear() { m_dib.Clear(); }
+
+    // Draws the image stretched to the rectangle (a width or height of 0 or less takes the
+    // image's own); without an image the rectangle is filled with the background.
+    void Draw(QPainter& dc, int x, int y, int width, int height, const QColor& background) const;
+    // The picture at its place on the page.
+    void Draw(QPainter& dc, const CBasePicture& picture, const QColor& background) const;
+
+    QSize GetImageSize() const { return m_dib.GetImageSize(); }
+    bool IsEmpty() const { return m_dib.IsEmpty(); }
+    const CDib& GetDib() const { return m_dib; }
+
+    // The local path a stored picture path names.
+    static QString LocalPath(const QString& storedPath, const QString& folder);
+
+private:
+    CDib m_dib;
+};
+
+} // namespace nb
