@@ -79,8 +79,17 @@ CBaseValue* CSensorListCtrl::GetValue(int row) const
 CFormatedString CSensorListCtrl::ValueText(const CBaseValue& value)
 {
     CFormatedString text;
-    if (value.GetDefinitionCode() != nameOnlyCode)
-        value.GetText(text, 1);
+    if (value.GetDefinitionCode() == nameOnlyCode)
+        return text;
+    value.GetText(text, 0);
+    // The unit keeps its own format, a blank apart from the number as in the value windows.
+    const CFormatedString& unit = value.GetUnitObject();
+    if (!unit.IsEmpty() && !text.IsEmpty()) {
+        CFormatedString blank;
+        blank.AddRun(QStringLiteral(" "), unit.GetRun(0).format);
+        text.Append(blank);
+        text.Append(unit);
+    }
     return text;
 }
 

@@ -24,8 +24,8 @@ public:
     int GetCount() const { return topLevelItemCount(); }
     // The list font's height plus 1, at least 17 pixels.
     int GetRowHeight() const;
-    // The text column 1 shows for the value: its current text with unit, empty for a value of
-    // type 5.
+    // The text column 1 shows for the value: its current text, a blank and its unit; empty for a
+    // value of type 5.
     static CFormatedString ValueText(const CBaseValue& value);
 
 protected:

@@ -1,0 +1,175 @@
+// The sensor view: the list's place, columns and rows, texts taken when the rows are drawn, and
+// the last-error box it shares with the value lists.
+#include "LastErrorBox.h"
+#include "RecordingMessageService.h"
+#include "SensorListCtrl.h"
+#include "SensorView.h"
+#include "VisualTestSupport.h"
+#include "ViewsTestSupport.h"
+#include "visual/BaseView.h"
+#include "visual/VisualTypes.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cerrno>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+class SensorViewTest : public ::testing::Test, protected PlantTextFormat, protected VisualTool {
+protected:
+    SensorViewTest()
+    {
+        page.SetType(CBaseView::VIEW_TYPE_VALUES);
+    }
+    CBaseValue* addValue(int type, int number, const char* rest)
+    {
+        return page.AddValue(make(type, number, rest));
+    }
+    QString cellText(const CSensorListCtrl& list, int row, int column)
+    {
+        const CBaseValue* value = list.GetValue(row);
+        if (!value)
+            return QString();
+        return column == 0 ? DisplayNameText(*value) : CSensorListCtrl::ValueText(*value).GetText();
+    }
+    static QString DisplayNameText(const CBaseValue& value) { return value.GetNameObject().GetText(); }
+
+    CBaseView page{2};
+    VisualViewContext context;
+};
+
+TEST_F(SensorViewTest, ListPlaceColumnsAndRowHeight)
+{
+    CSensorView view(context);
+    view.resize(800, 600);
+    view.OnInitialUpdate();
+    CSensorListCtrl* list = view.GetList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), &view);
+    EXPECT_EQ(list->geometry(), QRect(0, 0, 710, 490));
+    EXPECT_EQ(list->objectName(), QStringLiteral("list1011"));
+    EXPECT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Wert"));
+    EXPECT_EQ(list->headerItem()->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int width = 710 - scrollBar - 4;
+    EXPECT_EQ(list->columnWidth(0), width * 2 / 3);
+    EXPECT_EQ(list->columnWidth(1), width / 3);
+    EXPECT_EQ(list->GetRowHeight(), std::max(QFontMetrics(list->font()).height() + 1, 17));
+    QFont tiny = list->font();
+    tiny.setPixelSize(6);
+    list->setFont(tiny);
+    EXPECT_EQ(list->GetRowHeight(), 17);
+    QFont large = list->font();
+    large.setPixelSize(30);
+    list->setFont(large);
+    EXPECT_EQ(list->GetRowHeight(), QFontMetrics(large).height() + 1);
+}
+
+TEST_F(SensorViewTest, AnEmptyValueListShowsTheHeadersOnly)
+{
+    CSensorView view(context);
+    view.OnInitialUpdate();
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
+    EXPECT_EQ(view.GetPage(), &page);
+    EXPECT_EQ(view.GetList()->GetCount(), 0);
+    EXPECT_FALSE(view.GetList()->header()->isHidden());
+}
+
+TEST_F(SensorViewTest, RowsListTheValuesAndTakeTheirTextsWhenDrawn)
+{
+    addValue(VISUAL_UNSI, 0, "\"Drehzahl 0000 1/min\", 1");
+    addValue(VISUAL_INTE, 1, "\"Temperatur 000.0 °C\", 1");
+    CBaseValue* caption = addValue(VISUAL_UNSI, 2, "\"Nur Name 0\", 1");
+    caption->SetDefinitionCode(CSensorListCtrl::nameOnlyCode);
+    setWords({{40, 1500}, {41, 215}, {42, 3}});
+
+    CSensorView view(context);
+    view.resize(800, 600);
+    view.OnInitialUpdate();
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
+    CSensorListCtrl* list = view.GetList();
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list->GetValue(row), page.GetValues().GetAt(row));
+    EXPECT_EQ(view.focusWidget(), list);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Drehzahl", "1500 1/min"}, {"Temperatur", "021.5 °C"}, {"Nur Name", ""}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cellText(*list, row, 0), QString::fromUtf8(rows[row].first)) << row;
+        EXPECT_EQ(cellText(*list, row, 1), QString::fromUtf8(rows[row].second)) << row;
+    }
+
+    // A new status block: the same rows, the new texts, drawn at the next paint.
+    QTreeWidgetItem* firstRow = list->topLevelItem(0);
+    const QRect cell = list->visualItemRect(firstRow).adjusted(list->columnWidth(0), 0, 0, 0);
+    const QImage before = list->viewport()->grab(cell).toImage();
+    setWord(40, 999);
+    view.OnUpdate(CVisualView::HINT_REFRESH, nullptr);
+    EXPECT_EQ(list->topLevelItem(0), firstRow);
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(cellText(*list, 0, 1), QStringLiteral("0999 1/min"));
+    EXPECT_NE(list->viewport()->grab(cell).toImage(), before);
+
+    // Binding again does not add rows; unbinding empties the list.
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
+    EXPECT_EQ(list->GetCount(), 3);
+    view.OnUpdate(CVisualView::HINT_UNBIND, nullptr);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(view.GetPage(), nullptr);
+    EXPECT_EQ(page.GetValues().GetCount(), 3);
+}
+
+TEST_F(SensorViewTest, RowsDrawTheRunColoursAndTheSelection)
+{
+    CBaseValue* value = addValue(VISUAL_UNSI, 0, "\"Drehzahl 0000 1/min\", 1");
+    CFormatedString name;
+    name.Parse(QStringLiteral("<color=ff>WWWWWWWWWW</color>"));
+    value->SetName(name);
+    CSensorView view(context);
+    view.resize(800, 600);
+    view.OnInitialUpdate();
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
+    CSensorListCtrl* list = view.GetList();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    auto redPixels = [&] {
+        const QImage image = list->viewport()->grab(row).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < list->columnWidth(0) && x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return count;
+    };
+    EXPECT_GT(redPixels(), 10);
+    const QImage unselected = list->viewport()->grab(row).toImage();
+    EXPECT_EQ(unselected.pixelColor(0, 0), list->palette().color(QPalette::Base));
+    list->setCurrentItem(list->topLevelItem(0));
+    const QImage selected = list->viewport()->grab(row).toImage();
+    EXPECT_EQ(selected.pixelColor(list->columnWidth(0) + 1, row.height() / 2), list->palette().color(QPalette::Highlight));
+}
+
+TEST_F(SensorViewTest, LastErrorBox)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    errno = ENOENT;
+    EXPECT_EQ(ShowLastWin32Error(42, "SensorView.cpp"), ENOENT);
+    EXPECT_EQ(ShowWin32Error(987654, 7, "x.cpp"), 987654);
+    const auto boxes = messages.boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Generic, Line=42, File=SensorView.cpp"));
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("An error occured calling FormatMessage().Error Code 987654"));
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Generic"));
+}
+
+} // namespace
