@@ -293,6 +293,14 @@ int CComManager::WriteLanguageTextLine(int deviceNr, int id, const QString& line
     });
 }
 
+int CComManager::WriteLanguageText(int deviceNr, int id, QByteArrayView text)
+{
+    const QByteArray bytes = text.toByteArray().leftJustified(kLanguageTextLength, ' ', true);
+    return forward([&](CProtocol& driver) {
+        return driver.WriteLanguageText(deviceNr, id, bytes, kLanguageTextLength, 0);
+    });
+}
+
 // --- tasks ---------------------------------------------------------------------------------
 
 int CComManager::StartReadValuesTask(CBackgroundTask* task, CBaseTool* tool, const CBaseNodeEnum* values, int readAll)

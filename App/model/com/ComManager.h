@@ -8,6 +8,7 @@
 #include "Object.h"
 #include "com/RequestList.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +95,9 @@ public:
     // apostrophes (after the first one when there is no second; the whole line when there is
     // none), cut or padded with blanks to 16 characters, unconverted.
     int WriteLanguageTextLine(int deviceNr, int id, const QString& line);
+    // Sends the 16 bytes of a language text as text number id, exactly as given (a shorter text
+    // is padded with blanks, a longer one cut), never converted.
+    int WriteLanguageText(int deviceNr, int id, QByteArrayView text);
 
     // Starts the batch read (CReadValuesJob) on the task at the lowest priority: the tool's
     // base values first, then the listed values. Answers the task's start result.
