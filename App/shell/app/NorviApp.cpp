@@ -6,8 +6,12 @@
 #include "doc/NorviDoc.h"
 #include "users/UserRights.h"
 #include "app/AboutDlg.h"
+#include "frame/MainFrame.h"
+#include "splash/SplashWnd.h"
+#include "splash/StartupTipsDlg.h"
 
 #include "AppSettings.h"
+#include "ApplicationHelp.h"
 #include "HelpService.h"
 #include "LogSystem.h"
 #include "MessageService.h"
@@ -18,6 +22,9 @@
 #include "Version.h"
 #include "WinPath.h"
 #include "lists/UserProfile.h"
+#include "print/ReportPrintView.h"
+#include "shortterm/StsProtocol.h"
+#include "shortterm/StsRecorder.h"
 #include "tree/ModelSettings.h"
 
 #include <QApplication>
@@ -25,6 +32,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QWidget>
@@ -38,6 +47,8 @@ namespace {
 constexpr unsigned IDS_NO_PRODUCT_INFO = 241;
 constexpr unsigned IDS_LOG_INIT_FAILED = 190;
 constexpr int kRecentFileCount = 4;
+// The main window's help topic: the topic base plus its resource id.
+constexpr unsigned kMainFrameHelpId = ApplicationHelp::HID_BASE_RESOURCE + 128;
 const QString kRecentSection = QStringLiteral("Recent File List");
 
 std::atomic<CNorviApp*> g_app{nullptr};
@@ -77,6 +88,10 @@ CNorviApp::CNorviApp(QObject* parent) : QObject(parent), m_automationServer(std:
 CNorviApp::~CNorviApp()
 {
     ExitInstance();
+    if (QCoreApplication* core = QCoreApplication::instance())
+        core->removeEventFilter(this);
+    if (GetApp() == this)
+        CReportPrintView::SetUserNameSource({});
     m_modelSettings.reset();
     m_settings.reset();
     m_rights.reset();
@@ -91,6 +106,12 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
 {
     m_commandLine = CCommandLineInfo();
     m_commandLine.Parse(arguments);
+    CSplashWnd::EnableSplashScreen(m_commandLine.m_showSplash && !m_commandLine.m_runEmbedded
+                                   && !m_commandLine.m_runAutomation);
+    if (QCoreApplication* core = QCoreApplication::instance())
+        core->installEventFilter(this);
+    // Before the first message box: its buttons are Qt's.
+    LoadQtTranslations();
 
     m_product = std::make_unique<CProductInfo>(m_productInfoFile);
     if (!m_product->IsValid()) {
@@ -107,6 +128,12 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     m_settings = std::make_unique<CAppSettings>(m_product->GetRegistryPath());
     m_modelSettings = std::make_unique<ScopedModelSettings>(m_settings.get());
     m_rights = std::make_unique<CUserRights>();
+    if (GetApp() == this) {
+        CReportPrintView::SetUserNameSource([] {
+            const CUserRights* rights = nb::GetUserRights();
+            return rights ? rights->GetUserName() : QString();
+        });
+    }
 
     initLog();
     // After the log, so that an administrator logged in without password is on record; still
@@ -122,6 +149,7 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     const QString language = m_settings->GetLanguage();
     m_helpFile = m_settings->RegistryKey().GetString(QStringLiteral("Helps"), language, QString());
     HelpService::setProgramHelpFile(m_helpFile);
+    ApplicationHelp::SetHelpFile(m_helpFile);
 
     CCommandLineInfo info = m_commandLine;
 
@@ -136,6 +164,8 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     }
 
     m_document = std::make_unique<CNorviDoc>(*m_settings, *m_product);
+    m_document->GetStsRecorder().GetProtocol().SetUserNameSource(
+        [rights = m_rights.get()] { return rights->GetUserName(); });
     m_automationServer->Lock();
     if (!createFrame())
         return false;
@@ -203,6 +233,55 @@ bool CNorviApp::createFrame()
     if (!m_frame.documentFrame)
         return false;
     m_document->SetFrame(m_frame.documentFrame);
+    installFrameCommands();
+    return true;
+}
+
+void CNorviApp::installFrameCommands()
+{
+    CMainFrame* frame = m_frame.mainFrame;
+    if (!frame)
+        return;
+    frame->SetCommandHandler(ID_FILE_NEW, [this] { OnFileNew(); });
+    frame->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    frame->SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    frame->SetCommandHandler(ID_HELP_TIPS, [this] { OnHelpTips(); });
+    frame->SetCommandHandler(cmd::ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    frame->SetCommandHandler(cmd::ID_HELP, [this] { OnHelp(); });
+    frame->SetCommandHandler(cmd::ID_CONTEXT_HELP, [this] { OnHelp(); });
+    for (int n = 0; n < kRecentFileCount; ++n)
+        frame->SetCommandHandler(cmd::ID_FILE_MRU_FIRST + unsigned(n), [this, n] { OnOpenRecentFile(n); });
+    updateRecentFileMenu();
+}
+
+void CNorviApp::updateRecentFileMenu()
+{
+    if (m_frame.mainFrame)
+        m_frame.mainFrame->SetRecentFiles(GetRecentFiles());
+}
+
+bool CNorviApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (CSplashWnd::PreTranslateAppMessage(watched, event))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool CNorviApp::LoadQtTranslations()
+{
+    if (m_qtTranslator)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_de"), folder)) {
+        GetLogSystem().LogText(CLogSystem::KindWarning, 0,
+                               QStringLiteral("Qt's German texts (qtbase_de.qm) are missing in %1").arg(folder));
+        return false;
+    }
+    if (!QCoreApplication::installTranslator(translator.get()))
+        return false;
+    m_qtTranslator = std::move(translator);
     return true;
 }
 
@@ -254,6 +333,15 @@ bool CNorviApp::OpenDocumentFile(const QString& path)
     return true;
 }
 
+void CNorviApp::OnOpenRecentFile(int n)
+{
+    const QString path = GetRecentFiles().value(n);
+    if (path.isEmpty())
+        return;
+    if (!OpenDocumentFile(path))
+        RemoveFromRecentFileList(path);
+}
+
 void CNorviApp::OnFileNew()
 {
     if (m_document)
@@ -262,7 +350,7 @@ void CNorviApp::OnFileNew()
 
 void CNorviApp::OnFileOpen()
 {
-    const QString filter = m_product ? QStringLiteral("Anlagenkonfiguration  (*.cfg)") : QString();
+    const QString filter = QStringLiteral("Anlagenkonfiguration  (*.cfg);;Alle Dateien (*)");
     const QString path = QFileDialog::getOpenFileName(m_mainWindow, QString(), QString(), filter);
     if (!path.isEmpty())
         OpenDocumentFile(path);
@@ -273,6 +361,24 @@ void CNorviApp::OnFilePrintSetup()
     static QPrinter printer;
     QPageSetupDialog dialog(&printer, m_mainWindow);
     dialog.exec();
+}
+
+void CNorviApp::OnHelpTips()
+{
+    if (!m_product)
+        return;
+    CStartupTipsDlg dialog(m_product->GetRegistryPath(), m_mainWindow);
+    dialog.DoModal();
+}
+
+void CNorviApp::OnHelpFinder()
+{
+    ApplicationHelp::ShowContext(m_mainWindow, 0);
+}
+
+void CNorviApp::OnHelp()
+{
+    ApplicationHelp::ShowContext(m_mainWindow, kMainFrameHelpId);
 }
 
 void CNorviApp::OnAppAbout()
@@ -301,14 +407,31 @@ void CNorviApp::AddToRecentFileList(const QString& path)
 {
     if (!m_product || path.isEmpty())
         return;
-    CUserProfile profile(m_product->GetRegistryPath());
     QStringList files = GetRecentFiles();
-    files.removeIf([&path](const QString& f) { return f.compare(path, Qt::CaseInsensitive) == 0; });
+    // Paths are case-sensitive here: only the same path is the same file.
+    files.removeAll(path);
     files.prepend(path);
     while (files.size() > kRecentFileCount)
         files.removeLast();
-    for (int i = 0; i < files.size(); ++i)
-        profile.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(i + 1), files.at(i));
+    writeRecentFiles(files);
+}
+
+void CNorviApp::RemoveFromRecentFileList(const QString& path)
+{
+    if (!m_product)
+        return;
+    QStringList files = GetRecentFiles();
+    if (files.removeAll(path) == 0)
+        return;
+    writeRecentFiles(files);
+}
+
+void CNorviApp::writeRecentFiles(const QStringList& files)
+{
+    CUserProfile profile(m_product->GetRegistryPath());
+    for (int i = 0; i < kRecentFileCount; ++i)
+        profile.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(i + 1), files.value(i));
+    updateRecentFileMenu();
 }
 
 CNorviApp* GetApp()

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
+class QTranslator;
 class QWidget;
 
 namespace nb {
@@ -88,9 +90,20 @@ public:
     void OnAppAbout();
     void OnHelpTips();
 
+    // The help commands: the contents (57667), the topic of the main window (F1, Shift+F1).
+    void OnHelpFinder();
+    void OnHelp();
+    // Opens recent file n (0 the newest); a file that cannot be opened leaves the list.
+    void OnOpenRecentFile(int n);
+
     // The plant files opened last, newest first (at most 4), kept in the user's profile.
     QStringList GetRecentFiles() const;
     void AddToRecentFileList(const QString& path);
+    void RemoveFromRecentFileList(const QString& path);
+
+    // Qt's own texts (standard buttons, file dialogs) in German: Qt's base translations from
+    // the translations folder of the Qt installation. False, logged, when they are missing.
+    bool LoadQtTranslations();
 
     CAppSettings* GetAppSettings() const { return m_settings.get(); }
     CUserRights* GetUserRights() const { return m_rights.get(); }
@@ -115,13 +128,21 @@ signals:
     // The program should end now (automation start without clients).
     void quitRequested();
 
+protected:
+    // Every event of the application passes the splash window first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void installFrameCommands();
+    void updateRecentFileMenu();
+    void writeRecentFiles(const QStringList& files);
     bool loadLanguageLibrary();
     void initLog();
     bool createFrame();
     bool processShellCommand(const CCommandLineInfo& info);
 
     QString m_productInfoFile = QStringLiteral("INSTALL.INI");
+    std::unique_ptr<QTranslator> m_qtTranslator;
     FrameFactory m_frameFactory;
     void* m_languageLibrary = nullptr;
     std::unique_ptr<CAutomationServer> m_automationServer;

@@ -64,6 +64,8 @@ std::optional<FrameCommand> FrameCommands::Find(unsigned id)
     }
     if (id >= cmd::ID_TOOL_FIRST && id <= cmd::ID_TOOL_LAST)
         return FrameCommand{id, -1, E::Always, C::None, A::Frame};
+    if (id >= cmd::ID_FILE_MRU_FIRST && id <= cmd::ID_FILE_MRU_LAST)
+        return FrameCommand{id, -1, E::Always, C::None, A::Handler};
     return std::nullopt;
 }
 

@@ -96,6 +96,9 @@ enum : unsigned {
     ID_VIEWS_COMBO = 32960,
     ID_MACHINES_COMBO = 32961,
     ID_DEVICES_COMBO = 32962,
+    // The recent-file list of the file menu: 57616 + n for entry n (the newest first).
+    ID_FILE_MRU_FIRST = 57616,
+    ID_FILE_MRU_LAST = 57619,
     // External tools: 50000 + n; only 0..100 have a handler.
     ID_TOOL_FIRST = 50000,
     ID_TOOL_LAST = 50100,
@@ -108,7 +111,8 @@ class FrameCommands {
 public:
     static std::span<const FrameCommand> Table();
     // The entry of the id; an external-tool id within 50000..50100 answers a frame command
-    // without right that is always enabled. nullopt for any other id.
+    // without right that is always enabled, a recent-file id within 57616..57619 a handler
+    // command without right. nullopt for any other id.
     static std::optional<FrameCommand> Find(unsigned id);
     static bool IsEnabled(const FrameCommand& command, const FrameState& state);
     // -1: the command shows no check mark; else 0, 1 or 2 (indeterminate).

@@ -13,10 +13,13 @@
 #include "com/ComManager.h"
 #include "datalog/DataLogger.h"
 #include "doc/NorviDoc.h"
+#include "doc/PlantOptionsRefresh.h"
 #include "frame/ExternalCommand.h"
 #include "frame/FrameView.h"
 #include "navbar/NavigationBar.h"
 #include "navbar/ViewNavigator.h"
+#include "options/OptionSet.h"
+#include "splash/SplashWnd.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -31,6 +34,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -127,6 +132,8 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
       m_settings(settings ? settings : GetAppSettings())
 {
     m_alarmManager = std::make_unique<CAlarmManager>();
+    // The rights object outlives the frame.
+    m_alarmManager->SetUserNameSource([rights = m_rights] { return rights ? rights->GetUserName() : QString(); });
     m_controlWordList = std::make_unique<CWindowNotifyList>(kWmCommand, intptr_t(cmd::ID_CONTROL_WORD), 0);
     m_messages.setHandler([this](const PostedMessage& m) { onMessage(m); });
 
@@ -136,6 +143,7 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
     createToolBar();
     createStatusBar();
     createKeys();
+    CSplashWnd::ShowSplashScreen(this);
     createNavigationBar();
     // The first pane stays empty until a view is made for it.
     setCentralWidget(new QWidget(this));
@@ -159,6 +167,7 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::scheduleIdleUpdate);
     connect(&m_document, &CNorviDoc::documentChanged, this, [this] { SetDocumentTitle(m_document.GetTitle()); });
 
+    SetCommandHandler(cmd::ID_REFRESH_CONFIG, [this] { RefreshConfiguration(); });
     SetCommandHandler(cmd::ID_USER_ADMIN, [this] {
         CUserAdminDlg dialog(m_rights->GetUserName(), this, m_rights->GetUserFile());
         dialog.exec();
@@ -608,6 +617,60 @@ void CMainFrame::runFrameCommand(unsigned id)
         if (id >= cmd::ID_TOOL_FIRST && id <= cmd::ID_TOOL_LAST)
             StartExternalTool(id - cmd::ID_TOOL_FIRST);
         break;
+    }
+}
+
+void CMainFrame::RefreshConfiguration()
+{
+    CBasePlant* plant = m_document.IsOpen() ? m_document.GetPlant() : nullptr;
+    if (!plant)
+        return;
+    if (!RefreshPlantOptions(*plant, *m_comManager, this))
+        return;
+    if (const COptionSet* options = plant->GetOptionSet())
+        options->WriteToConfig();
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& files)
+{
+    for (const QPointer<QAction>& action : std::as_const(m_recentActions))
+        delete action.data();
+    m_recentActions.clear();
+    std::erase_if(m_actions, [](const auto& entry) { return entry.second.isNull(); });
+    // The entries go before the group that "&Beenden" ends.
+    QAction* exit = nullptr;
+    QMenu* menu = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (MenuResource::CommandId(a) == cmd::ID_APP_EXIT) {
+                exit = a;
+                menu = top->menu();
+            }
+        }
+    }
+    if (!exit || files.isEmpty())
+        return;
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(exit);
+    QAction* before = at > 0 && actions.at(at - 1)->isSeparator() ? actions.at(at - 1) : exit;
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->insertAction(before, separator);
+    m_recentActions.append(separator);
+    for (int n = 0; n < files.size() && cmd::ID_FILE_MRU_FIRST + unsigned(n) <= cmd::ID_FILE_MRU_LAST; ++n) {
+        const QFileInfo info(files.at(n));
+        QString name = QDir::toNativeSeparators(files.at(n));
+        // Long paths show the file name only; the tip keeps the whole path.
+        if (name.size() > 40)
+            name = info.fileName();
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(n + 1).arg(name.replace(u'&', QStringLiteral("&&"))), menu);
+        action->setData(cmd::ID_FILE_MRU_FIRST + unsigned(n));
+        action->setToolTip(files.at(n));
+        menu->insertAction(before, action);
+        m_recentActions.append(action);
+        registerAction(action, cmd::ID_FILE_MRU_FIRST + unsigned(n));
     }
 }
 

@@ -123,6 +123,14 @@ public:
     // one blank, then [global] Caption or the document's title.
     QString MakeTitle() const;
 
+    // The recent-file entries of the file menu ("&1 Demo.cfg", ...), before its last group;
+    // none for an empty list.
+    void SetRecentFiles(const QStringList& files);
+
+    // "&Konfiguration aktualisieren": the device-defined options read in their dialog and,
+    // when the read ended, written into the plant file.
+    void RefreshConfiguration();
+
     // Starts tool n of [External Tools]; false when it could not be started.
     bool StartExternalTool(unsigned n);
     int GetRunningToolCount() const;
@@ -171,6 +179,7 @@ private:
     AlarmsHandler m_alarmsHandler;
     ViewFactory m_viewFactory;
     QPointer<QWidget> m_activeView;
+    QList<QPointer<QAction>> m_recentActions;
     bool m_updating = false;
     bool m_updatePending = false;
 };

@@ -83,6 +83,19 @@ TEST(FrameCommandsTest, ToolCommandsUpTo50100HaveAHandlerAndHigherOnesNone)
         EXPECT_TRUE(FrameCommands::IsEnabled(*command, FrameState{}));
     }
     EXPECT_FALSE(FrameCommands::Find(50101).has_value());
+    // The four recent files of the file menu run through the application's handler.
+    for (unsigned id : {57616u, 57619u}) {
+        const auto command = FrameCommands::Find(id);
+        ASSERT_TRUE(command.has_value()) << id;
+        EXPECT_EQ(command->right, -1);
+        EXPECT_EQ(command->action, FrameCommand::Action::Handler);
+        FrameState state;
+        EXPECT_FALSE(FrameCommands::IsEnabled(*command, state));
+        state.hasHandler = true;
+        EXPECT_TRUE(FrameCommands::IsEnabled(*command, state));
+    }
+    EXPECT_FALSE(FrameCommands::Find(57615).has_value());
+    EXPECT_FALSE(FrameCommands::Find(57620).has_value());
     EXPECT_FALSE(FrameCommands::Find(49999).has_value());
     EXPECT_FALSE(FrameCommands::Find(27).has_value());
 }

@@ -341,5 +341,26 @@ TEST_F(ConnectedFrameTest, AToolThatNeedsThePortDisconnectsUntilItEnds)
     EXPECT_NE(frame->GetComManager()->IsConnected(), 0);
 }
 
+TEST_F(ConnectedFrameTest, RefreshConfigurationReadsTheOptionsAndWritesThemIntoThePlantFile)
+{
+    rights.SetUser(QStringLiteral("SERVICE"), 1);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(enabled(32804));
+    // Option 4 is the constant H'0010 of the option file; it takes effect only with the refresh.
+    settings.WriteIniInt(QStringLiteral("Opt4"), 0, QStringLiteral("Options"));
+    EXPECT_TRUE(frame->RunCommand(32804));
+    EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt4"), -1, QStringLiteral("Options")), 0x10);
+    EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt3"), -1, QStringLiteral("Options")), 7);
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Without the right nothing is read or written.
+    rights.SetUser(QStringLiteral("GAST"), 2);
+    settings.WriteIniInt(QStringLiteral("Opt4"), 0, QStringLiteral("Options"));
+    EXPECT_TRUE(frame->RunCommand(32804));
+    EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt4"), -1, QStringLiteral("Options")), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes().at(0).helpContext, 1001u);
+}
+
 } // namespace
 } // namespace nb
