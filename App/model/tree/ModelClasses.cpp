@@ -18,6 +18,7 @@
 #include "values/BaseValueHex.h"
 #include "values/BaseValueINT.h"
 #include "values/BaseValueLONG.h"
+#include "values/BaseValueLogicMgr.h"
 #include "values/BaseValueMultitext.h"
 #include "values/BaseValuePercent.h"
 #include "values/BaseValuePercentInt.h"
@@ -57,7 +58,7 @@ void RegisterModelClasses()
         CBaseValueLONG::StaticRuntimeClass(),  CBaseValueULONG::StaticRuntimeClass(),
         CBaseValueHex::StaticRuntimeClass(),   CBaseValueBCD::StaticRuntimeClass(),
         CCyclicBuffer::StaticRuntimeClass(),   CSTSCyclicBuffer::StaticRuntimeClass(),
-        CLineAttributes::StaticRuntimeClass(),
+        CLineAttributes::StaticRuntimeClass(), CBaseValueLogicMgr::StaticRuntimeClass(),
     };
     for (const CRuntimeClass* runtimeClass : classes)
         CRuntimeClass::Register(runtimeClass);

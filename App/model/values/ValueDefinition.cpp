@@ -10,6 +10,7 @@
 #include "values/BaseValueHex.h"
 #include "values/BaseValueINT.h"
 #include "values/BaseValueLONG.h"
+#include "values/BaseValueLogicMgr.h"
 #include "values/BaseValueMultitext.h"
 #include "values/BaseValuePercent.h"
 #include "values/BaseValuePercentInt.h"
@@ -127,6 +128,8 @@ std::unique_ptr<CBaseValue> createForLetter(QChar letter, int id, uint16_t flags
         return std::make_unique<CBaseValueHex>(word, flags, tool);
     case u'D':
         return std::make_unique<CBaseValueBCD>(word, flags, tool);
+    case u'A':
+        return std::make_unique<CBaseValueLogicMgr>(word, flags, tool);
     case u'#':
         return std::make_unique<CBaseValueTextList>(word, flags, tool);
     default:

@@ -17,6 +17,7 @@ public:
         SwitchGroup,
         Flags,
         RelaisInput,
+        LogicManager,
     };
 
     virtual ~CValueEditor() = default;
