@@ -269,8 +269,30 @@ def devicefile():
                 write(out, 'demo_' + name, f.read())
 
 
+def plantcfg():
+    out = reset('plantcfg')
+    for name in sorted(os.listdir(os.path.join(FIX, 'readers'))):
+        if name.endswith('.cfg') or name.endswith('.ini'):
+            write(out, name, fixture('readers', name))
+    demo = os.path.join(HERE, '..', '..', 'demo')
+    for name in sorted(os.listdir(demo)):
+        if name.endswith('.cfg'):
+            with open(os.path.join(demo, name), 'rb') as f:
+                write(out, 'demo_' + name, f.read())
+    write(out, 'one_device.cfg', b'[Config]\r\nDataBufferSize=64\r\nVisValuesStartID=40\r\nVisValuesCount=8\r\n'
+          b'###CFG_VERSION2###\r\n[PLANT]\r\nENGINE1=Maschine\r\n[ENGINE1]\r\nTOOL1=Ger\xe4t\r\n'
+          b'[ENGINE1TOOL1]\r\nDEVICE_NR=7\r\nCanRead=1\r\nASM-FILE=device.asm\r\n')
+
+
+def userfile():
+    out = reset('userfile')
+    for name in sorted(os.listdir(os.path.join(FIX, 'users'))):
+        if name.endswith('.dat'):
+            write(out, name, fixture('users', name))
+
+
 TARGETS = [profile, registry, plant, stdvalues, evmem, recording, dib, formatted, valuedef, gateway, direct, can,
-           alarms, visual, options, devicefile]
+           alarms, visual, options, devicefile, plantcfg, userfile]
 
 if __name__ == '__main__':
     for make in TARGETS:
