@@ -57,8 +57,9 @@ bool DataLoggingChartSettings::Save() const
     if (!settings)
         return false;
     bool ok = settings->SetRegDWord(xSettingName, quint32(xSetting));
-    ok = settings->SetRegString(xStartName, FormatDate(xDates.start)) && ok;
-    ok = settings->SetRegString(xEndName, FormatDate(xDates.end)) && ok;
+    // Written in ISO form, which reads the same in every locale; the older locale texts are still read.
+    ok = settings->SetRegString(xStartName, FormatIsoDate(xDates.start)) && ok;
+    ok = settings->SetRegString(xEndName, FormatIsoDate(xDates.end)) && ok;
     ok = settings->SetRegDWord(lastNName, quint32(lastNSeconds)) && ok;
     ok = settings->SetRegDWord(ySettingName, quint32(ySetting)) && ok;
     ok = settings->SetRegDWord(yStartName, quint32(yStart)) && ok;
@@ -70,6 +71,12 @@ QString DataLoggingChartSettings::FormatDate(double stamp)
 {
     const QDateTime time = DateTimeFromRecordTime(stamp);
     return time.isValid() ? QLocale().toString(time, QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
+}
+
+QString DataLoggingChartSettings::FormatIsoDate(double stamp)
+{
+    const QDateTime time = DateTimeFromRecordTime(stamp);
+    return time.isValid() ? time.toString(Qt::ISODate) : QString();
 }
 
 bool DataLoggingChartSettings::ParseDate(const QString& text, double* stamp)

@@ -13,8 +13,8 @@ struct ChartRange {
 };
 
 // The X and Y settings of the data-logging chart, kept in the registry under the product key.
-// The dates are the user's locale's short date-time texts, as the chart always wrote them; ISO
-// texts are read as well.
+// The dates are written as ISO texts ("2026-03-01T10:20:30"); the user's locale's date-time
+// texts that older versions wrote are read as well.
 struct DataLoggingChartSettings {
     enum XSetting : int { X_FULL = 0, X_DATES = 1, X_LAST_SECONDS = 2 };
     enum YSetting : int { Y_VALUE_RANGE = 0, Y_GIVEN = 1 };
@@ -32,7 +32,10 @@ struct DataLoggingChartSettings {
     // Writes all seven values; false when a write failed or no settings are in force.
     bool Save() const;
 
+    // "dd.MM.yyyy HH:mm:ss", as shown.
     static QString FormatDate(double stamp);
+    // As stored: "yyyy-MM-ddTHH:mm:ss".
+    static QString FormatIsoDate(double stamp);
     // 0 and false for a text that is no date.
     static bool ParseDate(const QString& text, double* stamp);
 };

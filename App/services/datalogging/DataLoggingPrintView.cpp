@@ -22,6 +22,25 @@ bool CDataLoggingPrintView::OnPreparePrinting(CPrintInfo* info)
     return CLandscapeReportPrintView::OnPreparePrinting(info);
 }
 
+QRectF CDataLoggingPrintView::PlaceChart(const QRectF& area, const QRectF& printRect, Qt::Alignment alignment)
+{
+    QRectF placed = printRect.translated(area.topLeft());
+    switch (alignment & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignLeft:
+        break;
+    case Qt::AlignRight:
+        placed.moveRight(area.right());
+        break;
+    case Qt::AlignHCenter:
+        placed.moveLeft(area.left() + (area.width() - printRect.width()) / 2.0);
+        break;
+    default:
+        placed.translate(0, printRect.top());
+        break;
+    }
+    return placed;
+}
+
 void CDataLoggingPrintView::PrintPageContent(QPainter* dc, CPrintInfo* info, CPrintPage* page)
 {
     CLandscapeReportPrintView::PrintPageContent(dc, info, page);
@@ -32,10 +51,8 @@ void CDataLoggingPrintView::PrintPageContent(QPainter* dc, CPrintInfo* info, CPr
     const double dpiX = dc->device()->logicalDpiX();
     const double dpiY = dc->device()->logicalDpiY();
     const QRect area = page->GetRect();
-    const double width = kChartWidth * dpiX;
-    // Centred across the area the page prints into; the height from the page's top edge.
-    const double left = area.left() + (area.width() - width) / 2.0;
-    const QRectF target(left, area.top() + kChartTop * dpiY, width, (kChartBottom - kChartTop) * dpiY);
+    const QRectF printRect(0, kChartTop * dpiY, kChartWidth * dpiX, (kChartBottom - kChartTop) * dpiY);
+    const QRectF target = PlaceChart(area, printRect, m_alignment);
     // Laid out at the printed size (in screen pixels) so the axes and labels keep their proportions.
     const QSize screenSize = m_chart->size();
     m_chart->resize(QSize(int(kChartWidth * 96), int((kChartBottom - kChartTop) * 96)));
