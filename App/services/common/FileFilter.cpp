@@ -1,0 +1,18 @@
+#include "common/FileFilter.h"
+
+#include <QStringList>
+
+namespace nb {
+
+QString QtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const bool hasPattern = parts[i].contains(QLatin1Char('('));
+        out.append(hasPattern ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace nb

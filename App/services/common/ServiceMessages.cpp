@@ -1,0 +1,21 @@
+#include "common/ServiceMessages.h"
+
+#include "MessageService.h"
+#include "ResourceSource.h"
+
+#include <QCoreApplication>
+
+namespace nb {
+
+void ShowExclamation(const QString& text, unsigned stringId)
+{
+    MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION,
+                                          stringId);
+}
+
+void ShowExclamation(unsigned stringId)
+{
+    ShowExclamation(LoadResString(stringId), stringId);
+}
+
+} // namespace nb

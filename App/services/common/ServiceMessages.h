@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace nb {
+
+// A box with the exclamation icon and the application's name as caption; the string id is its
+// help context. The text is shown as given (already formatted by the caller).
+void ShowExclamation(const QString& text, unsigned stringId);
+// The same with the string's own text.
+void ShowExclamation(unsigned stringId);
+
+} // namespace nb

@@ -1,0 +1,410 @@
+// The two settings sheets: every key with its default and range, values out of range refused,
+// a page never shown writing nothing, the path variables' "Neu", "Setzen" and "Löschen", the
+// user page's checks and language message, and the driver list with the cyclic requests.
+#include "settings/CfgSettings.h"
+#include "settings/CfgSettingsPages.h"
+#include "settings/SettingsSheets.h"
+#include "settings/SystemSettings.h"
+#include "settings/SystemSettingsPages.h"
+
+#include "AppSettings.h"
+#include "DriverTestSupport.h"
+#include "MessageService.h"
+#include "ModelTestSupport.h"
+#include "RecordingMessageService.h"
+#include "TestPlant.h"
+#include "com/ComManager.h"
+#include "tree/ChoiceList.h"
+#include "values/BaseValueArray.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    SettingsTest()
+    {
+        RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
+                            RegValue::fromString(QStringLiteral("Demo"), QStringLiteral(NB_PESCARY)));
+        RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
+                            RegValue::fromString(QStringLiteral("English"), QStringLiteral("Ambrel.so,1")));
+        RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
+                            RegValue::fromString(QStringLiteral("Deutsch"), QStringLiteral("Ambrel.so,0")));
+        app = std::make_unique<CAppSettings>(kProductKey);
+        app->SetIniFile(plantFile.path());
+        manager = std::make_unique<CComManager>(MessageTargetRef{}, kProductKey);
+    }
+    ~SettingsTest() override { manager.reset(); }
+
+    QByteArray fileBytes() const { return plantFile.fileBytes(); }
+    QString ini(const char* section, const char* key) const
+    {
+        return app->GetIniString(QLatin1String(key), QStringLiteral("<missing>"), QLatin1String(section));
+    }
+    std::map<QString, QString> environment() const
+    {
+        std::map<QString, QString> map;
+        app->RegistryKey().GetStringMap(QStringLiteral("Environment"), map);
+        return map;
+    }
+    std::vector<QString> boxTexts() const
+    {
+        std::vector<QString> texts;
+        for (const auto& b : boxes.boxes())
+            texts.push_back(b.text);
+        return texts;
+    }
+
+    RegistryFolder registry;
+    PlantSettings plantFile{"[global]\r\n; Kommentar\r\nCaption=Alt\r\n"};
+    RecordingMessageService boxes;
+    ScopedMessageService boxScope{&boxes};
+    std::unique_ptr<CAppSettings> app;
+    std::unique_ptr<CComManager> manager;
+};
+
+TEST_F(SettingsTest, KeysDefaultsAndRanges)
+{
+    struct Case {
+        const CfgSettingKey& key;
+        const char* section;
+        const char* name;
+        int defaultValue, minValue, maxValue;
+    };
+    const Case cases[] = {
+        {CfgServiceSettings::kDataBufferSize, "Config", "DataBufferSize", 1000, 1, 65535},
+        {CfgServiceSettings::kVisValuesStartId, "Config", "VisValuesStartID", 900, 0, 65535},
+        {CfgServiceSettings::kVisValuesCount, "Config", "VisValuesCount", 69, 1, 65535},
+        {CfgServiceSettings::kIdControl, "Config", "IDControl", 503, 1, 65535},
+        {CfgServiceSettings::kComIdleSleep, "global", "ComIdleSleep", 100, 0, 2000},
+        {CfgServiceSettings::kTestMode, "global", "TestMode", 0, 0, 1},
+        {CfgServiceSettings::kShowAppName, "global", "ShowAppName", 1, 0, 1},
+        {CfgGeneralSettings::kComAutostart, "global", "ComAutostart", 0, 0, 1},
+        {CfgGeneralSettings::kCommRMC, "global", "CommRMC", 1, 0, 2},
+        {CfgGeneralSettings::kCommVisual, "global", "CommVisual", 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.key.section, c.section) << c.name;
+        EXPECT_STREQ(c.key.key, c.name);
+        EXPECT_EQ(c.key.defaultValue, c.defaultValue) << c.name;
+        EXPECT_EQ(c.key.minValue, c.minValue) << c.name;
+        EXPECT_EQ(c.key.maxValue, c.maxValue) << c.name;
+    }
+    // A file without the keys gives the defaults.
+    const CfgServiceSettings service = CfgServiceSettings::Load(*app);
+    EXPECT_EQ(service.dataBufferSize, 1000);
+    EXPECT_EQ(service.visValuesStartId, 900);
+    EXPECT_EQ(service.visValuesCount, 69);
+    EXPECT_EQ(service.idControl, 503);
+    EXPECT_EQ(service.comIdleSleep, 100);
+    EXPECT_EQ(service.testMode, 0);
+    EXPECT_EQ(service.showAppName, 1);
+    EXPECT_EQ(service.caption, QStringLiteral("Alt"));
+    const CfgGeneralSettings general = CfgGeneralSettings::Load(*app);
+    EXPECT_EQ(general.alarms, QString());
+    EXPECT_EQ(general.errorHelpFile, QStringLiteral("Error.hlp"));
+    EXPECT_EQ(general.comDriver, QString());
+    EXPECT_EQ(general.comAutostart, 0);
+    EXPECT_EQ(general.commRMC, 1);
+    EXPECT_EQ(general.commVisual, 1);
+}
+
+TEST_F(SettingsTest, OutOfRangeValuesKeepTheSheetOpen)
+{
+    struct Case {
+        unsigned control;
+        const char* bad;
+        const char* good;
+        const char* section;
+        const char* key;
+    };
+    const Case cases[] = {
+        {CCfgSettingsServicePage::IDC_DATA_BUFFER, "0", "1", "Config", "DataBufferSize"},
+        {CCfgSettingsServicePage::IDC_DATA_BUFFER, "65536", "65535", "Config", "DataBufferSize"},
+        {CCfgSettingsServicePage::IDC_VIS_START, "-1", "0", "Config", "VisValuesStartID"},
+        {CCfgSettingsServicePage::IDC_VIS_COUNT, "0", "1", "Config", "VisValuesCount"},
+        {CCfgSettingsServicePage::IDC_ID_CONTROL, "0", "65535", "Config", "IDControl"},
+        {CCfgSettingsServicePage::IDC_IDLE_SLEEP, "2001", "2000", "global", "ComIdleSleep"},
+        {CCfgSettingsServicePage::IDC_IDLE_SLEEP, "x", "0", "global", "ComIdleSleep"},
+    };
+    for (const Case& c : cases) {
+        PlantSettings file{"[global]\r\nCaption=Alt\r\n"};
+        app->SetIniFile(file.path());
+        const QString before = ini(c.section, c.key);
+        const QString bad = QString::fromLatin1(c.bad);
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        auto* edit = qobject_cast<QLineEdit*>(sheet.GetServicePage()->GetDlgItem(c.control));
+        ASSERT_TRUE(edit) << c.control;
+        edit->setText(bad);
+        sheet.accept();
+        EXPECT_TRUE(sheet.isVisible()) << c.key << " " << bad.toStdString();
+        EXPECT_EQ(boxes.boxes().size(), 1u) << c.key << " " << bad.toStdString();
+        EXPECT_EQ(ini(c.section, c.key), before) << c.key;
+        EXPECT_EQ(ini("Config", "DataBufferSize"), QStringLiteral("<missing>")) << c.key;
+        boxes.clear();
+        edit->setText(QString::fromLatin1(c.good));
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible()) << c.key;
+        EXPECT_EQ(ini(c.section, c.key), QString::fromLatin1(c.good)) << c.key;
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    // The caption's edit takes at most 200 characters.
+    CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    auto* caption = qobject_cast<QLineEdit*>(sheet.GetServicePage()->GetDlgItem(CCfgSettingsServicePage::IDC_CAPTION));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->maxLength(), CfgServiceSettings::kCaptionLength);
+    sheet.reject();
+}
+
+TEST_F(SettingsTest, APageNeverShownWritesNothing)
+{
+    struct Case {
+        bool visitService;
+        const char* section;
+        const char* key;
+        const char* written; // nullptr: must stay missing
+    };
+    const Case cases[] = {
+        {false, "global", "ComAutostart", "0"}, {false, "global", "CommVisual", "1"},
+        {false, "global", "ErrorHelpfile", "Error.hlp"}, {false, "Config", "DataBufferSize", nullptr},
+        {false, "global", "ComIdleSleep", nullptr}, {false, "global", "ShowAppName", nullptr},
+        {true, "Config", "DataBufferSize", "1000"}, {true, "global", "ShowAppName", "1"},
+        {true, "Config", "IDControl", "503"},
+    };
+    for (const Case& c : cases) {
+        PlantSettings file{"[global]\r\nCaption=Alt\r\n"};
+        app->SetIniFile(file.path());
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        sheet.show();
+        if (c.visitService) {
+            ASSERT_TRUE(sheet.SetActivePage(1));
+        }
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(ini(c.section, c.key), c.written ? QString::fromLatin1(c.written) : QStringLiteral("<missing>"))
+            << c.visitService << " " << c.key;
+    }
+
+    // The system sheet: the paths page never shown leaves "Environment" alone.
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                        RegValue::fromString(QStringLiteral("LNG_PATH"), QStringLiteral("/opt/lng")));
+    CSystemSettingsSheet system(*app);
+    system.show();
+    system.accept();
+    EXPECT_FALSE(system.isVisible());
+    EXPECT_EQ(environment(), (std::map<QString, QString>{{QStringLiteral("LNG_PATH"), QStringLiteral("/opt/lng")}}));
+    EXPECT_EQ(app->GetRegString(QStringLiteral("ExportSeperatorKey"), QStringLiteral("<missing>")), QStringLiteral(";"));
+}
+
+TEST_F(SettingsTest, CancelWritesNothing)
+{
+    const QByteArray before = fileBytes();
+    CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.reject();
+    EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(SettingsTest, PathVariablesNewSetAndDelete)
+{
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                        RegValue::fromString(QStringLiteral("dl_path"), QStringLiteral("/data/dl")));
+    CPathVariables v;
+    v.Load(*app);
+    ASSERT_EQ(v.Entries().size(), 1u);
+    EXPECT_EQ(v.Entries()[0].first, QStringLiteral("DL_PATH"));
+
+    struct Step {
+        char op; // N new, S set, D delete, L select
+        int select;
+        const char* name;
+        const char* path;
+        unsigned message;
+        int count;
+    };
+    const Step steps[] = {
+        {'N', -1, "lng_path", "/lng", 0, 2},
+        {'N', -1, "Lng_Path", "/other", 123, 2},
+        {'N', -1, "", "/x", 122, 2},
+        {'N', -1, "STD_PATH", "", 122, 2},
+        // "Setzen" checks as "Neu" does.
+        {'S', -1, "dl_path", "/x", 123, 2},
+        {'S', -1, "std_path", "", 122, 2},
+        {'S', -1, "", "/x", 122, 2},
+        {'S', -1, "std_path", "/std", 0, 3},
+        {'L', 0, nullptr, nullptr, 0, 3},
+        {'S', 0, "lng_path", "/x", 123, 3},
+        {'S', 0, "dl_path", "/neu", 0, 3}, // its own name again
+        {'S', 0, "log_path", "/log", 0, 3},
+        {'D', 0, nullptr, nullptr, 0, 2},
+    };
+    for (const Step& s : steps) {
+        unsigned message = 0;
+        switch (s.op) {
+        case 'N':
+            message = v.New(QString::fromLatin1(s.name), QString::fromLatin1(s.path));
+            break;
+        case 'S':
+            message = v.Set(QString::fromLatin1(s.name), QString::fromLatin1(s.path));
+            break;
+        case 'D':
+            v.Delete();
+            break;
+        case 'L':
+            v.Select(s.select);
+            break;
+        }
+        EXPECT_EQ(message, s.message) << s.op << " " << (s.name ? s.name : "");
+        EXPECT_EQ(int(v.Entries().size()), s.count) << s.op << " " << (s.name ? s.name : "");
+    }
+    ASSERT_TRUE(v.Save(*app));
+    EXPECT_EQ(environment(), (std::map<QString, QString>{{QStringLiteral("LNG_PATH"), QStringLiteral("/lng")},
+                                                         {QStringLiteral("STD_PATH"), QStringLiteral("/std")}}));
+    EXPECT_EQ(boxes.boxes().size(), 7u);
+
+    // An empty list deletes every value.
+    v.Select(0);
+    v.Delete();
+    v.Select(0);
+    v.Delete();
+    ASSERT_TRUE(v.Save(*app));
+    EXPECT_TRUE(environment().empty());
+}
+
+TEST_F(SettingsTest, UserPageChecksAndLanguageMessage)
+{
+    struct Case {
+        int autosave;
+        const char* file;
+        const char* separator;
+        unsigned message;
+        unsigned focus;
+    };
+    const Case cases[] = {
+        {1, "", ";", 147, CSystemUserSettings::IDC_FILE},
+        {1, "", "", 147, CSystemUserSettings::IDC_FILE},
+        {0, "", "", 157, CSystemUserSettings::IDC_SEPARATOR},
+        {1, "/tmp/a.llo", ",", 0, 0},
+    };
+    for (const Case& c : cases) {
+        CSystemUserSettings s;
+        s.dataLoggingAutosave = c.autosave;
+        s.autosaveFile = QString::fromLatin1(c.file);
+        s.separator = QString::fromLatin1(c.separator);
+        unsigned focus = 99;
+        EXPECT_EQ(s.Validate(&focus), c.message);
+        EXPECT_EQ(focus, c.focus);
+    }
+
+    app->SetLanguage(QStringLiteral("english"));
+    {
+        CSystemSettingsSheet sheet(*app);
+        sheet.show();
+        auto* language = qobject_cast<QComboBox*>(sheet.GetUserPage()->GetDlgItem(CSystemSettingsUserPage::IDC_LANGUAGE));
+        ASSERT_TRUE(language);
+        EXPECT_EQ(language->currentText(), QStringLiteral("English")); // found without regard to case
+        auto* autosave = qobject_cast<QCheckBox*>(sheet.GetUserPage()->GetDlgItem(CSystemSettingsUserPage::IDC_AUTOSAVE));
+        autosave->setChecked(true);
+        sheet.accept();
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(boxTexts(), std::vector<QString>{QStringLiteral(
+                                  "Wenn Sie die Option 'Automatisches Speichern' wählen, dann müssen Sie auch eine Zieldatei angeben !")});
+        boxes.clear();
+        autosave->setChecked(false);
+        // The same language again: no restart message.
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(app->GetLanguage(), QStringLiteral("English"));
+    {
+        CSystemSettingsSheet sheet(*app);
+        sheet.show();
+        auto* language = qobject_cast<QComboBox*>(sheet.GetUserPage()->GetDlgItem(CSystemSettingsUserPage::IDC_LANGUAGE));
+        language->setCurrentText(QStringLiteral("Deutsch"));
+        auto* separator = qobject_cast<QLineEdit*>(sheet.GetUserPage()->GetDlgItem(CSystemSettingsUserPage::IDC_SEPARATOR));
+        separator->setText(QStringLiteral("\t"));
+        if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
+            sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/system.png"));
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(boxTexts(), std::vector<QString>{QStringLiteral(
+                                  "Um die Sprachänderung zu aktivieren, muß die Anwendung neu gestartet werden.")});
+    }
+    EXPECT_EQ(app->GetLanguage(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(app->GetRegString(QStringLiteral("ExportSeperatorKey")), QStringLiteral("\t"));
+}
+
+class Choices : public CChoiceList {
+public:
+    void ResetContent() override { rows.clear(); }
+    int AddString(const QString& text, intptr_t itemData) override
+    {
+        rows.emplace_back(text, itemData);
+        return int(rows.size()) - 1;
+    }
+    int GetCount() const override { return int(rows.size()); }
+    void SetCurSel(int) override {}
+    std::vector<std::pair<QString, intptr_t>> rows;
+};
+
+TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
+{
+    TestPlant plant(2);
+    for (CBaseTool* tool : plant.tools)
+        tool->GetStatusBlock()->SetFlags(VALUE_READABLE);
+    plant.plant.SetVisualizationPolling(true, manager->GetRequestList());
+
+    CCfgDriverSettings drivers(manager.get());
+    Choices choices;
+    EXPECT_EQ(drivers.FillDriverCombo(choices, QStringLiteral("demo")), 0);
+    ASSERT_EQ(choices.rows.size(), 1u);
+    EXPECT_EQ(drivers.DriverName(choices.rows[0].second), QStringLiteral("Demo"));
+    EXPECT_FALSE(drivers.IsConnected());
+
+    CfgGeneralSettings s = CfgGeneralSettings::Load(*app);
+    s.comDriver = QStringLiteral("Demo");
+    s.commVisual = 2;
+    s.commRMC = 0;
+    s.alarms = QStringLiteral("ALARME\\");
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE(drivers.Apply(*app, s, &plant.plant));
+    // Selected at once; each status block registered once, however often the page applies.
+    EXPECT_EQ(manager->GetDriverName(), QStringLiteral("Demo"));
+    EXPECT_EQ(manager->GetRequestList().GetCount(), 2);
+    EXPECT_EQ(ini("global", "ComDriver"), QStringLiteral("Demo"));
+    EXPECT_EQ(ini("global", "CommVisual"), QStringLiteral("2"));
+    EXPECT_EQ(ini("global", "Alarms"), QStringLiteral("ALARME\\"));
+    s.commVisual = 0;
+    ASSERT_TRUE(drivers.Apply(*app, s, &plant.plant));
+    EXPECT_EQ(manager->GetRequestList().GetCount(), 0);
+
+    // While connected the driver and its settings button cannot be used.
+    ASSERT_EQ(manager->Connect(), 0);
+    CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+    sheet.show();
+    EXPECT_FALSE(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER)->isEnabled());
+    EXPECT_FALSE(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER_SETTINGS)->isEnabled());
+    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
+        sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/plant.png"));
+    sheet.reject();
+    manager->GetRequestList().RemoveAll();
+}
+
+} // namespace
