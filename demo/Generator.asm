@@ -84,6 +84,20 @@ Freier Text: dieser Block beschreibt das Gerät und wird nicht gelesen.
 ;&DYNU18,"Spannung 0000 V",19,H'000C,1
 ;&MULT22,"Schalterstellung",0,"Aus",1,"Ein",\
 2,"Gestört"
+; Visualisierung: Anzeigebeispiele (Farben und Schriften, Einheiten, Bilder mit Leerzeichen im Namen)
+;&VIEW 6
+;@TEXT1,0,"<b><color=800000>Anzeigebeispiele</color></b>"
+;@UNSI2,0,"Drehzahl <bgcolor=c0ffff><b>0000</b></bgcolor> 1/min",1
+;@DYNI3,17,"Strom 0000 A",19,H'0003,1
+;@UNS_4,15,"Lüfterstufe 0",H'0300,1
+;@MULT5,22,"Schalter",0,"<color=8000>Aus</color>",1,"<color=ff>Ein</color>",2,"<bgcolor=ffff>Gestört</bgcolor>"
+;@INTE6,1,"Wicklung 000.0 °C",10
+;@BILD7,2,H'0001,H'0002
+;@BMPS8,9,H'0003,0,1,2
+;@FKLA9,11,"Zustand",H'0001,"<color=8000>Bereit</color>",H'0002,"<b>Betrieb</b>",H'0004,"<color=ff>Störung</color>",H'0008,"Wartung"
+;@FELI10,0,"Störungen","STÖRUNG",H'0003
+;@MORE11,1,"Übersicht Süd"
+;@MORE12,2,"Messwerte"
 ; Aufzeichnung
 ;&WRIT
 ;&UNSI0,"Drehzahl 0000 1/min",1,0,3000
