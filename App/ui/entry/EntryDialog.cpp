@@ -1,0 +1,58 @@
+#include "entry/EntryDialog.h"
+
+#include "DataExchange.h"
+#include "DialogControls.h"
+#include "LabelCtrl.h"
+#include "MessageService.h"
+#include "entry/EntryController.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace nb {
+
+CEntryDialog::CEntryDialog(unsigned templateId, const QString& caption, CEntryController& controller,
+                           QWidget* parent)
+    : CBaseDialog(templateId, parent), m_controller(controller)
+{
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    m_name = new CLabelCtrl(this);
+    DialogControls::SetControlId(m_name, IDC_VALUE_NAME);
+    layout->addWidget(m_name);
+    m_body = new QVBoxLayout;
+    layout->addLayout(m_body);
+    layout->addStretch();
+    QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDOK, IDCANCEL);
+    auto* help = new QPushButton(QStringLiteral("&Hilfe"), this);
+    DialogControls::SetControlId(help, IDC_HELP_BUTTON);
+    help->setAutoDefault(false);
+    buttons->addWidget(help);
+    layout->addLayout(buttons);
+}
+
+bool CEntryDialog::OnInitDialog()
+{
+    m_name->SetLabelText(m_controller.Name()).SetBold(true);
+    CBaseDialog::OnInitDialog();
+    if (QWidget* ok = GetDlgItem(IDOK))
+        ok->setEnabled(m_controller.OkEnabled());
+    return true;
+}
+
+void CEntryDialog::accept()
+{
+    if (!m_controller.OkEnabled())
+        return;
+    CBaseDialog::accept();
+}
+
+void CEntryDialog::Refuse(CDataExchange* pDX, unsigned controlId, unsigned messageId)
+{
+    pDX->PrepareCtrl(controlId);
+    CDataExchange::ShowPromptId(messageId);
+    pDX->Fail();
+}
+
+} // namespace nb

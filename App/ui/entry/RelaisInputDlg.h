@@ -1,0 +1,26 @@
+#pragma once
+#include "entry/EntryDialog.h"
+#include "entry/RelaisEntryController.h"
+
+class QLineEdit;
+
+namespace nb {
+
+// "Relais eingeben" (303; 309 with hidden input): the relay expression in edit 1021.
+class CRelaisInputDlg : public CEntryDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned IDD = 303;
+    static constexpr unsigned IDD_HIDDEN = 309;
+
+    CRelaisInputDlg(CBaseValueRelais& value, bool hiddenInput, QWidget* parent = nullptr);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    CRelaisEntryController m_entry;
+    QLineEdit* m_edit;
+};
+
+} // namespace nb

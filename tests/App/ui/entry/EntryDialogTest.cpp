@@ -1,0 +1,256 @@
+#include "DialogControls.h"
+#include "LabelCtrl.h"
+#include "ModalDialog.h"
+#include "entry/EntryDialog.h"
+#include "entry/FlagsCheckListBox.h"
+#include "entry/ValueEntryEditor.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValueBit.h"
+#include "values/BaseValueBitField.h"
+#include "values/BaseValueFlags.h"
+#include "values/BaseValueMultitext.h"
+#include "values/BaseValueRelais.h"
+#include "values/BaseValueString.h"
+#include "values/BaseValueText.h"
+#include "values/BaseValueUINT.h"
+#include "EntryTestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+class EntryDialogTest : public ::testing::Test {
+protected:
+    EntryDialogTest() { InstallValueEntryEditor(); }
+
+    template <class T>
+    static T* control(QWidget& dialog, unsigned id)
+    {
+        auto* found = qobject_cast<T*>(DialogControls::Find(&dialog, id));
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    }
+    static void press(QWidget& dialog, unsigned id)
+    {
+        if (auto* button = control<QAbstractButton>(dialog, id))
+            button->click();
+    }
+
+    RecordedBoxes boxes;
+    CBaseTool tool{nullptr};
+};
+
+} // namespace
+
+TEST_F(EntryDialogTest, VariantsFollowTheAccessFlags)
+{
+    const struct Case {
+        const char* kind;
+        uint16_t flags;
+        unsigned templateId;
+        bool hidden;
+        bool ok;
+    } cases[] = {
+        {"number", 0x2, 310, true, true},  {"number", 0x3, 156, false, true}, {"number", 0x1, 156, false, false},
+        {"text", 0x2, 308, true, true},    {"text", 0x3, 294, false, true},   {"text", 0x1, 294, false, false},
+        {"relay", 0x2, 309, true, true},   {"relay", 0x3, 303, false, true},  {"relay", 0x1, 303, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.flags));
+        std::unique_ptr<CBaseValue> value;
+        if (std::string(c.kind) == "number")
+            value = std::make_unique<CBaseValueUINT>(10, c.flags, &tool);
+        else if (std::string(c.kind) == "text")
+            value = std::make_unique<CBaseValueString>(10, c.flags, 12, 1, &tool);
+        else
+            value = std::make_unique<CBaseValueRelais>(10, c.flags, &tool);
+        value->SetNameText(QStringLiteral("Sollwert"));
+        OnModal<CEntryDialog> check([&](CEntryDialog& dialog) {
+            EXPECT_EQ(dialog.GetTemplateId(), c.templateId);
+            auto* edit = control<QLineEdit>(dialog, 1021);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), c.hidden ? QLineEdit::Password : QLineEdit::Normal);
+            EXPECT_EQ(control<QWidget>(dialog, IDOK)->isEnabled(), c.ok);
+            auto* name = control<CLabelCtrl>(dialog, 1020);
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("Sollwert"));
+            EXPECT_EQ(name->GetLogFont().lfWeight, 700);
+            // OK of a value that may not be written changes nothing.
+            edit->setText(QStringLiteral("1"));
+            dialog.accept();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_EQ(value->Edit(), c.ok ? 1 : 0);
+        EXPECT_TRUE(check.ran());
+        EXPECT_EQ(value->IsValid(), c.ok ? 1 : 0);
+    }
+}
+
+TEST_F(EntryDialogTest, ARefusedNumberKeepsTheDialogOpen)
+{
+    CBaseValueUINT value(10, 3, &tool);
+    value.SetFormat(formatted("000.0"));
+    value.SetUnit(formatted("bar"));
+    value.SetRange(0, 250);
+    value.SetRaw(42, 0, 0xFFFF);
+    value.SetValid(1);
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        auto* edit = control<QLineEdit>(dialog, 1021);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("004.2"));
+        EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1022)), QStringLiteral("000.0 bar"));
+        EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1023)), value.GetRangeText());
+        edit->setText(QStringLiteral("30"));
+        press(dialog, IDOK);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(boxes.take(), QStringList{kInvalidInput});
+        EXPECT_EQ(dialog.focusWidget(), edit);
+        edit->setText(QStringLiteral("12.5"));
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_TRUE(enter.ran());
+    EXPECT_EQ(value.GetRaw(0), 125);
+    EXPECT_TRUE(boxes.take().isEmpty());
+
+    // Cancel leaves the value alone, also after a refused text.
+    OnModal<CEntryDialog> cancel([&](CEntryDialog& dialog) {
+        control<QLineEdit>(dialog, 1021)->setText(QStringLiteral("99"));
+        press(dialog, IDOK);
+        EXPECT_EQ(boxes.take(), QStringList{kInvalidInput});
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(value.Edit(), 0);
+    EXPECT_EQ(value.GetRaw(0), 125);
+}
+
+TEST_F(EntryDialogTest, TextEditIsLimitedToTheValuesLength)
+{
+    CBaseValueString value(10, 3, 6, 1, &tool);
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        auto* edit = control<QLineEdit>(dialog, 1021);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->maxLength(), 6);
+        EXPECT_EQ(edit->text(), QString());
+        edit->setText(QStringLiteral("Pumpe 12"));
+        EXPECT_EQ(edit->text(), QStringLiteral("Pumpe "));
+        edit->setText(QStringLiteral("P1"));
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_EQ(value.GetDeviceText(), QStringLiteral("P1    "));
+    // The value was never read: the edit makes it valid, so a write sends it.
+    EXPECT_EQ(value.IsValid(), 1);
+}
+
+TEST_F(EntryDialogTest, SwitchGroupToggles)
+{
+    CBaseValueBitField value(10, 3, &tool);
+    value.SetFormat(formatted("JN"));
+    value.SetRaw(0x9ABC, 0, 0xFFFF);
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        EXPECT_EQ(dialog.GetTemplateId(), 154u);
+        QStringList shown;
+        for (unsigned id : {1013u, 1012u, 1011u, 1010u})
+            shown << DialogControls::ControlText(control<QWidget>(dialog, id));
+        EXPECT_EQ(shown, (QStringList{"J", "N", "N", "J"}));
+        press(dialog, 1012);
+        EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1012)), QStringLiteral("J"));
+        press(dialog, 1010);
+        press(dialog, 1010);
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_EQ(value.GetRaw(0), 0xDABC);
+}
+
+TEST_F(EntryDialogTest, TextListNeedsAChoice)
+{
+    CBaseValueMultitext value(10, 3, &tool);
+    value.SetMask(0x00F0);
+    for (const char* text : {"Aus", "Hand", "Auto"})
+        value.AddText(formatted(text));
+    value.SetRaw(0x0151, 0, 0xFFFF); // index 5: no text
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        EXPECT_EQ(dialog.GetTemplateId(), 295u);
+        auto* combo = control<QComboBox>(dialog, 1021);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->count(), 3);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        press(dialog, IDOK);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(boxes.take(), QStringList{kChooseFromList});
+        combo->setCurrentIndex(2);
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_EQ(value.GetRaw(0), 0x0121);
+
+    OnModal<CEntryDialog> shown([&](CEntryDialog& dialog) {
+        EXPECT_EQ(control<QComboBox>(dialog, 1021)->currentText(), QStringLiteral("Auto"));
+        press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(value.Edit(), 0);
+}
+
+TEST_F(EntryDialogTest, YesNoUsesTheValuesTexts)
+{
+    CBaseValueBit value(10, 3, &tool);
+    value.SetMask(0x0010);
+    value.SetTexts(QStringLiteral("Offen"), QStringLiteral("Geschlossen"));
+    value.SetRaw(0x0001, 0, 0xFFFF);
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        auto* no = control<QRadioButton>(dialog, 100);
+        auto* yes = control<QRadioButton>(dialog, 101);
+        ASSERT_TRUE(no && yes);
+        EXPECT_EQ(no->text(), QStringLiteral("Geschlossen"));
+        EXPECT_EQ(yes->text(), QStringLiteral("Offen"));
+        EXPECT_TRUE(no->isChecked());
+        yes->click();
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_EQ(value.GetRaw(0), 0x0011);
+}
+
+TEST_F(EntryDialogTest, FlagsAreChecked)
+{
+    CBaseValueFlags value(10, 3, &tool);
+    value.AddFlag(0x0001, QStringLiteral("Pumpe"));
+    value.AddFlag(0x0002, QStringLiteral("Ventil"));
+    value.AddFlag(0x0008, QStringLiteral("Alarm"));
+    value.SetUsedBits(0x000B);
+    value.SetRaw(0x0100, 0, 0xFFFF);
+    OnModal<CEntryDialog> enter([&](CEntryDialog& dialog) {
+        auto* list = control<CFlagsCheckListBox>(dialog, 1106);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Alarm"));
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
+            list->item(row)->setCheckState(Qt::Checked);
+        }
+        press(dialog, IDOK);
+    });
+    EXPECT_EQ(value.Edit(), 1);
+    EXPECT_EQ(value.GetRaw(0), 0x010B);
+}
+
+TEST_F(EntryDialogTest, ValuesWithoutADialogOpenNothing)
+{
+    CBaseValueText caption(&tool);
+    EXPECT_EQ(caption.Edit(), 0);
+    CBaseValueUINT number(10, 3, &tool);
+    EXPECT_EQ(EditValueInDialog(number, CValueEditor::Flags, false), 0);
+}
