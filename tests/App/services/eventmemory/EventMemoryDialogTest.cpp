@@ -1,0 +1,459 @@
+// The event-memory dialog: its controller's lists, grid, read, delete and print on a store of the
+// test's own, reading from a simulated CAN device through the CAN driver library; the widgets
+// offscreen, and the landscape print's row layout.
+#include "RecordingMessageService.h"
+#include "SimulatedEventDevice.h"
+#include "WaitUntil.h"
+
+#include "eventmemory/EventMemoryController.h"
+#include "eventmemory/EventMemoryDialog.h"
+#include "eventmemory/EventMemoryGrid.h"
+#include "eventmemory/EventMemoryPrintView.h"
+#include "lists/UserProfile.h"
+#include "print/PrintInfo.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nb;
+using namespace nb::test;
+
+namespace {
+
+using E = CanDeviceSimulator::EventEntry;
+
+E normalEntry(uint8_t number, uint8_t second)
+{
+    E e;
+    e.kind = E::Normal;
+    e.number = number;
+    e.time = {24, 3, 15, 10, 20, second};
+    return e;
+}
+
+class EventMemoryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device.start();
+        saw = device.plant.addTool(0, 3, QStringLiteral("Säge"));
+        storePath = device.settings.settings().GetEventMemoryFile();
+    }
+    void TearDown() override { device.stop(); }
+
+    CEventMemoryController::Environment environment()
+    {
+        CEventMemoryController::Environment env;
+        env.plant = &device.plant.plant;
+        env.com = device.com.get();
+        env.settings = &device.settings.settings();
+        env.checkRight = [this](unsigned right) {
+            asked.push_back(right);
+            return granted;
+        };
+        env.ensureConnected = [this] { return connected; };
+        env.connectionChanged = [this] { ++connectionRefreshes; };
+        env.userName = [] { return QStringLiteral("Meier"); };
+        env.print = [this](CPrintViewBase& view) {
+            auto& events = dynamic_cast<CEventMemoryPrintView&>(view);
+            printed = events.GetRows();
+            CPrintInfo info;
+            view.Prepare(info);
+            printedPages = info.GetMaxPage();
+            return true;
+        };
+        return env;
+    }
+    // Rows stored before the dialog opens: two reads of the press, one of a device the plant no
+    // longer has.
+    void fillStore()
+    {
+        CEventMemoryFile store;
+        ASSERT_EQ(store.Open(storePath), 1);
+        CEvMemTemplates templates;
+        addEventTemplates(templates);
+        const auto put = [&](const QString& tool, std::time_t read, int n) {
+            const EventBatch batch = normalEvents(templates, n, read);
+            ASSERT_EQ(store.AddEvents(tool, batch.raw(), QString()), 1);
+        };
+        put(QStringLiteral("Linie 1 - Presse"), 1000, 2);
+        put(QStringLiteral("Linie 1 - Presse"), 2000, 3);
+        put(QStringLiteral("Alt - Entfernt"), 1500, 1);
+    }
+    static QStringList texts(const std::vector<CEventMemoryController::DeviceItem>& items)
+    {
+        QStringList out;
+        for (const auto& item : items)
+            out << item.text;
+        return out;
+    }
+    bool waitForEnd(CEventMemoryController& controller)
+    {
+        return WaitUntil([&] { return !controller.IsRunning(); }, 60000);
+    }
+
+    RecordingMessageService boxes;
+    ScopedMessageService boxScope{&boxes};
+    SimulatedEventDevice device;
+    CBaseTool* saw = nullptr;
+    QString storePath;
+    std::vector<unsigned> asked;
+    bool granted = true;
+    bool connected = true;
+    int connectionRefreshes = 0;
+    std::vector<EventGridRow> printed;
+    int printedPages = 0;
+};
+
+TEST_F(EventMemoryDialogTest, ListsHoldThePlantsDevicesThenTheStoredOnesAndTheReadsNewestFirst)
+{
+    fillStore();
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    EXPECT_EQ(texts(controller.GetDevices()), (QStringList{QStringLiteral("Linie 1 - Presse"), QStringLiteral("Linie 1 - Säge"),
+                                                          QStringLiteral("Alle Geräte"), QStringLiteral("Alt - Entfernt")}));
+    EXPECT_EQ(controller.GetDevices()[0].tool, device.tool);
+    EXPECT_EQ(controller.GetDevices()[2].data, -1);
+    EXPECT_EQ(controller.GetDevices()[3].data, 0);
+    ASSERT_EQ(controller.GetDates().size(), 4u);
+    EXPECT_EQ(controller.GetDates()[0].text, QStringLiteral("Alle"));
+    EXPECT_EQ(controller.GetDates()[1].readTime, 2000);
+    EXPECT_EQ(controller.GetDates()[3].readTime, 1000);
+    // The first device and every read.
+    EXPECT_EQ(controller.GetDeviceSelection(), 0);
+    EXPECT_EQ(controller.GetDateSelection(), 0);
+
+    struct Case {
+        int device;
+        int date;
+        size_t rows;
+        bool toolHidden;
+        bool readTimeHidden;
+    };
+    const Case cases[] = {
+        {2, 0, 6, false, false}, // every event, both columns shown
+        {0, 0, 5, true, false},  // one device: no device column
+        {2, 1, 3, false, true},  // one read: no read-time column
+        {0, 3, 2, true, true},
+        {3, 0, 1, true, false},  // a device only the store knows
+        {1, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        controller.SelectDevice(c.device);
+        controller.SelectDate(c.date);
+        EXPECT_EQ(controller.GetGrid().rows.size(), c.rows) << c.device << "/" << c.date;
+        EXPECT_EQ(controller.GetGrid().toolHidden, c.toolHidden) << c.device << "/" << c.date;
+        EXPECT_EQ(controller.GetGrid().readTimeHidden, c.readTimeHidden) << c.device << "/" << c.date;
+    }
+
+    // Opened for a device: that device is selected.
+    CEventMemoryController forSaw(environment());
+    forSaw.Initialize(saw);
+    EXPECT_EQ(forSaw.GetDeviceSelection(), 1);
+}
+
+TEST_F(EventMemoryDialogTest, ADeviceOnlyInTheStoreIsShownAndDeletedButNotRead)
+{
+    fillStore();
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    for (int index : {2, 3}) {
+        controller.SelectDevice(index);
+        boxes.clear();
+        EXPECT_FALSE(controller.Read());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Es muß ein gültiges Gerät ausgewählt werden !"));
+    }
+    EXPECT_TRUE(asked.empty());
+
+    controller.SelectDevice(3);
+    boxes.queueAnswer(IDNO);
+    EXPECT_FALSE(controller.Delete());
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 6);
+    boxes.queueAnswer(IDYES);
+    EXPECT_TRUE(controller.Delete());
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 5);
+    EXPECT_EQ(controller.GetStore().GetReadTimes(), (std::vector<int64_t>{2000, 1000}));
+    // The device list stays as it was; the reads are listed again with "Alle" selected.
+    EXPECT_EQ(controller.GetDevices().size(), 4u);
+    EXPECT_EQ(controller.GetDateSelection(), 0);
+    EXPECT_EQ(controller.GetDates().size(), 3u);
+}
+
+TEST_F(EventMemoryDialogTest, DeletingEveryDeviceAndReadEmptiesTheStore)
+{
+    fillStore();
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    controller.SelectDevice(2);
+    controller.SelectDate(0);
+    boxes.queueAnswer(IDYES);
+    EXPECT_TRUE(controller.Delete());
+    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Sind Sie sicher das Sie die ausgewählten Ereignisse löschen möchten ?"));
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 0);
+    EXPECT_TRUE(controller.GetGrid().rows.empty());
+    EXPECT_EQ(controller.GetDates().size(), 1u);
+}
+
+TEST_F(EventMemoryDialogTest, AReadStoresTheDevicesEventsAndSelectsThatRead)
+{
+    fillStore();
+    // The device's five entries.
+    for (uint8_t s : {1, 2, 3, 4, 5})
+        device.devices.addEvent(2, normalEntry(12, s));
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    ASSERT_TRUE(controller.Read());
+    EXPECT_EQ(asked, std::vector<unsigned>{CEventMemoryController::RIGHT_EVENT_MEMORY_READ});
+    ASSERT_TRUE(waitForEnd(controller));
+    EXPECT_TRUE(boxes.boxes().empty());
+    // Started and finished, each told to the navigation bar.
+    EXPECT_GE(connectionRefreshes, 2);
+    ASSERT_EQ(controller.GetDates().size(), 5u);
+    EXPECT_EQ(controller.GetDateSelection(), 1);
+    EXPECT_GT(controller.GetDates()[1].readTime, 2000);
+    EXPECT_EQ(controller.GetGrid().rows.size(), 5u);
+    for (const auto& row : controller.GetGrid().rows)
+        EXPECT_EQ(row.description, QStringLiteral("Übertemperatur Öl"));
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 11);
+}
+
+TEST_F(EventMemoryDialogTest, RightsAndTheConnectionComeFirst)
+{
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    granted = false;
+    EXPECT_FALSE(controller.Read());
+    granted = true;
+    connected = false;
+    EXPECT_FALSE(controller.Read());
+    EXPECT_FALSE(controller.IsRunning());
+    EXPECT_TRUE(boxes.boxes().empty());
+    granted = false;
+    EXPECT_FALSE(controller.Print());
+    EXPECT_EQ(asked, (std::vector<unsigned>{35, 35, 34}));
+}
+
+TEST_F(EventMemoryDialogTest, ADriverErrorIsOneMessageWithItsNumber)
+{
+    // Nothing answers the read.
+    device.devices.setFault(2, CanDeviceSimulator::Fault::Silent);
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    ASSERT_TRUE(controller.Read());
+    ASSERT_TRUE(waitForEnd(controller));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Beim Lesen oder zurücksetzen des Ereignisspeichers ist der Fehler Nr. -")))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(QStringLiteral("Bitte überprüfen Sie die Treiber-Einstellungen.")));
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 0);
+}
+
+TEST_F(EventMemoryDialogTest, EventsThatCannotBeStoredAreOneMessage)
+{
+    // The store's file is one of another program: told at opening, and once for the read.
+    {
+        QFile f(storePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ADTG").repeated(100));
+    }
+    for (uint8_t s : {1, 2, 3, 4, 5})
+        device.devices.addEvent(2, normalEntry(12, s));
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    ASSERT_TRUE(controller.Read());
+    ASSERT_TRUE(waitForEnd(controller));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(QFile(storePath).size(), 400);
+}
+
+TEST_F(EventMemoryDialogTest, TheDialogNeitherClosesNorTakesCommandsWhileReading)
+{
+    fillStore();
+    device.devices.setFault(2, CanDeviceSimulator::Fault::Silent);
+    auto dialog = std::make_unique<CEventMemoryDialog>(environment());
+    dialog->resize(820, 420);
+    dialog->show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog->GetDeviceCombo()->count() == 4; }));
+    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS")) {
+        dialog->GetDeviceCombo()->setCurrentIndex(2);
+        dialog->grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/event-dialog.png"));
+        dialog->GetDeviceCombo()->setCurrentIndex(0);
+    }
+    EXPECT_FALSE(dialog->GetButton(CEventMemoryDialog::IDC_RESET)->isEnabled());
+    dialog->GetButton(CEventMemoryDialog::IDC_READ)->click();
+    ASSERT_TRUE(dialog->GetController().IsRunning());
+    for (unsigned id : {unsigned(CEventMemoryDialog::IDC_READ), unsigned(CEventMemoryDialog::IDC_DELETE),
+                        unsigned(CEventMemoryDialog::IDC_PRINT), 1u, unsigned(CEventMemoryDialog::IDC_RESET)})
+        EXPECT_FALSE(dialog->GetButton(id)->isEnabled()) << id;
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible());
+
+    ASSERT_TRUE(waitForEnd(dialog->GetController()));
+    EXPECT_TRUE(dialog->GetButton(1)->isEnabled());
+    EXPECT_FALSE(dialog->GetButton(CEventMemoryDialog::IDC_RESET)->isEnabled());
+    dialog->reject();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(EventMemoryDialogTest, DestroyingTheDialogWaitsForItsRead)
+{
+    device.devices.setFault(2, CanDeviceSimulator::Fault::Silent);
+    auto dialog = std::make_unique<CEventMemoryDialog>(environment());
+    dialog->show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog->GetDeviceCombo()->count() > 0; }));
+    ASSERT_TRUE(dialog->GetController().Read());
+    // The read's thread ends before the store it writes to.
+    dialog.reset();
+    EXPECT_EQ(CEventMemoryFile().Open(storePath), 1);
+}
+
+TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
+{
+    fillStore();
+    // The user's profile in the test's registry.
+    CUserProfile profile(kProductKey);
+    {
+        CEventMemoryDialog dialog(environment());
+        dialog.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
+        dialog.resize(820, 420);
+        dialog.show();
+        ASSERT_TRUE(WaitUntil([&] { return dialog.GetDeviceCombo()->count() == 4; }));
+        CEventMemoryGrid* grid = dialog.GetGrid();
+        using G = CEventMemoryGrid;
+        EXPECT_EQ(grid->GetModel()->columnCount(), 6);
+        EXPECT_EQ(grid->GetModel()->headerData(G::Description, Qt::Horizontal).toString(), QStringLiteral("Beschreibung"));
+        // The default widths: "6;52;50;26;50;143;82".
+        EXPECT_EQ(grid->columnWidth(G::Description), 143);
+        EXPECT_EQ(grid->columnWidth(G::Value), 82);
+        EXPECT_EQ(grid->GetModel()->rowCount(), 5);
+        EXPECT_TRUE(grid->isColumnHidden(G::Device));
+        EXPECT_FALSE(grid->isColumnHidden(G::ReadTime));
+        // Normal events have no value: the description covers the value's cell.
+        EXPECT_EQ(grid->columnSpan(0, G::Description), 2);
+        EXPECT_EQ(grid->CellText(0, G::Description), QStringLiteral("Übertemperatur Öl"));
+        dialog.GetDateCombo()->setCurrentIndex(1);
+        EXPECT_TRUE(grid->isColumnHidden(G::ReadTime));
+        EXPECT_EQ(grid->GetModel()->rowCount(), 3);
+        grid->setColumnWidth(G::Description, 201);
+        dialog.reject();
+    }
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("Grid_EventMemory")),
+              QStringLiteral("6;52;50;26;50;201;82"));
+    CEventMemoryDialog again(environment());
+    again.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
+    again.show();
+    ASSERT_TRUE(WaitUntil([&] { return again.GetDeviceCombo()->count() == 4; }));
+    EXPECT_EQ(again.GetGrid()->columnWidth(CEventMemoryGrid::Description), 201);
+    again.reject();
+}
+
+TEST_F(EventMemoryDialogTest, PrintTakesTheGridsRows)
+{
+    fillStore();
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    controller.SelectDevice(2);
+    ASSERT_TRUE(controller.Print());
+    EXPECT_EQ(asked, std::vector<unsigned>{CEventMemoryController::RIGHT_EVENT_MEMORY_PRINT});
+    ASSERT_EQ(printed.size(), 6u);
+    EXPECT_EQ(printed[0].tool, QStringLiteral("Linie 1 - Presse"));
+    EXPECT_EQ(printedPages, 1);
+}
+
+EventGridRow rowWith(int lineFeeds)
+{
+    EventGridRow row;
+    row.readTimeText = QStringLiteral("12.12.26 10:00:00");
+    row.tool = QStringLiteral("Linie 1 - Presse");
+    row.number = QStringLiteral("5");
+    row.timeText = QStringLiteral("12.12.26 09:59:00");
+    row.description = QStringLiteral("Abschaltung");
+    for (int i = 0; i < lineFeeds; ++i)
+        row.description += QStringLiteral("\nZeile %1").arg(i + 2);
+    row.valueText = lineFeeds ? QString() : QStringLiteral("12.3 A");
+    row.joined = lineFeeds != 0;
+    return row;
+}
+
+TEST(EventMemoryPrintTest, RowHeightsFollowTheDescriptionsLineFeeds)
+{
+    struct Case {
+        int lineFeeds;
+        double height;
+    };
+    for (const Case c : {Case{0, 0.234}, Case{1, 0.364}, Case{2, 0.494}, Case{5, 0.884}})
+        EXPECT_DOUBLE_EQ(CEventMemoryPrintView::RowHeight(rowWith(c.lineFeeds)), c.height) << c.lineFeeds;
+}
+
+TEST(EventMemoryPrintTest, TwentyThreeOneLineRowsFitALandscapePage)
+{
+    struct Case {
+        std::vector<int> lineFeeds;
+        int pages;
+        std::vector<int> pageOfRow; // checked where given
+    };
+    const Case cases[] = {
+        {{}, 1, {}},
+        {std::vector<int>(23, 0), 1, {}},
+        {std::vector<int>(24, 0), 2, {}},
+        {std::vector<int>(46, 0), 2, {}},
+        {std::vector<int>(47, 0), 3, {}},
+        // 21 one-line rows leave 0.572 inch above the limit: a row of 0.494 still fits, one of
+        // 0.624 does not.
+        {[] { std::vector<int> v(21, 0); v.push_back(2); return v; }(), 1, {}},
+        {[] { std::vector<int> v(21, 0); v.push_back(3); v.push_back(0); return v; }(), 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<EventGridRow> rows;
+        for (int n : c.lineFeeds)
+            rows.push_back(rowWith(n));
+        CEventMemoryPrintView view(rows);
+        CPrintInfo info;
+        view.Prepare(info);
+        EXPECT_EQ(info.GetMaxPage(), c.pages) << c.lineFeeds.size();
+        const auto places = view.LayoutRows();
+        ASSERT_EQ(places.size(), rows.size());
+        for (size_t i = 0; i < places.size(); ++i) {
+            // Every row ends above the limit, and each page starts below the heading row.
+            EXPECT_LE(places[i].top + places[i].height, 7.7 - 0.07 + 1e-9) << i;
+            if (i == 0 || places[i].page != places[i - 1].page) {
+                EXPECT_DOUBLE_EQ(places[i].top, 1.91 + 0.234) << i;
+            }
+        }
+    }
+    // The columns after their weights across the landscape page.
+    CEventMemoryPrintView view({});
+    EXPECT_DOUBLE_EQ(view.ColumnLeft(1), 0.43);
+    EXPECT_NEAR(view.ColumnRight(6), 0.43 + (10.74 - 0.43) * 250.0 / 251.0, 1e-9);
+    EXPECT_NEAR(view.ColumnRight(5) - view.ColumnLeft(5), (10.74 - 0.43) * 90.0 / 251.0, 1e-9);
+}
+
+TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
+{
+    std::vector<EventGridRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(rowWith(i % 7 == 3 ? 2 : 0));
+    CEventMemoryPrintView view(rows);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("events.pdf"));
+    ASSERT_TRUE(view.PrintToPdf(pdf));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
+        QFile::copy(pdf, qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/events.pdf"));
+}
+
+} // namespace
