@@ -1,9 +1,8 @@
 // Main: starts the application object and runs its message loop.
 #include "app/NorviApp.h"
-#include "frame/MainFrame.h"
 
 #include "ProcessInit.h"
-#include "ServiceCommands.h"
+#include "ProgramFrame.h"
 
 #include <QApplication>
 
@@ -13,12 +12,7 @@ int main(int argc, char** argv)
     nb::initProcessLocale();
 
     nb::CNorviApp app;
-    app.SetFrameFactory([&app](nb::CNorviDoc& document) {
-        auto* frame = new nb::CMainFrame(document, app.GetUserRights(), app.GetAppSettings());
-        nb::ServiceContext context{app, document, *frame};
-        nb::InstallServiceCommands(context);
-        return nb::CNorviApp::FrameParts{frame, frame, frame};
-    });
+    nb::UseProgramFrame(app);
     QObject::connect(&app, &nb::CNorviApp::quitRequested, &application, &QApplication::quit, Qt::QueuedConnection);
 
     QStringList arguments = QApplication::arguments();
