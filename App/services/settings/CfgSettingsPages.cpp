@@ -6,10 +6,10 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "ResourceSource.h"
+#include "common/ComboChoices.h"
 #include "common/FileFilter.h"
 #include "lists/SelectDirDialog.h"
 #include "settings/SettingsWidgets.h"
-#include "tree/ChoiceList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,26 +21,6 @@
 #include <QVBoxLayout>
 
 namespace nb {
-
-namespace {
-
-class DriverChoices : public CChoiceList {
-public:
-    explicit DriverChoices(QComboBox* combo) : m_combo(combo) {}
-    void ResetContent() override { m_combo->clear(); }
-    int AddString(const QString& text, intptr_t itemData) override
-    {
-        m_combo->addItem(text, QVariant::fromValue<qlonglong>(itemData));
-        return m_combo->count() - 1;
-    }
-    int GetCount() const override { return m_combo->count(); }
-    void SetCurSel(int index) override { m_combo->setCurrentIndex(index); }
-
-private:
-    QComboBox* m_combo;
-};
-
-} // namespace
 
 CCfgSettingsPage::CCfgSettingsPage(CAppSettings& settings, CComManager* manager, CBasePlant* plant, QWidget* parent)
     : CBasePropertyPage(IDD, parent), m_settings(settings), m_plant(plant), m_drivers(manager)
@@ -93,7 +73,7 @@ CCfgSettingsPage::CCfgSettingsPage(CAppSettings& settings, CComManager* manager,
 bool CCfgSettingsPage::OnInitDialog()
 {
     m_values = CfgGeneralSettings::Load(m_settings);
-    DriverChoices choices(m_driver);
+    CComboChoices choices(m_driver);
     const int current = m_drivers.FillDriverCombo(choices, m_values.comDriver);
     int selection = -1;
     for (int i = 0; i < m_driver->count() && current >= 0; ++i)
@@ -116,7 +96,7 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     if (pDX->m_bSaveAndValidate) {
         // No entry chosen (the driver named is not registered here): the stored name stays.
         if (m_driver->currentIndex() >= 0)
-            m_values.comDriver = m_drivers.DriverName(intptr_t(m_driver->currentData().toLongLong()));
+            m_values.comDriver = m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
         m_values.commRMC = std::max(m_values.commRMC, 0);
         m_values.commVisual = std::max(m_values.commVisual, 0);
     }
@@ -132,7 +112,7 @@ void CCfgSettingsPage::OnDriverSettings()
 {
     if (m_driver->currentIndex() < 0)
         return;
-    m_drivers.EditDriverProperties(m_drivers.DriverName(intptr_t(m_driver->currentData().toLongLong())));
+    m_drivers.EditDriverProperties(m_drivers.DriverName(CComboChoices::CurrentData(m_driver)));
 }
 
 void CCfgSettingsPage::OnBrowseAlarms()

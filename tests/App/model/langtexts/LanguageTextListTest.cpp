@@ -1,8 +1,8 @@
 #include "langtexts/LanguageTextList.h"
 
 #include "MessageService.h"
+#include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
-#include "tree/ChoiceList.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,32 +127,19 @@ TEST(LanguageTextList, MissingFileBeepsAndNamesThePath)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-class Lines : public CChoiceList {
-public:
-    void ResetContent() override { rows.clear(); }
-    int AddString(const QString& text, intptr_t itemData) override
-    {
-        rows.emplace_back(text, itemData);
-        return int(rows.size()) - 1;
-    }
-    int GetCount() const override { return int(rows.size()); }
-    void SetCurSel(int) override {}
-    std::vector<std::pair<QString, intptr_t>> rows;
-};
-
 TEST(LanguageTextList, FillsListLinesWithNumberOrInfo)
 {
     CLanguageTextList list;
     list.LoadBytes("0012 'St\xf6rung'\r\nINFO 'x'\r\n0000 'Null'\r\n12345");
-    Lines lines;
+    test::RecordingChoiceList lines;
     list.FillListBox(lines);
-    ASSERT_EQ(lines.rows.size(), 4u);
-    EXPECT_EQ(lines.rows[0].first, QStringLiteral("0012\t'Störung         '"));
-    EXPECT_EQ(lines.rows[0].second, 12);
-    EXPECT_EQ(lines.rows[1].first, QStringLiteral("INFO\t'x               '"));
-    EXPECT_EQ(lines.rows[1].second, -1);
-    EXPECT_EQ(lines.rows[2].first, QStringLiteral("0000\t'Null            '"));
-    EXPECT_EQ(lines.rows[3].first, QStringLiteral("1234\t'5               '"));
+    ASSERT_EQ(lines.texts.size(), 4u);
+    EXPECT_EQ(lines.texts[0], QStringLiteral("0012\t'Störung         '"));
+    EXPECT_EQ(lines.data[0], 12);
+    EXPECT_EQ(lines.texts[1], QStringLiteral("INFO\t'x               '"));
+    EXPECT_EQ(lines.data[1], -1);
+    EXPECT_EQ(lines.texts[2], QStringLiteral("0000\t'Null            '"));
+    EXPECT_EQ(lines.texts[3], QStringLiteral("1234\t'5               '"));
 }
 
 TEST(LanguageTextList, RangeRules)

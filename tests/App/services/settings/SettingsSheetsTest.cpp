@@ -14,7 +14,6 @@
 #include "RecordingMessageService.h"
 #include "TestPlant.h"
 #include "com/ComManager.h"
-#include "tree/ChoiceList.h"
 #include "values/BaseValueArray.h"
 
 #include <QCheckBox>
@@ -351,19 +350,6 @@ TEST_F(SettingsTest, UserPageChecksAndLanguageMessage)
     EXPECT_EQ(app->GetRegString(QStringLiteral("ExportSeperatorKey")), QStringLiteral("\t"));
 }
 
-class Choices : public CChoiceList {
-public:
-    void ResetContent() override { rows.clear(); }
-    int AddString(const QString& text, intptr_t itemData) override
-    {
-        rows.emplace_back(text, itemData);
-        return int(rows.size()) - 1;
-    }
-    int GetCount() const override { return int(rows.size()); }
-    void SetCurSel(int) override {}
-    std::vector<std::pair<QString, intptr_t>> rows;
-};
-
 TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
 {
     TestPlant plant(2);
@@ -372,10 +358,10 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
     plant.plant.SetVisualizationPolling(true, manager->GetRequestList());
 
     CCfgDriverSettings drivers(manager.get());
-    Choices choices;
+    RecordingChoiceList choices;
     EXPECT_EQ(drivers.FillDriverCombo(choices, QStringLiteral("demo")), 0);
-    ASSERT_EQ(choices.rows.size(), 1u);
-    EXPECT_EQ(drivers.DriverName(choices.rows[0].second), QStringLiteral("Demo"));
+    ASSERT_EQ(choices.texts.size(), 1u);
+    EXPECT_EQ(drivers.DriverName(choices.data[0]), QStringLiteral("Demo"));
     EXPECT_FALSE(drivers.IsConnected());
 
     CfgGeneralSettings s = CfgGeneralSettings::Load(*app);
