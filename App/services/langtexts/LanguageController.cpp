@@ -129,12 +129,20 @@ void CLanguageController::pausePolling(intptr_t code)
     const CAppSettings* settings = CModelSettings::Installed();
     if (!settings || !m_plant || !m_manager)
         return;
-    // Started: withdraw the cyclic requests that a transfer pauses; any end: register them again.
+    // Started: withdraw the cyclic requests that a transfer pauses; any end: register them again,
+    // withdrawn first so that none is ever served twice a round.
     const bool on = code != TASK_STARTED;
-    if (settings->GetCommVisual() == 2)
-        m_plant->SetVisualizationPolling(on, m_manager->GetRequestList());
-    if (settings->GetCommRMC() == 2)
-        m_plant->SetRemoteControlPolling(on, m_manager->GetRequestList());
+    CRequestList& requests = m_manager->GetRequestList();
+    if (settings->GetCommVisual() == 2) {
+        m_plant->SetVisualizationPolling(false, requests);
+        if (on)
+            m_plant->SetVisualizationPolling(true, requests);
+    }
+    if (settings->GetCommRMC() == 2) {
+        m_plant->SetRemoteControlPolling(false, requests);
+        if (on)
+            m_plant->SetRemoteControlPolling(true, requests);
+    }
 }
 
 void CLanguageController::OnTaskNotify(intptr_t code, intptr_t lParam)

@@ -180,8 +180,12 @@ TEST_F(LanguageDlgTest, TaskMessagesPauseAndRegisterTheCyclicReads)
         EXPECT_EQ(blockRequests(), k.during) << k.commVisual;
         c.OnTaskNotify(TASK_ERROR, -23);
         EXPECT_EQ(blockRequests(), 2) << k.commVisual;
+        // An end without a start before it registers nothing twice.
+        c.OnTaskNotify(TASK_STOPPED, 0);
+        EXPECT_EQ(blockRequests(), 2) << k.commVisual;
     }
-    ASSERT_EQ(boxes.boxes().size(), 2u);
+    ASSERT_EQ(boxes.boxes().size(), 4u);
+    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Die Übertragung der Sprachtexte wurde abgebrochen !"));
     EXPECT_EQ(boxes.boxes()[0].text,
               QStringLiteral("Beim Übertragen der Sprachdatei ist der Fehler Nr. -23 aufgetreten !\n\n"
                              "Bitte überprüfen Sie die Datenverbindung und das angeschlossene Gerät."));
