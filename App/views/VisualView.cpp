@@ -3,6 +3,7 @@
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "VisualWindow.h"
+#include "WinPath.h"
 #include "tree/BasePlant.h"
 #include "visual/BaseView.h"
 #include "visual/VisualWndBase.h"
@@ -44,7 +45,8 @@ void CVisualView::chooseLogo()
     m_logoFromFile = 0;
     m_logoDib.Clear();
     if (!m_context.logoFile.isEmpty()) {
-        const QString path = m_context.programFolder + m_context.logoFile;
+        // A name written on Windows may hold backslashes and differ in case from the file.
+        const QString path = WinPath::resolve(m_context.logoFile, m_context.programFolder);
         if (QFileInfo(path).isFile()) {
             SilentMessages silent;
             ScopedMessageService inForce(&silent);

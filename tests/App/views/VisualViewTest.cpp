@@ -89,7 +89,7 @@ TEST_F(VisualViewTest, LogoBitmapFileFromTheProgramFolderOrSilentlyTheResource)
     RecordingMessageService messages;
     ScopedMessageService inForce(&messages);
     context.programFolder = folder;
-    const std::pair<const char*, bool> cases[] = {{"Firmen Logo.bmp", true}, {"missing.bmp", false}, {"text.bmp", false}, {"", false}};
+    const std::pair<const char*, bool> cases[] = {{"Firmen Logo.bmp", true}, {"FIRMEN LOGO.BMP", true}, {"missing.bmp", false}, {"text.bmp", false}, {"", false}};
     for (const auto& [file, fromFile] : cases) {
         SCOPED_TRACE(file);
         context.logoFile = QString::fromUtf8(file);
