@@ -11,6 +11,7 @@
 #include "eventmemory/EventMemoryPrintView.h"
 #include "lists/UserProfile.h"
 #include "print/PrintInfo.h"
+#include "com/RequestList.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -239,6 +240,31 @@ TEST_F(EventMemoryDialogTest, RightsAndTheConnectionComeFirst)
     granted = false;
     EXPECT_FALSE(controller.Print());
     EXPECT_EQ(asked, (std::vector<unsigned>{35, 35, 34}));
+}
+
+TEST_F(EventMemoryDialogTest, StatusPollingPausesForTheReadWhenCommVisualIsTwo)
+{
+    CRequestList& requests = device.com->GetRequestList();
+    struct Case {
+        int commVisual;
+        int duringRead;
+    };
+    for (const Case c : {Case{2, 0}, Case{1, 2}}) {
+        device.settings.setGlobal("CommVisual", c.commVisual);
+        device.plant.plant.SetVisualizationPolling(true, requests);
+        ASSERT_EQ(requests.GetCount(), 2);
+        CEventMemoryController controller(environment());
+        controller.Initialize();
+        // The task's notifications as they come from its thread.
+        controller.post(WM_TASKNOTIFY, TASK_STARTED, 0);
+        ASSERT_TRUE(WaitUntil([&] { return connectionRefreshes > 0; }));
+        EXPECT_EQ(requests.GetCount(), c.duringRead) << c.commVisual;
+        controller.post(WM_TASKNOTIFY, TASK_FINISHED, 0);
+        ASSERT_TRUE(WaitUntil([&] { return connectionRefreshes > 1; }));
+        EXPECT_EQ(requests.GetCount(), 2) << c.commVisual;
+        device.plant.plant.SetVisualizationPolling(false, requests);
+        connectionRefreshes = 0;
+    }
 }
 
 TEST_F(EventMemoryDialogTest, ADriverErrorIsOneMessageWithItsNumber)
