@@ -56,6 +56,9 @@ void CBaseValueLogicMgr::Serialize(CArchive& ar)
         ar << m_wordOrder;
         return;
     }
+    // The inputs' words sit at fixed places of the block.
+    if (GetCount() < blockWords)
+        ar.ThrowArchiveException(CArchiveException::badIndex);
     for (CFormatedString& text : m_texts)
         ReadFormatedObject(ar, text);
     for (int32_t& id : m_textListIds)

@@ -354,4 +354,13 @@ TEST_F(LogicMgrValueTest, SurvivesTheArchive)
     // Cut inside them: refused.
     QByteArray cut = bytes.left(bytes.indexOf(tail) + 6);
     EXPECT_ANY_THROW(loadTree<CBasePlant>(cut));
+    // A block too short for the inputs' words: refused.
+    const QByteArray record = QByteArray::fromHex("ffff0c001200") + "CBaseValueLogicMgr";
+    // Id 10 and code 19, the write mode, then the count.
+    const QByteArray countField = QByteArray::fromHex("0a001300" "0000" "0700");
+    const qsizetype countAt = bytes.indexOf(countField, bytes.indexOf(record)) + countField.size() - 2;
+    ASSERT_GT(countAt, countField.size());
+    QByteArray shortBlock = bytes;
+    shortBlock[countAt] = 2;
+    EXPECT_ANY_THROW(loadTree<CBasePlant>(shortBlock));
 }
