@@ -500,3 +500,36 @@ TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
     EXPECT_GT(blue, 20);
     EXPECT_EQ(red, 0);
 }
+
+TEST(DataLoggingChartSettingsTest, DatesAreReadInTheOldFormAndWrittenBackIso)
+{
+    PlantSettings settings;
+    CAppSettings& registry = *CModelSettings::Installed();
+    const double start = RecordTimeFromDateTime(QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+    const double end = RecordTimeFromDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 5)));
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"as older versions wrote them", "01.03.2026 10:20:30", "02.03.2026 08:00:05"},
+        {"ISO", "2026-03-01T10:20:30", "2026-03-02T08:00:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(registry.SetRegDWord(QStringLiteral("DataLoggingXSetting"), 1));
+        ASSERT_TRUE(registry.SetRegString(QStringLiteral("DataLoggingXStartDATE"), QString::fromLatin1(c.start)));
+        ASSERT_TRUE(registry.SetRegString(QStringLiteral("DataLoggingXEndDATE"), QString::fromLatin1(c.end)));
+        DataLoggingChartSettings s;
+        s.Load();
+        EXPECT_EQ(s.xSetting, 1);
+        EXPECT_NEAR(s.xDates.start, start, 1e-9);
+        EXPECT_NEAR(s.xDates.end, end, 1e-9);
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(registry.GetRegString(QStringLiteral("DataLoggingXStartDATE")), QStringLiteral("2026-03-01T10:20:30"));
+        EXPECT_EQ(registry.GetRegString(QStringLiteral("DataLoggingXEndDATE")), QStringLiteral("2026-03-02T08:00:05"));
+    }
+    for (const char* name : {"DataLoggingXSetting", "DataLoggingXStartDATE", "DataLoggingXEndDATE"})
+        registry.RegistryKey().DeleteValue(QLatin1String(name));
+}
