@@ -2,6 +2,7 @@
 // multiple-line mode, start, stop, parameters, load, unload and save with their messages, the
 // refresh timer, the print and the dialog as it shows.
 #include "DataLoggingDialogSupport.h"
+#include "MenuResource.h"
 #include "RecordingMessageService.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/DataLoggingSettings.h"
@@ -18,6 +19,7 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -599,4 +601,58 @@ TEST(DataLoggingDialogTest, TheDialogShowsPrintsAndSavesItsChart)
     }
     EXPECT_GT(left, 20);
     EXPECT_GT(right, 20);
+}
+
+TEST(DataLoggingDialogTest, TheCurveMenuAndTheButtonsOfTheDialog)
+{
+    QString error;
+    const auto menu = MenuResource::Load(CDataLoggingDlg::IDR_CURVE_MENU, &error);
+    ASSERT_TRUE(menu) << error.toStdString();
+    ASSERT_EQ(menu->Items().size(), 1u);
+    std::vector<std::pair<QString, unsigned>> commands;
+    for (const MenuResource::Item& item : menu->Items()[0].items) {
+        if (item.kind == MenuResource::Item::Command)
+            commands.emplace_back(item.text, item.id);
+    }
+    const std::vector<std::pair<QString, unsigned>> expected = {
+        {QStringLiteral("&Einfügen"), unsigned(CDataLoggingDlg::ID_CURVE_INSERT)},
+        {QStringLiteral("&Löschen"), unsigned(CDataLoggingDlg::ID_CURVE_DELETE)},
+        {QStringLiteral("Ei&nstellungen ..."), unsigned(CDataLoggingDlg::ID_CURVE_SETTINGS)},
+    };
+    EXPECT_EQ(commands, expected);
+
+    DialogFixture f;
+    f.plant.addSeconds(5, baseTime());
+    CDataLoggingDlg dialog(f.host);
+    auto button = [&](unsigned id) { return static_cast<QPushButton*>(dialog.GetDlgItem(id)); };
+    static_cast<QRadioButton*>(dialog.GetDlgItem(CDataLoggingDlg::IDC_MULTIPLE))->click();
+    EXPECT_FALSE(dialog.Controller().IsSingleLine());
+    EXPECT_TRUE(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->isEnabled());
+    EXPECT_FALSE(button(CDataLoggingDlg::IDC_CURVE_MENU)->isEnabled());
+    EXPECT_FALSE(button(CDataLoggingDlg::IDC_PRINT)->isEnabled());
+    button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->click();
+    EXPECT_EQ(dialog.Controller().GetCheckedCurve(), 5);
+    EXPECT_TRUE(button(CDataLoggingDlg::IDC_CURVE_MENU)->isEnabled());
+    dialog.OnCurveCommand(CDataLoggingDlg::ID_CURVE_INSERT);
+    EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->text(), QStringLiteral("Druck"));
+    EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->toolTip(), QStringLiteral("Druck"));
+    EXPECT_TRUE(button(CDataLoggingDlg::IDC_PRINT)->isEnabled());
+    EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 5);
+    dialog.OnCurveCommand(CDataLoggingDlg::ID_CURVE_DELETE);
+    EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->text(), QStringLiteral("<leer>"));
+    EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 0);
+
+    // Rights refused: the buttons do nothing.
+    f.host.refused = true;
+    f.host.asked.clear();
+    dialog.OnStart();
+    dialog.OnUnload();
+    dialog.OnSave();
+    dialog.OnLoad();
+    dialog.OnPrint();
+    dialog.OnScaling();
+    dialog.OnParameters();
+    EXPECT_EQ(f.host.asked, (std::vector<int>{24, 22, 23, 21, 20, 19, 26}));
+    EXPECT_FALSE(f.host.logger.IsRunning());
+    EXPECT_TRUE(f.messages.boxes().empty());
 }
