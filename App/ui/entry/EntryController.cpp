@@ -4,6 +4,7 @@
 #include "values/BaseValueNumeric.h"
 #include "values/BaseValueRelais.h"
 #include "values/BaseValueString.h"
+#include "FormatedString.h"
 #include "NBException.h"
 
 #include <array>
@@ -87,6 +88,21 @@ unsigned CEntryController::TakeText(CBaseValue& value, const QString& text)
         return 0;
     before.Restore();
     return IDS_VALUE_INVALID_INPUT;
+}
+
+QString CEntryController::ValueText() const
+{
+    CFormatedString text;
+    m_value.GetText(text, 0);
+    return text.GetText();
+}
+
+unsigned CEntryController::AcceptText(const QString& text)
+{
+    const unsigned message = TakeText(m_value, text);
+    if (message == 0)
+        Taken();
+    return message;
 }
 
 void CEntryController::Taken()

@@ -34,6 +34,12 @@ public:
     // The dialog ended with OK.
     void Taken();
 
+protected:
+    // The value's text without unit, as plain text.
+    QString ValueText() const;
+    // TakeText for this value; taken, the value is marked valid.
+    unsigned AcceptText(const QString& text);
+
 private:
     CBaseValue& m_value;
     bool m_hiddenInput;

@@ -7,6 +7,7 @@
 #include "entry/EntryController.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,6 +40,16 @@ bool CEntryDialog::OnInitDialog()
     if (QWidget* ok = GetDlgItem(IDOK))
         ok->setEnabled(m_controller.OkEnabled());
     return true;
+}
+
+QLineEdit* CEntryDialog::AddValueEdit(bool hiddenInput)
+{
+    auto* edit = new QLineEdit(this);
+    DialogControls::SetControlId(edit, IDC_VALUE_EDIT);
+    if (hiddenInput)
+        edit->setEchoMode(QLineEdit::Password);
+    m_body->addWidget(edit);
+    return edit;
 }
 
 void CEntryDialog::accept()

@@ -1,6 +1,7 @@
 #pragma once
 #include "BaseDialog.h"
 
+class QLineEdit;
 class QVBoxLayout;
 
 namespace nb {
@@ -27,6 +28,8 @@ protected:
     bool OnInitDialog() override;
     // Where a dialog puts its own controls, between the name and the buttons.
     QVBoxLayout* Body() const { return m_body; }
+    // Edit 1021 in the body; with hidden input every character shows as a placeholder.
+    QLineEdit* AddValueEdit(bool hiddenInput);
     // Shows the message of a refused input and fails the exchange on the control.
     [[noreturn]] static void Refuse(CDataExchange* pDX, unsigned controlId, unsigned messageId);
 

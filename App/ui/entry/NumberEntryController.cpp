@@ -11,9 +11,7 @@ CNumberEntryController::CNumberEntryController(CBaseValueNumeric& value, bool hi
 
 QString CNumberEntryController::Text() const
 {
-    CFormatedString text;
-    m_number.GetText(text, 0);
-    return text.GetText();
+    return ValueText();
 }
 
 QString CNumberEntryController::PictureText() const
@@ -32,10 +30,7 @@ QString CNumberEntryController::RangeText() const
 
 unsigned CNumberEntryController::Accept(const QString& text)
 {
-    const unsigned message = TakeText(m_number, text);
-    if (message == 0)
-        Taken();
-    return message;
+    return AcceptText(text);
 }
 
 } // namespace nb

@@ -6,7 +6,6 @@
 #include "values/BaseValueNumeric.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace nb {
@@ -17,14 +16,10 @@ CNumberEntryDialog::CNumberEntryDialog(CBaseValueNumeric& value, bool hiddenInpu
 {
     m_picture = new QLabel(this);
     DialogControls::SetControlId(m_picture, IDC_PICTURE);
-    m_edit = new QLineEdit(this);
-    DialogControls::SetControlId(m_edit, IDC_VALUE_EDIT);
-    if (hiddenInput)
-        m_edit->setEchoMode(QLineEdit::Password);
+    Body()->addWidget(m_picture);
+    AddValueEdit(hiddenInput);
     m_range = new QLabel(this);
     DialogControls::SetControlId(m_range, IDC_RANGE);
-    Body()->addWidget(m_picture);
-    Body()->addWidget(m_edit);
     Body()->addWidget(m_range);
     resize(320, 170);
 }

@@ -3,7 +3,6 @@
 #include "entry/NumberEntryController.h"
 
 class QLabel;
-class QLineEdit;
 
 namespace nb {
 
@@ -26,7 +25,6 @@ protected:
 private:
     CNumberEntryController m_entry;
     QLabel* m_picture;
-    QLineEdit* m_edit;
     QLabel* m_range;
 };
 

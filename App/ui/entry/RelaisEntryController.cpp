@@ -5,23 +5,18 @@
 namespace nb {
 
 CRelaisEntryController::CRelaisEntryController(CBaseValueRelais& value, bool hiddenInput)
-    : CEntryController(value, hiddenInput), m_relais(value)
+    : CEntryController(value, hiddenInput)
 {
 }
 
 QString CRelaisEntryController::Text() const
 {
-    CFormatedString text;
-    m_relais.GetText(text, 0);
-    return text.GetText();
+    return ValueText();
 }
 
 unsigned CRelaisEntryController::Accept(const QString& text)
 {
-    const unsigned message = TakeText(m_relais, text);
-    if (message == 0)
-        Taken();
-    return message;
+    return AcceptText(text);
 }
 
 } // namespace nb

@@ -13,9 +13,6 @@ public:
     QString Text() const;
     // 0 when the expression was taken; string 137 when it was refused (value unchanged).
     unsigned Accept(const QString& text);
-
-private:
-    CBaseValueRelais& m_relais;
 };
 
 } // namespace nb

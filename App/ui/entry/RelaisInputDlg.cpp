@@ -4,8 +4,6 @@
 #include "DialogControls.h"
 #include "entry/ValueDataExchange.h"
 
-#include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace nb {
 
@@ -13,11 +11,7 @@ CRelaisInputDlg::CRelaisInputDlg(CBaseValueRelais& value, bool hiddenInput, QWid
     : CEntryDialog(hiddenInput ? IDD_HIDDEN : IDD, QStringLiteral("Relais eingeben"), m_entry, parent),
       m_entry(value, hiddenInput)
 {
-    m_edit = new QLineEdit(this);
-    DialogControls::SetControlId(m_edit, IDC_VALUE_EDIT);
-    if (hiddenInput)
-        m_edit->setEchoMode(QLineEdit::Password);
-    Body()->addWidget(m_edit);
+    AddValueEdit(hiddenInput);
     resize(320, 130);
 }
 

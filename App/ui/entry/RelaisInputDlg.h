@@ -2,7 +2,6 @@
 #include "entry/EntryDialog.h"
 #include "entry/RelaisEntryController.h"
 
-class QLineEdit;
 
 namespace nb {
 
@@ -20,7 +19,6 @@ protected:
 
 private:
     CRelaisEntryController m_entry;
-    QLineEdit* m_edit;
 };
 
 } // namespace nb

@@ -4,8 +4,6 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 
-#include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace nb {
 
@@ -13,11 +11,7 @@ CTextEntryDialog::CTextEntryDialog(CBaseValueString& value, bool hiddenInput, QW
     : CEntryDialog(hiddenInput ? IDD_HIDDEN : IDD, QStringLiteral("Text eingeben"), m_entry, parent),
       m_entry(value, hiddenInput)
 {
-    m_edit = new QLineEdit(this);
-    DialogControls::SetControlId(m_edit, IDC_VALUE_EDIT);
-    if (hiddenInput)
-        m_edit->setEchoMode(QLineEdit::Password);
-    Body()->addWidget(m_edit);
+    AddValueEdit(hiddenInput);
     resize(320, 130);
 }
 
