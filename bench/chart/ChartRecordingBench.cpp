@@ -1,7 +1,9 @@
 // Drawing the longest recording the parameters allow (32767 minutes at 1 s, about two million
 // records) into the data-logging chart: the curve filled from the device's ring buffer, thinned
 // for the plot and the chart painted, against merely reading the value's channel out of the
-// same ring buffer. The ratio says what the chart adds to the read it cannot do without.
+// same ring buffer. The ratio says what the chart adds to the read it cannot do without. The
+// refresh of the live chart after one more sample (what the dialog's timer does) is measured
+// against the same read.
 #include "BenchRatio.h"
 #include "RecordingBenchPlant.h"
 
@@ -59,6 +61,7 @@ void BM_DrawRecording(benchmark::State& state)
     chart.resize(1000, 500);
     chart.grab(); // laid out once, as a shown dialog is
     for (auto _ : state) {
+        chart.ClearCurve(0); // the whole recording every time
         chart.FillCurve(0, r.value, true);
         chart.SetXRange({chart.GetOldest(), chart.GetNewest()});
         QImage image = chart.grab().toImage();
@@ -68,6 +71,28 @@ void BM_DrawRecording(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 BENCHMARK(BM_DrawRecording)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshAfterOneSample(benchmark::State& state)
+{
+    Recording& r = recording();
+    nb::CDataLoggingGraphView chart;
+    chart.resize(1000, 500);
+    chart.grab();
+    chart.FillCurve(0, r.value, true);
+    nb::CCyclicBuffer* buffer = r.tool->GetRecordingBuffer(nb::RECORDING_DATALOG);
+    double time = chart.GetNewest();
+    for (auto _ : state) {
+        const uint16_t word = uint16_t(time * 7);
+        time += kSecond;
+        buffer->AddRecord(&word, time);
+        chart.FillCurve(0, r.value, true);
+        chart.SetXRange({chart.GetOldest(), chart.GetNewest()});
+        QImage image = chart.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["points"] = double(chart.CurvePointCount(0));
+}
+BENCHMARK(BM_RefreshAfterOneSample)->Unit(benchmark::kMillisecond);
 
 void BM_ReadRecordedChannel(benchmark::State& state)
 {
@@ -91,3 +116,4 @@ BENCHMARK(BM_ReadRecordedChannel)->Unit(benchmark::kMillisecond);
 } // namespace
 
 NB_BENCH_RATIO("BM_DrawRecording", "BM_ReadRecordedChannel");
+NB_BENCH_RATIO("BM_RefreshAfterOneSample", "BM_ReadRecordedChannel");

@@ -346,10 +346,19 @@ bool CDataLoggingController::ApplyParameters(int rate, int minutes)
     return true;
 }
 
+void CDataLoggingController::ForgetSource()
+{
+    // Nothing may point into a recording that goes.
+    ClearSelection();
+    if (m_chart) {
+        for (int curve = 0; curve < curveCount; ++curve)
+            m_chart->ClearCurve(curve);
+    }
+}
+
 bool CDataLoggingController::Load(const QString& path)
 {
-    // Nothing may point into the recording it replaces.
-    ClearSelection();
+    ForgetSource();
     m_recording.reset();
     m_recording = ReadDataLoggingFile(path);
     m_status = m_recording ? QFileInfo(path).fileName() : QString();
@@ -365,7 +374,7 @@ bool CDataLoggingController::Load(const QString& path)
 
 void CDataLoggingController::Unload()
 {
-    ClearSelection();
+    ForgetSource();
     m_recording.reset();
     m_status.clear();
     m_singleLine = true;

@@ -214,6 +214,7 @@ private:
     void FillDevices();
     void FillValues();
     void ClearSelection();
+    void ForgetSource();
     void ShowMessage(const QString& text, unsigned type) const;
     QString StorageText() const;
 

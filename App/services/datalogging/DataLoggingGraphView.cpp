@@ -3,7 +3,9 @@
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "datalogging/CurveReduction.h"
+#include "recording/CyclicBuffer.h"
 #include "recording/LineAttributes.h"
+#include "recording/RecordingBufferInfo.h"
 #include "recording/RecordTime.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
@@ -54,6 +56,40 @@ qint64 msecsOf(double stamp)
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
 
+// Reads the value's records from position on to the newest, appending their stamps and display
+// values; position becomes the slot after the newest. False when the device has no recording of
+// the value.
+bool appendChannel(CBaseTool* tool, CBaseValue* value, int& position, std::vector<double>& times,
+                   std::vector<double>& values)
+{
+    int counted = position;
+    int words = 0;
+    int width = 0;
+    if (!tool->ReadRecordedChannel(value->GetId(), counted, nullptr, nullptr, &words, &width) || width <= 0)
+        return false;
+    if (words <= 0)
+        return true;
+    std::vector<uint16_t> data(static_cast<size_t>(words));
+    std::vector<double> stamps(data.size() / size_t(width));
+    int room = int(stamps.size()) * width;
+    if (!tool->ReadRecordedChannel(value->GetId(), position, data.data(), stamps.data(), &room, &width) || width <= 0)
+        return false;
+    const size_t records = room > 0 ? std::min(stamps.size(), size_t(room / width)) : 0;
+    const size_t base = values.size();
+    values.resize(base + records);
+    for (size_t begin = 0; begin < records; begin += recordsPerLock) {
+        const size_t end = std::min(records, begin + recordsPerLock);
+        std::lock_guard<CriticalSection> guard(tool->GetLock());
+        for (size_t i = begin; i < end; ++i) {
+            value->SetAlternativeSource(data.data() + i * size_t(width));
+            values[base + i] = value->GetDouble();
+        }
+        value->SetAlternativeSource(nullptr);
+    }
+    times.insert(times.end(), stamps.begin(), stamps.begin() + std::ptrdiff_t(records));
+    return true;
+}
+
 } // namespace
 
 CDataLoggingGraphView::CDataLoggingGraphView(QWidget* parent)
@@ -100,38 +136,46 @@ bool CDataLoggingGraphView::FillCurve(int curve, CBaseValue* value, bool title)
         return value == nullptr;
     }
     CBaseTool* tool = value->GetOwner();
+    const CCyclicBuffer* buffer = tool->GetRecordingBuffer(RECORDING_DATALOG);
+    Curve& c = m_curves[curve];
+    std::vector<double> times;
+    std::vector<double> values;
     int position = -1;
-    int words = 0;
-    int width = 0;
-    if (!tool->ReadRecordedChannel(value->GetId(), position, nullptr, nullptr, &words, &width) || width <= 0) {
-        ClearCurve(curve);
-        return false;
+    bool filled = false;
+    // A refresh of the same recording converts only the records added since the last one; the
+    // ring drops as many from the front. Anything that does not add up reads the whole channel.
+    if (c.source == value && c.buffer == buffer && buffer && !c.times.empty()) {
+        times = std::move(c.times);
+        values = std::move(c.values);
+        position = c.position;
+        if (appendChannel(tool, value, position, times, values)) {
+            const size_t count = size_t(std::max(buffer->GetCount(), 0));
+            if (times.size() > count) {
+                const auto drop = std::ptrdiff_t(times.size() - count);
+                times.erase(times.begin(), times.begin() + drop);
+                values.erase(values.begin(), values.begin() + drop);
+            }
+            int first = -1;
+            int last = buffer->GetLast();
+            filled = times.size() == count && !times.empty()
+                     && times.front() == tool->ReadNextRecord(RECORDING_DATALOG, first)
+                     && times.back() == tool->ReadNextRecord(RECORDING_DATALOG, last);
+        }
     }
-    std::vector<uint16_t> data(size_t(std::max(words, 0)));
-    std::vector<double> times(data.size() / size_t(width));
-    position = -1;
-    int room = int(times.size()) * width;
-    if (room > 0 && !tool->ReadRecordedChannel(value->GetId(), position, data.data(), times.data(), &room, &width)) {
-        ClearCurve(curve);
-        return false;
+    if (!filled) {
+        times.clear();
+        values.clear();
+        position = -1;
+        if (!appendChannel(tool, value, position, times, values)) {
+            ClearCurve(curve);
+            return false;
+        }
     }
-    const size_t records = room > 0 && width > 0 ? size_t(room / width) : 0;
-    times.resize(records);
-    std::vector<double> values(records);
     double oldest = CurrentRecordTime();
     double newest = 0;
-    for (size_t begin = 0; begin < records; begin += recordsPerLock) {
-        const size_t end = std::min(records, begin + recordsPerLock);
-        std::lock_guard<CriticalSection> guard(tool->GetLock());
-        for (size_t i = begin; i < end; ++i) {
-            value->SetAlternativeSource(data.data() + i * size_t(width));
-            values[i] = value->GetDouble();
-        }
-        value->SetAlternativeSource(nullptr);
-    }
-    for (size_t i = 0; i < records; ++i)
-        newest = std::max(newest, times[i]);
-    if (records > 0)
+    for (const double time : times)
+        newest = std::max(newest, time);
+    if (!times.empty())
         oldest = times.front();
     if (newest == 0)
         newest = oldest = CurrentRecordTime();
@@ -140,6 +184,9 @@ bool CDataLoggingGraphView::FillCurve(int curve, CBaseValue* value, bool title)
     if (title)
         SetYTitle(value->GetUnitText());
     SetCurveData(curve, std::move(times), std::move(values));
+    c.source = value;
+    c.buffer = buffer;
+    c.position = position;
     return true;
 }
 
@@ -152,6 +199,8 @@ void CDataLoggingGraphView::SetCurveData(int curve, std::vector<double> times, s
     values.resize(n);
     m_curves[curve].times = std::move(times);
     m_curves[curve].values = std::move(values);
+    m_curves[curve].source = nullptr;
+    m_curves[curve].buffer = nullptr;
     RefreshCurve(curve);
 }
 

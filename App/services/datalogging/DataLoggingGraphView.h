@@ -15,6 +15,7 @@ class QValueAxis;
 namespace nb {
 
 class CBaseValue;
+class CCyclicBuffer;
 class CLineAttributes;
 
 // The data-logging chart: eight curves of recorded values over time on a date axis
@@ -36,6 +37,7 @@ public:
     // empties it). Sets the oldest and newest time from the records read (both now when there
     // are none); with title the Y axis takes the value's unit. False when the device has no
     // recording of the value (the curve is then empty and the times are left as they were).
+    // Filled again from the same buffer, only the records added since are read and converted.
     bool FillCurve(int curve, CBaseValue* value, bool title);
     // Gives a curve its points directly (times ascending as recorded).
     void SetCurveData(int curve, std::vector<double> times, std::vector<double> values);
@@ -87,6 +89,10 @@ private:
         QPen screenPen;
         QPen printerPen;
         QLineSeries* series = nullptr;
+        // What the points were read from, and the slot after the newest record read.
+        const CBaseValue* source = nullptr;
+        const CCyclicBuffer* buffer = nullptr;
+        int position = -1;
     };
     void RefreshCurve(int curve);
     void OnSaveImage();

@@ -326,6 +326,42 @@ TEST(DataLoggingGraphViewTest, FillCurveFromTheRingBuffer)
     EXPECT_TRUE(view.Series(3)->points().isEmpty());
 }
 
+TEST(DataLoggingGraphViewTest, RefillsReadOnlyNewRecordsAndMatchAFullRead)
+{
+    RecordingTool rec(100);
+    const double t0 = RecordTimeFromDateTime(QDateTime(QDate(2026, 5, 4), QTime(12, 0, 0)));
+    CDataLoggingGraphView live;
+    live.resize(800, 400);
+    int added = 0;
+    struct Step {
+        const char* name;
+        int add;
+        int points;
+    };
+    const Step steps[] = {
+        {"first fill", 80, 80},       {"nothing new", 0, 80},     {"the ring wraps", 30, 100},
+        {"one more", 1, 100},         {"exactly one ring", 100, 100}, {"more than a ring", 250, 100},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int i = 0; i < step.add; ++i, ++added)
+            rec.add(uint16_t(added), t0 + added * kSecond);
+        ASSERT_TRUE(live.FillCurve(0, rec.value, false));
+        CDataLoggingGraphView fresh;
+        ASSERT_TRUE(fresh.FillCurve(0, rec.value, false));
+        EXPECT_EQ(live.CurvePointCount(0), step.points);
+        EXPECT_EQ(fresh.CurvePointCount(0), step.points);
+        EXPECT_EQ(live.GetOldest(), fresh.GetOldest());
+        EXPECT_EQ(live.GetNewest(), fresh.GetNewest());
+        EXPECT_NEAR(live.GetNewest(), t0 + (added - 1) * kSecond, 1e-9);
+        const ChartRange all{live.GetOldest(), live.GetNewest()};
+        live.SetXRange(all);
+        fresh.SetXRange(all);
+        EXPECT_EQ(live.Series(0)->points(), fresh.Series(0)->points());
+        EXPECT_EQ(live.Series(0)->points().back().y(), double(added - 1));
+    }
+}
+
 TEST(DataLoggingGraphViewTest, EmptyRecordingShowsNowAndAValueWithoutRecordingFails)
 {
     RecordingTool rec(10);
