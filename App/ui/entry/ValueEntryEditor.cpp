@@ -17,6 +17,7 @@
 #include "values/BaseValueString.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +48,11 @@ int run(CBaseValue& value, QWidget* parent, Args... args)
 
 int EditValueInDialog(CBaseValue& value, CValueEditor::Dialog dialog, bool hiddenInput, QWidget* parent)
 {
+    // Dialogs live on the user-interface thread; a worker or a process without widgets edits
+    // nothing.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return 0;
     if (!parent)
         parent = windowInFront();
     switch (dialog) {

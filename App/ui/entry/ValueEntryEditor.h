@@ -23,7 +23,8 @@ public:
 void InstallValueEntryEditor();
 
 // Opens the dialog of the kind for the value over parent (nullptr: the window in front) and
-// answers 1 when it ended with OK; 0 when the value has no such dialog or it was cancelled.
+// answers 1 when it ended with OK; 0 when the value has no such dialog, it was cancelled, or the
+// caller is not the user-interface thread.
 int EditValueInDialog(CBaseValue& value, CValueEditor::Dialog dialog, bool hiddenInput, QWidget* parent = nullptr);
 
 } // namespace nb

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace nb;
 using namespace nb::test;
@@ -253,4 +254,9 @@ TEST_F(EntryDialogTest, ValuesWithoutADialogOpenNothing)
     EXPECT_EQ(caption.Edit(), 0);
     CBaseValueUINT number(10, 3, &tool);
     EXPECT_EQ(EditValueInDialog(number, CValueEditor::Flags, false), 0);
+    // A worker thread never shows a dialog.
+    int edited = -1;
+    std::thread worker([&] { edited = number.Edit(); });
+    worker.join();
+    EXPECT_EQ(edited, 0);
 }
