@@ -1,0 +1,295 @@
+#include "parametrization/ParameterController.h"
+
+#include "AppSettings.h"
+#include "FormatedString.h"
+#include "MessageService.h"
+#include "ResourceSource.h"
+#include "common/DeviceChoices.h"
+#include "parametrization/ParameterPrintView.h"
+#include "stdvalues/StandardValues.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValue.h"
+
+#include <QCoreApplication>
+
+namespace nb {
+
+namespace {
+
+void ShowBox(unsigned stringId, unsigned icon)
+{
+    MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), MB_OK | icon,
+                                          stringId);
+}
+
+} // namespace
+
+CParameterController::CParameterController(DeviceServiceEnvironment environment)
+    : m_env(std::move(environment)), m_task(ref())
+{
+    m_marked.SetOwnsElements(false);
+}
+
+CParameterController::~CParameterController()
+{
+    // The task reads values of the plant and reports to this object: it ends first.
+    m_task.Stop(true);
+    m_marked.RemoveAll(false);
+}
+
+void CParameterController::Initialize()
+{
+    const CDeviceChoices choices(m_env.plant);
+    m_devices = choices.Tools();
+    m_deviceNames = choices.Names();
+    SelectDevice(m_devices.empty() ? -1 : 0);
+}
+
+CBaseTool* CParameterController::GetDevice() const
+{
+    return m_device >= 0 && size_t(m_device) < m_devices.size() ? m_devices[size_t(m_device)] : nullptr;
+}
+
+void CParameterController::SelectDevice(int index)
+{
+    if (IsRunning())
+        return;
+    m_device = index >= 0 && size_t(index) < m_devices.size() ? index : -1;
+    m_rows.Fill(GetDevice());
+    m_scrolledRow = -1;
+    UpdateControls(0);
+}
+
+QString CParameterController::ValueText(const CBaseValue* value)
+{
+    if (!value)
+        return QString();
+    CFormatedString text;
+    value->GetText(text, 1);
+    return text.GetText();
+}
+
+bool CParameterController::IsEnabled(unsigned controlId) const
+{
+    const bool running = IsRunning();
+    const bool usable = GetDevice() && !running;
+    switch (controlId) {
+    case IDC_CLOSE:
+        return !running;
+    case IDC_STOP:
+        return running;
+    case IDC_WRITE:
+    case IDC_READ_ALL:
+    case IDC_READ_MARKED:
+    case IDC_EDIT:
+    case IDC_SAVE:
+    case IDC_PRINT:
+        return usable;
+    case IDC_DEVICE:
+    case IDC_VALUES:
+        return !running;
+    default:
+        return true;
+    }
+}
+
+void CParameterController::UpdateControls(unsigned focus)
+{
+    m_focusControl = focus;
+    Changed(-1);
+}
+
+void CParameterController::Changed(int row)
+{
+    if (onChanged)
+        onChanged(row);
+}
+
+void CParameterController::ScrollTo(int row)
+{
+    m_scrolledRow = row;
+}
+
+bool CParameterController::ReadAll()
+{
+    return StartRead(true);
+}
+
+bool CParameterController::ReadMarked()
+{
+    return StartRead(false);
+}
+
+bool CParameterController::StartRead(bool all)
+{
+    CBaseTool* device = GetDevice();
+    if (!device || IsRunning())
+        return false;
+    if (!m_env.CheckRight(RIGHT_READ) || !m_env.EnsureConnected())
+        return false;
+    const CBaseNodeEnum* values = &device->GetParameters();
+    if (all) {
+        m_rows.ClearSelection();
+    } else {
+        m_marked.RemoveAll(false);
+        for (int row : m_rows.SelectedRows()) {
+            if (CBaseValue* value = m_rows.ValueAt(row))
+                m_marked.Add(value);
+            m_rows.SetSelected(row, false);
+        }
+        values = &m_marked;
+    }
+    m_task.Reset();
+    if (!m_env.StartReadValuesTask(m_task, device, values, all ? 1 : 0)) {
+        Changed(-1);
+        ShowBox(IDS_READ_FAILED, MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_running = true;
+    UpdateControls(IDC_STOP);
+    return true;
+}
+
+void CParameterController::Stop()
+{
+    m_task.Stop(false);
+}
+
+void CParameterController::handleMessage(const PostedMessage& m)
+{
+    if (m.message == WM_TASKNOTIFY)
+        OnTaskNotify(m.wParam, m.lParam);
+}
+
+void CParameterController::OnTaskNotify(intptr_t code, intptr_t item)
+{
+    m_env.ConnectionChanged();
+    const auto* value = reinterpret_cast<const CBaseValue*>(item);
+    switch (code) {
+    case TASK_STARTED:
+        m_env.SetPolling(false);
+        m_failures = 0;
+        m_lastRow = -1;
+        Changed(-1);
+        break;
+    case TASK_FINISHED:
+    case TASK_STOPPED:
+        m_running = false;
+        m_env.SetPolling(true);
+        if (m_failures > 0)
+            ShowBox(IDS_SOME_FAILED, MB_ICONERROR);
+        UpdateControls(IDC_READ_ALL);
+        break;
+    case TASK_ITEMUPDATE: {
+        const int row = m_rows.Find(value, m_lastRow + 1);
+        if (row < 0)
+            break;
+        m_rows.SetCurSel(row);
+        ScrollTo(row);
+        Changed(row);
+        break;
+    }
+    case TASK_ITEMDONE: {
+        const int row = m_rows.Find(value, m_lastRow + 1);
+        if (row < 0)
+            break;
+        m_lastRow = row;
+        ScrollTo(row);
+        Changed(row);
+        break;
+    }
+    case TASK_ITEMFAILED: {
+        const int row = m_rows.Find(value, m_lastRow + 1);
+        if (row < 0)
+            break;
+        ++m_failures;
+        if (CBaseValue* failed = m_rows.ValueAt(row))
+            failed->Invalidate();
+        m_rows.SetSelected(row, true);
+        ScrollTo(row);
+        Changed(row);
+        break;
+    }
+    case TASK_ERROR:
+        if (item != kSilentError)
+            ShowBox(IDS_READ_FAILED, MB_ICONERROR);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CParameterController::Edit()
+{
+    if (IsRunning() || !GetDevice())
+        return false;
+    if (!m_env.CheckRight(RIGHT_EDIT) || !m_env.EnsureConnected())
+        return false;
+    const int row = m_rows.FirstSelected();
+    CBaseValue* value = m_rows.ValueAt(row);
+    if (!value)
+        return false;
+    CDeviceAccess* access = m_env.Access();
+
+    m_env.WaitCursor(true);
+    const int read = value->ReadValue(access);
+    m_env.WaitCursor(false);
+    Changed(row);
+    m_env.ConnectionChanged();
+    if (read != 0 && !(value->GetFlags() & kEditUnread)) {
+        value->Invalidate();
+        Changed(row);
+        ShowBox(IDS_READ_FAILED, MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    if (!m_env.Edit(*value))
+        return false;
+    // The operator confirmed this value: it is what goes to the device, whether it could be
+    // read before or not (a value that is not valid would not be written at all).
+    value->SetValid(1);
+
+    m_env.WaitCursor(true);
+    const int written = value->WriteValue(access, nullptr);
+    if (written != 0) {
+        m_env.WaitCursor(false);
+        ShowBox(IDS_WRITE_FAILED, MB_ICONEXCLAMATION);
+        // Show what the device holds now, or nothing when that cannot be read either.
+        m_env.WaitCursor(true);
+        if (value->ReadValue(access) != 0)
+            value->Invalidate();
+    }
+    m_env.WaitCursor(false);
+    m_env.ConnectionChanged();
+    Changed(row);
+    return written == 0;
+}
+
+bool CParameterController::Save()
+{
+    CBaseTool* device = GetDevice();
+    if (!device || IsRunning() || !m_env.CheckRight(RIGHT_SAVE) || !m_env.askSaveFile)
+        return false;
+    const CAppSettings* settings = m_env.Settings();
+    const QString path = m_env.askSaveFile(settings ? settings->GetStdValuesPath() : QString());
+    if (path.isEmpty())
+        return false;
+    CStandardValues holder;
+    return holder.SaveDevice(path, device) != 0;
+}
+
+bool CParameterController::Print()
+{
+    CBaseTool* device = GetDevice();
+    if (!device || IsRunning() || !m_env.CheckRight(RIGHT_PRINT))
+        return false;
+    CParameterPrintView view(device, m_deviceNames.value(m_device));
+    return m_env.Print(view);
+}
+
+void CParameterController::Write()
+{
+    ShowBox(IDS_NOT_IMPLEMENTED, MB_ICONEXCLAMATION);
+}
+
+} // namespace nb
