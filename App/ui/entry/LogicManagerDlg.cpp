@@ -133,11 +133,6 @@ CLogicManagerDlg::CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent)
     help->setGeometry(470, 310, 80, 25);
 }
 
-bool CLogicManagerDlg::OnInitDialog()
-{
-    return CBaseDialog::OnInitDialog();
-}
-
 void CLogicManagerDlg::DoDataExchange(CDataExchange* pDX)
 {
     if (pDX->m_bSaveAndValidate) {

@@ -44,7 +44,6 @@ public:
     void accept() override;
 
 protected:
-    bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
