@@ -44,6 +44,8 @@ void CSensorView::OnUpdate(int hint, CBaseView* page)
         break;
     case HINT_BIND_DEFAULT_VIEW:
     case HINT_BIND_VIEW:
+        // Rows of the page bound before would name values this view no longer holds.
+        m_list->clear();
         if (GetPage()) {
             fill(GetPage());
             m_list->setFocus();

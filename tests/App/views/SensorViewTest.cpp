@@ -9,7 +9,9 @@
 #include "visual/BaseView.h"
 #include "visual/VisualTypes.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -120,6 +122,18 @@ TEST_F(SensorViewTest, RowsListTheValuesAndTakeTheirTextsWhenDrawn)
     // Binding again does not add rows; unbinding empties the list.
     view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
     EXPECT_EQ(list->GetCount(), 3);
+    // A double click on a row changes nothing.
+    const QPoint rowCentre = list->visualItemRect(list->topLevelItem(1)).center();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, rowCentre, list->viewport()->mapToGlobal(rowCentre),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &doubleClick);
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetValue(1), page.GetValues().GetAt(1));
+    EXPECT_EQ(list->indexWidget(list->currentIndex()), nullptr);
+    // Binding no page leaves no rows of the page before.
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, nullptr);
+    EXPECT_EQ(list->GetCount(), 0);
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, &page);
     view.OnUpdate(CVisualView::HINT_UNBIND, nullptr);
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(view.GetPage(), nullptr);
