@@ -156,8 +156,19 @@ bool CSystemSettingsPathsPage::OnInitDialog()
 void CSystemSettingsPathsPage::resizeEvent(QResizeEvent* event)
 {
     CBasePropertyPage::resizeEvent(event);
+    fitColumns();
+}
+
+void CSystemSettingsPathsPage::showEvent(QShowEvent* event)
+{
+    CBasePropertyPage::showEvent(event);
+    fitColumns();
+}
+
+void CSystemSettingsPathsPage::fitColumns()
+{
     // A third of the width for the name, the rest for the path.
-    m_list->setColumnWidth(0, m_list->viewport()->width() / 3);
+    m_list->setColumnWidth(0, m_list->width() / 3);
 }
 
 void CSystemSettingsPathsPage::fillList()

@@ -76,9 +76,11 @@ public:
 protected:
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fillList();
+    void fitColumns();
 
     CAppSettings& m_settings;
     CPathVariables m_variables;

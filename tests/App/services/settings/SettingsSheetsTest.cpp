@@ -216,8 +216,26 @@ TEST_F(SettingsTest, CancelWritesNothing)
     CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(1));
+    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
+        sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/service.png"));
     sheet.reject();
     EXPECT_EQ(fileBytes(), before);
+
+    // The same for the system sheet's path variables: typed, then cancelled.
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                        RegValue::fromString(QStringLiteral("DL_PATH"), QStringLiteral("/data/dl")));
+    CSystemSettingsSheet system(*app);
+    system.show();
+    ASSERT_TRUE(system.SetActivePage(1));
+    CSystemSettingsPathsPage* paths = system.GetPathsPage();
+    qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_NAME))->setText(QStringLiteral("lng_path"));
+    qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_PATH))->setText(QStringLiteral("/opt/lng"));
+    paths->OnNew();
+    EXPECT_EQ(paths->Variables().Entries().size(), 2u);
+    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
+        system.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/paths.png"));
+    system.reject();
+    EXPECT_EQ(environment(), (std::map<QString, QString>{{QStringLiteral("DL_PATH"), QStringLiteral("/data/dl")}}));
 }
 
 TEST_F(SettingsTest, PathVariablesNewSetAndDelete)
