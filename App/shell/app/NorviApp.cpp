@@ -291,7 +291,11 @@ bool CNorviApp::processShellCommand(const CCommandLineInfo& info)
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(info.m_fileName);
     case CCommandLineInfo::FileNew:
-        return m_document->OnNewDocument();
+        if (!m_document->OnNewDocument())
+            return false;
+        if (m_frame.documentFrame)
+            m_frame.documentFrame->InitialUpdateFrame();
+        return true;
     case CCommandLineInfo::FileNothing:
         return true;
     }
@@ -330,6 +334,8 @@ bool CNorviApp::OpenDocumentFile(const QString& path)
     if (!m_document->OnOpenDocument(path))
         return false;
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    if (m_frame.documentFrame)
+        m_frame.documentFrame->InitialUpdateFrame();
     return true;
 }
 
@@ -344,8 +350,8 @@ void CNorviApp::OnOpenRecentFile(int n)
 
 void CNorviApp::OnFileNew()
 {
-    if (m_document)
-        m_document->OnNewDocument();
+    if (m_document && m_document->OnNewDocument() && m_frame.documentFrame)
+        m_frame.documentFrame->InitialUpdateFrame();
 }
 
 void CNorviApp::OnFileOpen()

@@ -42,6 +42,9 @@ public:
     virtual void UpdateConnectionBitmap() = 0;
     // The document's title (file name, empty without a plant) for the caption.
     virtual void SetDocumentTitle(const QString& title) = 0;
+    // After a successful open or new: the views take their first look at the document (the
+    // visualization view binds the plant's default page).
+    virtual void InitialUpdateFrame() {}
 };
 
 } // namespace nb

@@ -771,6 +771,12 @@ int CMainFrame::ShowView(CBasePlant* plant, unsigned selector)
     return 1;
 }
 
+void CMainFrame::InitialUpdateFrame()
+{
+    if (auto* view = dynamic_cast<CFrameView*>(m_activeView.data()))
+        view->OnInitialUpdate();
+}
+
 void CMainFrame::ResetNavigator(int fileKind)
 {
     m_navigator->SetPlant(0, nullptr);

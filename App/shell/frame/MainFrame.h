@@ -81,6 +81,7 @@ public:
     void UpdateNavigator(int fileKind, CBasePlant* plant) override;
     void UpdateConnectionBitmap() override;
     void SetDocumentTitle(const QString& title) override;
+    void InitialUpdateFrame() override;
 
     // Shows the page selected in the navigator after refreshing its lists for the selector
     // (32776, 32777; 0 refreshes nothing). 1 when a new view was made.

@@ -4,6 +4,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/NorviApp.h"
+#include "frame/FrameView.h"
 #include "frame/MainFrame.h"
 #include "splash/StartupTipsDlg.h"
 
@@ -22,12 +23,30 @@
 namespace nb::test {
 namespace {
 
+// A view that counts its initial updates and whether the document had a plant open then.
+class InitialUpdateView : public QWidget, public CFrameView {
+public:
+    InitialUpdateView(CNorviDoc& document, QWidget* parent, std::vector<bool>* log)
+        : QWidget(parent), m_document(document), m_log(log)
+    {
+    }
+    void OnInitialUpdate() override { m_log->push_back(m_document.IsOpen()); }
+    void OnUpdate(int, CBaseView*) override {}
+
+private:
+    CNorviDoc& m_document;
+    std::vector<bool>* m_log;
+};
+
 class AppCommandsTest : public ::testing::Test {
 protected:
     AppCommandsTest()
     {
         app.SetFrameFactory([this](CNorviDoc& document) {
             frame = new CMainFrame(document, app.GetUserRights(), app.GetAppSettings());
+            frame->SetViewFactory([this](int, CNorviDoc& d, QWidget* parent) {
+                return new InitialUpdateView(d, parent, &initialUpdates);
+            });
             return CNorviApp::FrameParts{frame, frame, frame};
         });
         const QString name = QStringLiteral("cfgcheck_cmd_%1.log").arg(QCoreApplication::applicationPid());
@@ -64,6 +83,7 @@ protected:
     DemoInstallation demo;
     QString checkFile;
     CMainFrame* frame = nullptr;
+    std::vector<bool> initialUpdates;
     CNorviApp app;
 };
 
@@ -139,6 +159,21 @@ TEST_F(AppCommandsTest, TheRecentFilesShowInTheFileMenuAndOpenFromThere)
     EXPECT_EQ(app.GetRecentFiles(), (QStringList{demo.path(QStringLiteral("P4.cfg")), demo.path(QStringLiteral("P3.cfg")),
                                                  demo.path(QStringLiteral("P2.cfg")), demo.path(QStringLiteral("P1.cfg"))}));
     EXPECT_EQ(recentEntries().size(), 4);
+}
+
+TEST_F(AppCommandsTest, TheViewTakesItsFirstLookAfterEveryOpenAndNew)
+{
+    ASSERT_TRUE(app.InitInstance({demo.plant()}));
+    // Made with the frame (no plant yet), then after the start-up open.
+    EXPECT_EQ(initialUpdates, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_FILE_NEW));
+    EXPECT_EQ(initialUpdates.back(), false);
+    ASSERT_TRUE(app.OpenDocumentFile(demo.plant()));
+    EXPECT_EQ(initialUpdates.back(), true);
+    // A refused file changes nothing.
+    const size_t count = initialUpdates.size();
+    EXPECT_FALSE(app.OpenDocumentFile(demo.path(QStringLiteral("Liste.txt"))));
+    EXPECT_EQ(initialUpdates.size(), count);
 }
 
 TEST_F(AppCommandsTest, QtsOwnTextsAreGerman)
