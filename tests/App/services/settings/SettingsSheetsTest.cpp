@@ -10,6 +10,7 @@
 #include "AppSettings.h"
 #include "DriverTestSupport.h"
 #include "MessageService.h"
+#include "ModalDialog.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "TestPlant.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -409,6 +411,20 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
         sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/plant.png"));
     sheet.reject();
     manager->GetRequestList().RemoveAll();
+}
+
+TEST_F(SettingsTest, DriverSettingsOpenTheDriversOwnDialog)
+{
+    CCfgDriverSettings drivers(manager.get());
+    // Nothing happens for a driver that cannot be loaded.
+    EXPECT_EQ(drivers.EditDriverProperties(QStringLiteral("Unbekannt")), -1);
+    EXPECT_EQ(drivers.EditDriverProperties(QString()), -1);
+
+    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(drivers.EditDriverProperties(QStringLiteral("Demo")), 0);
+    EXPECT_TRUE(dialog.ran());
+    // The library was loaded for the dialog only: the manager has still no driver.
+    EXPECT_FALSE(manager->HasDriver());
 }
 
 } // namespace
