@@ -291,8 +291,17 @@ def userfile():
             write(out, name, fixture('users', name))
 
 
+def langtexts():
+    out = reset('langtexts')
+    for name in sorted(os.listdir(os.path.join(FIX, 'langtexts'))):
+        write(out, name, fixture('langtexts', name))
+    write(out, 'utf8.lng', b"\xef\xbb\xbf0012 'St\xc3\xb6rung'\r\n")
+    write(out, 'short.lng', b'0000\r\n12\n\x1a0001 x')
+    write(out, 'long.lng', b"0150 '" + b'L' * 300 + b"'\r\n0151 'x'\r\n")
+
+
 TARGETS = [profile, registry, plant, stdvalues, evmem, recording, dib, formatted, valuedef, gateway, direct, can,
-           alarms, visual, options, devicefile, plantcfg, userfile]
+           alarms, visual, options, devicefile, plantcfg, userfile, langtexts]
 
 if __name__ == '__main__':
     for make in TARGETS:
