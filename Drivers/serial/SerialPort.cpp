@@ -148,6 +148,20 @@ int CSerialPort::Purge()
     return 1;
 }
 
+void CSerialPort::AbortWaits()
+{
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (!m_open.load())
+            return;
+        m_stopping = true;
+    }
+    m_dataArrived.notify_all();
+    std::shared_lock device(m_deviceLock);
+    if (m_open.load())
+        m_device.interrupt();
+}
+
 bool CSerialPort::IsOpen() const
 {
     return m_open.load();
@@ -177,6 +191,13 @@ int CSerialPort::Write(std::span<const uint8_t> data, int timeoutMs)
     if (!m_open.load()) {
         setLastError(QStringLiteral("the port is not open"));
         return kWriteFailed;
+    }
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (m_stopping) {
+            setLastError(QStringLiteral("the port's waits were ended"));
+            return kWriteFailed;
+        }
     }
     const int64_t written = m_device.write(data, timeoutMs);
     if (written == static_cast<int64_t>(data.size()))

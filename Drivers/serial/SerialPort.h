@@ -51,6 +51,10 @@ public:
     virtual int Close();
     // Drops what waits in both directions and empties the receive buffer; non-zero on success.
     virtual int Purge();
+    // Ends the waits of Read (kStopped) and Write (kWriteFailed) at once, now and until the
+    // port is opened or closed again. A worker on another thread is stopped this way before the
+    // port is closed, so nothing closes the device while the worker still uses it.
+    void AbortWaits();
     virtual bool IsOpen() const;
     // The device's descriptor; -1 while closed.
     virtual int GetHandle() const;

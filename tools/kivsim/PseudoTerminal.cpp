@@ -17,7 +17,7 @@ PseudoTerminal::~PseudoTerminal()
     close();
 }
 
-bool PseudoTerminal::open()
+bool PseudoTerminal::open(Slave slave)
 {
     close();
     auto fail = [this](const char* what) {
@@ -46,6 +46,10 @@ bool PseudoTerminal::open()
     const int flags = ::fcntl(m_master, F_GETFL);
     if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail("fcntl");
+    if (slave == Slave::Release) {
+        ::close(m_slave);
+        m_slave = -1;
+    }
     return true;
 }
 

@@ -4,17 +4,21 @@
 namespace nb::sim {
 
 // A pseudo-terminal pair for a simulated device: the simulator keeps the master side, a port
-// opens the slave side by its path. The simulator holds the slave open too, so the master never
-// sees a hang-up while the port is closed and opened again.
+// opens the slave side by its path. By default the simulator holds the slave open too, so the
+// master never sees a hang-up while the port is closed and opened again; a simulator that wants
+// to see the port close (a modem hangs up when DTR drops) lets go of it.
 class PseudoTerminal {
 public:
+    enum class Slave { Hold, Release };
+
     PseudoTerminal();
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    // A new pair, the slave in raw mode; false with the system's text in error().
-    bool open();
+    // A new pair, the slave in raw mode; false with the system's text in error(). With
+    // Slave::Release the master reports a hang-up (POLLHUP) whenever no port has the slave open.
+    bool open(Slave slave = Slave::Hold);
     void close();
     bool isOpen() const { return m_master >= 0; }
 
