@@ -72,14 +72,16 @@ void CBasePlant::DeleteViews()
 
 void CBasePlant::DeleteUnclaimedTools(CArchive& ar)
 {
-    std::vector<CBaseTool*> unclaimed;
+    // Pointers only: a tool that a machine took over may have gone with that machine when its
+    // load failed; only the claim tells, never the object.
+    std::vector<CBaseNode*> unclaimed;
     for (int i = 0; i < m_tools.GetCount(); ++i) {
-        CBaseTool* tool = m_tools.GetTool(i);
+        CBaseNode* tool = m_tools.GetAt(i);
         if (CLoadScope::TryClaim(ar, tool))
             unclaimed.push_back(tool);
     }
     m_tools.RemoveAll(false);
-    for (CBaseTool* tool : unclaimed)
+    for (CBaseNode* tool : unclaimed)
         delete tool;
 }
 
