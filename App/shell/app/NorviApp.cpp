@@ -331,9 +331,12 @@ bool CNorviApp::OpenDocumentFile(const QString& path)
 {
     if (!m_document)
         return false;
-    if (!m_document->OnOpenDocument(path))
+    // The document and the drivers read the plant file by its name: a full one, so that a
+    // relative name (the command line, DefaultCFG) means the same file to everybody.
+    const QString full = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    if (!m_document->OnOpenDocument(full))
         return false;
-    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    AddToRecentFileList(full);
     if (m_frame.documentFrame)
         m_frame.documentFrame->InitialUpdateFrame();
     return true;

@@ -123,7 +123,9 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
         {"command line", {other}, demo.plant().toUtf8(), true, other},
         {"DefaultCFG", {}, demo.plant().toUtf8(), true, demo.plant()},
         {"DefaultCFG that does not exist", {}, missing.toUtf8(), true, missing},
-        {"own file", {QStringLiteral("/nologo")}, {}, true, QStringLiteral("Norvi.cfg")},
+        {"relative DefaultCFG", {}, "Demo.cfg", false, demo.plant()},
+        // Opened by its full name, as a relative DefaultCFG is.
+        {"own file", {QStringLiteral("/nologo")}, {}, true, own},
         {"nothing", {}, {}, false, QString()},
     };
     for (const auto& c : cases) {
