@@ -3,6 +3,9 @@
 #include "ProcessInit.h"
 
 #include <QCoreApplication>
+#ifdef NB_BENCH_GUI
+#include <QApplication>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +45,14 @@ public:
 
 int main(int argc, char** argv)
 {
+#ifdef NB_BENCH_GUI
+    // Windows without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     nb::initProcessLocale();
     benchmark::Initialize(&argc, argv);
     nb::bench::RatioReporter reporter;
