@@ -73,12 +73,15 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
     auto addNumber = [&](QFormLayout* form, const FieldText& text, int minimum, int maximum, int scale,
                          int (CModemSettings::*get)() const, void (CModemSettings::*set)(int)) {
         QLineEdit* edit = addEdit(form, text);
+        // Room for the largest number the range allows.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
         IntegerField::Set(edit, (m_pSettings.get()->*get)() / scale);
         m_numbers.push_back({edit, minimum, maximum, scale, get, set});
     };
     auto addText = [&](QFormLayout* form, const FieldText& text, QString (CModemSettings::*get)() const,
                        void (CModemSettings::*set)(const QString&)) {
         QLineEdit* edit = addEdit(form, text);
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("+++~~~~ATH^M__")));
         edit->setText((m_pSettings.get()->*get)());
         m_texts.push_back({edit, get, set});
     };
