@@ -166,9 +166,13 @@ TEST(KivSimProgramTest, AStartDropsTheEntryOfASimulatorThatWasKilled)
     const QString path = start(next, QStringLiteral("4"));
     ASSERT_FALSE(path.isEmpty()) << next.readAllStandardError().toStdString();
     EXPECT_EQ(SerialPortMap::devicePath(4), path);
-    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(10000));
+    // Terminal numbers are reused at once: a test running beside this one may hold the killed
+    // simulator's number now, and then its entry rightly stays.
+    if (QFile::exists(killedPath) && SerialPortMap::devicePath(5) == killedPath)
+        GTEST_SKIP() << killedPath.toStdString() << " was taken by another process";
+    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
     EXPECT_TRUE(next.readAllStandardError().contains("COM5 listed a pseudo-terminal that is gone"));
     EXPECT_EQ(SerialPortMap::devicePath(4), QStringLiteral("/dev/ttyS3"));
 }
