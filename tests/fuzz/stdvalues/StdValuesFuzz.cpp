@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     std::unique_ptr<nb::CBasePlant> plant;
     try {
-        nb::fuzz::LeakCheckPause pause;
         plant = read(bytes);
     } catch (const nb::CException&) {
         return 0; // a damaged file: a clear error is all that is asked
