@@ -37,11 +37,11 @@ void CStdValuesTransfer::Run()
         }
         m_task->NotifyError(result, false);
         const bool last = i == count - 1;
-        const unsigned id = last ? IDS_WRITE_ERROR : IDS_WRITE_ERROR_GO_ON;
+        const unsigned questionId = last ? IDS_WRITE_ERROR : IDS_WRITE_ERROR_GO_ON;
         // The name and the code are inserted; the table's text is never a format.
-        const QString text = FormatTextArgs(LoadResString(id), {value->GetName(), QString::number(result)});
+        const QString text = FormatTextArgs(LoadResString(questionId), {value->GetName(), QString::number(result)});
         const unsigned type = (last ? MB_OK : MB_OKCANCEL) | MB_ICONEXCLAMATION;
-        const int answer = m_ask ? m_ask(text, type, id) : IDCANCEL;
+        const int answer = m_ask ? m_ask(text, type, questionId) : IDCANCEL;
         if (!last && answer != IDOK)
             ended = true;
     }
