@@ -154,14 +154,23 @@ std::shared_ptr<const RegDocument> HiveFile::snapshot()
 
 bool HiveFile::writable() const
 {
-    QString dir = QFileInfo(m_path).absolutePath();
+    // A change takes "<file>.lock" and renames a new file over the hive, both in the hive's
+    // folder; a folder in place of either file, or a file in place of a folder, fails every write.
+    const QFileInfo hive(m_path);
+    if (hive.exists() && hive.isDir())
+        return false;
+    const QFileInfo lock(m_path + QStringLiteral(".lock"));
+    if (lock.exists() && (lock.isDir() || ::access(QFile::encodeName(lock.absoluteFilePath()).constData(), W_OK) != 0))
+        return false;
+    // The folder, or the nearest existing folder above it that the write would create it in.
+    QString dir = hive.absolutePath();
     while (!QFileInfo::exists(dir)) {
         const QString up = QFileInfo(dir).absolutePath();
         if (up == dir)
             return false;
         dir = up;
     }
-    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+    return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
 long HiveFile::writeLocked(const QByteArray& bytes)

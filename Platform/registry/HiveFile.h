@@ -27,7 +27,9 @@ public:
     // ERROR_REGISTRY_IO_FAILED when the file or its folder cannot be written.
     long modify(const std::function<bool(RegDocument&)>& change);
 
-    // Whether a write could succeed: the folder exists and is writable, or can be created.
+    // Whether a write could succeed: the folder exists and is writable, or can be created in the
+    // nearest existing folder above it; false when the hive or its lock file is a folder, or when
+    // a regular file stands where a folder is needed.
     bool writable() const;
     const QString& path() const { return m_path; }
 
