@@ -58,16 +58,33 @@ QString ModulePath::userDataDirectory()
     return dir;
 }
 
+namespace {
+
+// Whether a file can be written at path: an existing one must be a writable regular file; a new
+// one needs its own folder (which a name with a subfolder puts below the preferred one) to be an
+// existing folder that takes new files.
+bool canWriteFileAt(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        return file.isFile() && file.isWritable();
+    const QString folder = file.absolutePath();
+    return QFileInfo(folder).isDir() && access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+} // namespace
+
 QString ModulePath::writableLocation(const QString& fileName, const QString& preferredDir)
 {
     QString dir = preferredDir.isEmpty() ? programDirectory() : preferredDir;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QString inDir = dir + fileName;
-    const QFileInfo existing(inDir);
-    if (existing.exists() ? existing.isWritable() : access(QFile::encodeName(dir).constData(), W_OK) == 0)
+    if (canWriteFileAt(inDir))
         return inDir;
-    return userDataDirectory() + fileName;
+    const QString fallback = userDataDirectory() + fileName;
+    QDir().mkpath(QFileInfo(fallback).absolutePath());
+    return fallback;
 }
 
 } // namespace nb

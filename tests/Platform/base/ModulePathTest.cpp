@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <unistd.h>
+
 using nb::ModulePath;
 
 TEST(ModulePath, ProgramAndModuleAreTheTestExecutable)
@@ -31,4 +35,57 @@ TEST(ModulePath, WritableLocationFallsBackToUserData)
     const QString fallback = ModulePath::writableLocation("Main.log", dir.filePath("file/logs"));
     EXPECT_EQ(fallback, home.path() + "/norvi/Main.log");
     qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
+{
+    const bool root = ::geteuid() == 0;
+    const auto makeFile = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    };
+    const struct Case {
+        const char* what;
+        const char* preferred; // below the temporary folder
+        const char* name;
+        std::function<void(const QString& base)> arrange;
+        bool inPreferred;
+    } cases[] = {
+        {"new file in a folder", "prog", "Main.log", [](const QString& b) { QDir().mkpath(b + "/prog"); }, true},
+        {"existing file", "prog", "Main.log", [&](const QString& b) { makeFile(b + "/prog/Main.log"); }, true},
+        {"new file in an existing subfolder", "prog", "logs/check.log",
+         [](const QString& b) { QDir().mkpath(b + "/prog/logs"); }, true},
+        {"the name is a folder", "prog", "Main.log", [](const QString& b) { QDir().mkpath(b + "/prog/Main.log"); },
+         false},
+        {"the folder is a regular file", "prog", "Main.log", [&](const QString& b) { makeFile(b + "/prog"); }, false},
+        {"the subfolder is a regular file", "prog", "logs/check.log",
+         [&](const QString& b) { makeFile(b + "/prog/logs"); }, false},
+        {"the subfolder is missing", "prog", "logs/check.log", [](const QString& b) { QDir().mkpath(b + "/prog"); },
+         false},
+        {"the folder is missing", "prog", "Main.log", [](const QString&) {}, false},
+        {"read-only folder", "prog", "Main.log",
+         [](const QString& b) {
+             QDir().mkpath(b + "/prog");
+             QFile::setPermissions(b + "/prog", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir base;
+        QTemporaryDir home;
+        ASSERT_TRUE(base.isValid() && home.isValid());
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        c.arrange(base.path());
+        const QString preferred = base.filePath(QLatin1String(c.preferred));
+        const QString location = ModulePath::writableLocation(QLatin1String(c.name), preferred);
+        EXPECT_EQ(location, c.inPreferred ? preferred + "/" + c.name : home.path() + "/norvi/" + c.name);
+        // Wherever it points, the file can be written there.
+        QFile f(location);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append)) << location.toStdString();
+        f.close();
+        QFile::setPermissions(preferred, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qunsetenv("XDG_DATA_HOME");
+    }
 }
