@@ -349,23 +349,7 @@ void KivGatewaySimulator::answer(const Request& r, const QByteArray& /*raw*/)
 
 void KivGatewaySimulator::send(const QByteArray& line, bool split)
 {
-    auto writeAll = [this](QByteArrayView bytes) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_pty.masterHandle(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN)
-                return;
-            pollfd fds[2] = {{m_pty.masterHandle(), POLLOUT, 0}, {m_stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, 1000) <= 0 || (fds[1].revents & POLLIN))
-                return;
-        }
-    };
+    auto writeAll = [this](QByteArrayView bytes) { PseudoTerminal::writeAll(m_pty.masterHandle(), bytes, m_stopFd); };
     if (split && line.size() > 1) {
         writeAll(QByteArrayView(line).first(line.size() / 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +63,26 @@ void PseudoTerminal::close()
     m_slave = -1;
     m_master = -1;
     m_slavePath.clear();
+}
+
+bool PseudoTerminal::writeAll(int fd, QByteArrayView bytes, int stopFd)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) <= 0 || (fds[1].revents & POLLIN))
+            return false;
+    }
+    return true;
 }
 
 } // namespace nb::sim

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 namespace nb::sim {
@@ -24,6 +25,11 @@ public:
 
     // Non-blocking.
     int masterHandle() const { return m_master; }
+
+    // Writes every byte to a non-blocking descriptor, waiting up to a second at a time for
+    // room; gives up on an error, when no room comes, or once stopFd (when given) is readable.
+    // False when not every byte went out.
+    static bool writeAll(int fd, QByteArrayView bytes, int stopFd = -1);
     QString slavePath() const { return m_slavePath; }
     QString error() const { return m_error; }
 

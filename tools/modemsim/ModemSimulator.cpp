@@ -398,20 +398,8 @@ void ModemSimulator::handleInput(QByteArrayView bytes)
 
 void ModemSimulator::writeRemote(QByteArrayView bytes)
 {
-    qsizetype done = 0;
-    while (m_remote >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(m_remote, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        pollfd p{m_remote, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, 1000) > 0)
-            continue;
-        return;
-    }
+    if (m_remote >= 0)
+        PseudoTerminal::writeAll(m_remote, bytes, m_stopFd);
 }
 
 void ModemSimulator::handleCommand(const QByteArray& line)
@@ -569,21 +557,7 @@ void ModemSimulator::sendAnswer(const QByteArray& text)
 
 void ModemSimulator::send(QByteArrayView bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_pty.masterHandle(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return;
-        pollfd fds[2] = {{m_pty.masterHandle(), POLLOUT, 0}, {m_stopFd, POLLIN, 0}};
-        if (::poll(fds, 2, 1000) <= 0 || (fds[1].revents & POLLIN))
-            return;
-    }
+    PseudoTerminal::writeAll(m_pty.masterHandle(), bytes, m_stopFd);
 }
 
 } // namespace nb::sim
