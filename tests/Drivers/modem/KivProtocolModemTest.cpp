@@ -9,11 +9,13 @@
 #include "ModemConnectDlg.h"
 #include "ModemPort.h"
 #include "ModemSettings.h"
+#include "ModemSettingsDlg.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -299,6 +301,25 @@ TEST_F(KivProtocolModemTest, AConnectOffTheGuiThreadOpensNoDialogAndFails)
     std::thread editor([&] { edit = m_protocol->EditProperties(); });
     editor.join();
     EXPECT_EQ(edit, -1);
+}
+
+TEST_F(KivProtocolModemTest, ThePropertiesAreTheSettingsDialogAndTheDriverUsesWhatItSaved)
+{
+    OnModal<CModemSettingsDlg> edit([](CModemSettingsDlg& d) {
+        QComboBox* port = d.Combo(CModemSettingsDlg::IDC_PORT);
+        port->setCurrentIndex(port->findData(7));
+        d.accept();
+    });
+    EXPECT_EQ(m_protocol->EditProperties(), 0);
+    EXPECT_TRUE(edit.ran());
+    EXPECT_EQ(m_protocol->GetSettings()->GetPort(), 7);
+    // Cancel keeps what was there.
+    OnModal<CModemSettingsDlg> cancel([](CModemSettingsDlg& d) {
+        d.Combo(CModemSettingsDlg::IDC_PORT)->setCurrentIndex(0);
+        d.reject();
+    });
+    EXPECT_EQ(m_protocol->EditProperties(), 0);
+    EXPECT_EQ(m_protocol->GetSettings()->GetPort(), 7);
 }
 
 TEST_F(KivProtocolModemTest, AStatusBlockOfAnotherDeviceIsReadAgain)
