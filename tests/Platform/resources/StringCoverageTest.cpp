@@ -42,6 +42,14 @@ Constants constantsIn(const QString& code)
     return c;
 }
 
+// Only a constant's name (kName, NAME) is looked up in other files; a variable such as a loop's
+// "id" would otherwise take the number of any "id = 0" in the tree.
+bool looksConstant(const QString& name)
+{
+    static const QRegularExpression constantName(QStringLiteral(R"(^(k[A-Z]\w*|[A-Z][A-Z0-9_]*)$)"));
+    return constantName.match(name).hasMatch();
+}
+
 std::set<unsigned> stringIdsIn(const QString& code, const Constants& global = {})
 {
     static const QRegularExpression call(QStringLiteral(
@@ -58,7 +66,7 @@ std::set<unsigned> stringIdsIn(const QString& code, const Constants& global = {}
             ids.insert(n);
         else if (local.count(arg))
             ids.insert(local.at(arg));
-        else if (global.count(arg))
+        else if (global.count(arg) && looksConstant(arg))
             ids.insert(global.at(arg));
     }
     auto ct = constant.globalMatch(code);
@@ -104,8 +112,9 @@ TEST(StringCoverageTest, ScannerFindsTheForms)
         {"constexpr unsigned kHelp = 61703;\nLoadResString(kHelp);", {61703}},
         {"rs.string(226); src->hasString(227); s.string(id);", {226, 227}},
         {"LoadResString(IDS_ELSEWHERE);", {4711}},
+        {"for (unsigned id : kList) LoadResString(id);", {}},
     };
-    const Constants global{{QStringLiteral("IDS_ELSEWHERE"), 4711}};
+    const Constants global{{QStringLiteral("IDS_ELSEWHERE"), 4711}, {QStringLiteral("id"), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(stringIdsIn(QString::fromUtf8(c.code), global), c.ids) << c.code;
 }
