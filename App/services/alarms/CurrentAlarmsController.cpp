@@ -5,6 +5,8 @@
 #include "alarms/AlarmManager.h"
 #include "alarms/AlarmSource.h"
 
+#include <algorithm>
+
 namespace nb {
 
 CCurrentAlarmsController::CCurrentAlarmsController(CAlarmManager* manager, unsigned mask, const CAppSettings* settings)
@@ -50,9 +52,14 @@ bool CCurrentAlarmsController::CanShowHelp() const
 
 bool CCurrentAlarmsController::ShowHelp(int index, QObject* window) const
 {
-    if (!m_settings || index < 0 || index >= int(m_items.size()) || !m_items[size_t(index)].entry)
+    if (!m_settings || !m_manager || index < 0 || index >= int(m_items.size()))
         return false;
-    const CAlarmSource* value = m_items[size_t(index)].entry->GetValue();
+    // Only an alarm that is still current: the list may not have been told of a change yet.
+    const CAlarmEntry* entry = m_items[size_t(index)].entry;
+    const auto& entries = m_manager->GetEntries();
+    if (std::none_of(entries.begin(), entries.end(), [entry](const CAlarmEntry& e) { return &e == entry; }))
+        return false;
+    const CAlarmSource* value = entry->GetValue();
     const unsigned number = value && value->GetAlarmNumber() != 0 ? value->GetAlarmNumber() : 1;
     return m_settings->ShowErrorHelp(window, number);
 }

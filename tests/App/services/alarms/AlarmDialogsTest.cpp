@@ -416,6 +416,11 @@ TEST_F(CurrentAlarmsTest, HelpShowsTheSelectedAlarmsTopicWhenThereIsAnErrorHelpF
         // An alarm without a number has topic 1.
         EXPECT_EQ(help.requests()[0].contextId, 1u);
         EXPECT_EQ(help.requests()[1].contextId, 9u);
+        // An alarm gone before the list was told: no topic, and nothing read from the entry.
+        manager.RemoveAlarm(&level);
+        dialog.GetHelpButton()->click();
+        EXPECT_EQ(help.requests().size(), 2u);
+        manager.AddAlarm(&level);
         dialog.close();
     }
     PlantSettings withoutHelp("[global]\r\nErrorHelpfile=\r\n");
