@@ -6,6 +6,7 @@
 #include "app/NorviApp.h"
 #include "frame/FrameView.h"
 #include "frame/MainFrame.h"
+#include "splash/SplashWnd.h"
 #include "splash/StartupTipsDlg.h"
 
 #include "ApplicationHelp.h"
@@ -15,6 +16,7 @@
 #include "tree/BasePlant.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -174,6 +176,29 @@ TEST_F(AppCommandsTest, TheViewTakesItsFirstLookAfterEveryOpenAndNew)
     const size_t count = initialUpdates.size();
     EXPECT_FALSE(app.OpenDocumentFile(demo.path(QStringLiteral("Liste.txt"))));
     EXPECT_EQ(initialUpdates.size(), count);
+}
+
+TEST_F(AppCommandsTest, TheSplashShowsWhileTheMainWindowIsMadeUnlessTheCommandLineSaysNo)
+{
+    ASSERT_TRUE(app.InitInstance({demo.plant()}));
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->parentWidget(), frame);
+    EXPECT_TRUE(splash->isVisible());
+    // The first key press hides the splash and goes no further.
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(QCoreApplication::sendEvent(frame, &f2));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    app.ExitInstance();
+
+    CNorviApp quiet;
+    quiet.SetProductInfoFile(demo.productInfo());
+    quiet.SetFrameFactory([](CNorviDoc& document) {
+        auto* made = new CMainFrame(document);
+        return CNorviApp::FrameParts{made, made, made};
+    });
+    ASSERT_TRUE(quiet.InitInstance({QStringLiteral("/nologo"), demo.plant()}));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
 TEST_F(AppCommandsTest, QtsOwnTextsAreGerman)
