@@ -329,7 +329,7 @@ int CDataLoggingController::ExpectedKilobytes(int rate, int minutes) const
 
 bool CDataLoggingController::ApplyParameters(int rate, int minutes)
 {
-    SetDataLoggingSettings(rate, minutes * 60);
+    SetDataLoggingSettings(std::clamp(rate, 1, 120), std::clamp(minutes, 1, 32767) * 60);
     GetDataLoggingSettings(&m_registryRate, &m_registrySpan);
     if (const CBasePlant* plant = GetDocumentPlant()) {
         RecordingBufferInfo info;
@@ -395,7 +395,6 @@ QString CDataLoggingController::GetSaveFilter() const
 
 bool CDataLoggingController::Save(const QString& path)
 {
-    const bool timer = IsTimerActive();
     KillTimer();
     bool saved = false;
     const QString suffix = QFileInfo(path).suffix();
@@ -417,8 +416,7 @@ bool CDataLoggingController::Save(const QString& path)
         MessageService::instance().messageBox(CTemplateText().ExpandResourceString(IDS_FORMAT_NOT_SUPPORTED),
                                               appTitle(), MB_OK | MB_ICONEXCLAMATION);
     }
-    if (timer || IsRunning())
-        StartTimer();
+    StartTimer(); // again while the logger runs
     return saved;
 }
 
@@ -587,20 +585,6 @@ void CDataLoggingController::OnTimer()
         logger->TestNewSample(1);
     if (!m_recording)
         RebuildChart();
-}
-
-QString CDataLoggingController::QtFilter(const QString& windowsFilter)
-{
-    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        filters << (parts[i].contains(QLatin1Char('('))
-                        ? parts[i]
-                        : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
 }
 
 } // namespace nb

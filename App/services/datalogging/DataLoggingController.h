@@ -203,9 +203,6 @@ public:
     // One tick: the sample-taken event reset; the live chart rebuilt.
     void OnTimer();
 
-    // Windows "Text (*.x)|*.x||" as Qt's "Text (*.x)".
-    static QString QtFilter(const QString& windowsFilter);
-
 signals:
     // Buttons, texts, combos or captions changed.
     void changed();

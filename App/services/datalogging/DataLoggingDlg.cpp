@@ -12,6 +12,7 @@
 #include "datalogging/LinePropertiesDlg.h"
 #include "datalogging/LineSampleStatic.h"
 #include "ResourceSource.h"
+#include "common/FileFilter.h"
 #include "datalog/DataLoggingSettings.h"
 #include "tree/ModelSettings.h"
 
@@ -345,7 +346,7 @@ void CDataLoggingDlg::OnLoad()
     if (!m_controller.CheckRight(CDataLoggingController::RIGHT_LOAD))
         return;
     const QString path = AskOpenPath(
-        CDataLoggingController::QtFilter(ResourceSource::module().string(CDataLoggingController::IDS_LOAD_FILTER)),
+        QtFileFilter(ResourceSource::module().string(CDataLoggingController::IDS_LOAD_FILTER)),
         DataFolder());
     if (path.isEmpty())
         return;
@@ -364,7 +365,7 @@ void CDataLoggingDlg::OnSave()
 {
     if (!m_controller.CheckRight(CDataLoggingController::RIGHT_SAVE))
         return;
-    const QString path = AskSavePath(CDataLoggingController::QtFilter(m_controller.GetSaveFilter()), DataFolder());
+    const QString path = AskSavePath(QtFileFilter(m_controller.GetSaveFilter()), DataFolder());
     if (path.isEmpty())
         return;
     WaitCursor wait;

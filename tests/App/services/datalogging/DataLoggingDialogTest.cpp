@@ -4,6 +4,7 @@
 #include "DataLoggingDialogSupport.h"
 #include "MenuResource.h"
 #include "RecordingMessageService.h"
+#include "common/FileFilter.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/WriterFile.h"
@@ -437,7 +438,7 @@ TEST(DataLoggingDialogTest, LoadUnloadAndTheStatusText)
     EXPECT_EQ(chart.CurvePointCount(0), 6);
     EXPECT_EQ(controller.GetDevices().size(), 1u);
     EXPECT_EQ(controller.GetSaveFilter(), QStringLiteral("Excel kompatible Datei (*.csv)|*.csv||"));
-    EXPECT_EQ(Controller::QtFilter(controller.GetSaveFilter()), QStringLiteral("Excel kompatible Datei (*.csv)"));
+    EXPECT_EQ(QtFileFilter(controller.GetSaveFilter()), QStringLiteral("Excel kompatible Datei (*.csv)"));
 
     controller.Unload();
     s = controller.GetControlState();
