@@ -639,6 +639,8 @@ TEST(DataLoggingDialogTest, TheCurveMenuAndTheButtonsOfTheDialog)
     EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->toolTip(), QStringLiteral("Druck"));
     EXPECT_TRUE(button(CDataLoggingDlg::IDC_PRINT)->isEnabled());
     EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 5);
+    dialog.resize(1000, 560);
+    dialog.grab().save(QStringLiteral("datalogging_dialog_lines.png"));
     dialog.OnCurveCommand(CDataLoggingDlg::ID_CURVE_DELETE);
     EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->text(), QStringLiteral("<leer>"));
     EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 0);
