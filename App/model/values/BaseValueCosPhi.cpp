@@ -6,6 +6,7 @@
 #include "values/ValueNumbers.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace nb {
 
@@ -31,9 +32,11 @@ QString CBaseValueCosPhi::FactorText(int16_t hundredths)
 {
     if (hundredths == 100)
         return QStringLiteral(" 1.00");
-    if (hundredths < 0)
-        return QStringLiteral("k0.%1").arg(-int(hundredths), 2, 10, QLatin1Char('0'));
-    return QStringLiteral("i0.%1").arg(int(hundredths), 2, 10, QLatin1Char('0'));
+    const QChar kind = hundredths < 0 ? u'k' : u'i';
+    const int magnitude = std::abs(int(hundredths));
+    // A device may hold words beyond 1.00; "i0.150" would read back as 0.15, so such a word shows
+    // its true factor, which entry rejects (or, for "k1.00", takes as 1.00).
+    return QStringLiteral("%1%2.%3").arg(kind).arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
 int CBaseValueCosPhi::SetFromText(const QString& text)

@@ -30,6 +30,7 @@ public:
     // Both bounds as power factor texts; empty without range.
     QString GetRangeText() const override;
 
+    // "i0.85", "k0.90", " 1.00"; a word beyond 1.00 on either side as its factor ("i1.50", "k1.00").
     static QString FactorText(int16_t hundredths);
 };
 

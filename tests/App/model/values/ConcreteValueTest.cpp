@@ -170,6 +170,12 @@ TEST_F(ConcreteValueTest, DisplayTexts)
          nullptr},
         {"CosPhi small", [](CBaseTool& t) { return numeric<CBaseValueCosPhi>(t, "xxx"); }, {{10, 5}}, "i0.05",
          nullptr},
+        {"CosPhi beyond one", [](CBaseTool& t) { return numeric<CBaseValueCosPhi>(t, "xxx"); }, {{10, 150}}, "i1.50",
+         nullptr},
+        {"CosPhi capacitive one", [](CBaseTool& t) { return numeric<CBaseValueCosPhi>(t, "xxx"); }, {{10, 0xFF9C}},
+         "k1.00", nullptr},
+        {"CosPhi lowest word", [](CBaseTool& t) { return numeric<CBaseValueCosPhi>(t, "xxx"); }, {{10, 0x8000}},
+         "k327.68", nullptr},
         {"Hex lower-case digits", [](CBaseTool& t) { return numeric<CBaseValueHex>(t, "H'0000"); }, {{10, 0x1A2B}},
          "H'1a2b", nullptr},
         {"BCD shows its digits", [](CBaseTool& t) { return numeric<CBaseValueBCD>(t, "00:00"); }, {{10, 0x2359}},
@@ -363,6 +369,27 @@ TEST_F(ConcreteValueTest, CosPhiEntry)
         setWord(10, 0x5555);
         EXPECT_EQ(value->SetFromText(QString::fromUtf8(c.typed)), c.result);
         EXPECT_EQ(word(10), c.word);
+    }
+}
+
+// Entering the text a power factor shows either keeps the word or is rejected; only "k1.00" is
+// taken as the 1.00 it stands for.
+TEST_F(ConcreteValueTest, CosPhiTakesBackWhatItShows)
+{
+    for (const auto& [min, max] : {std::pair<double, double>{0, 0}, {-90, 80}}) {
+        auto value = numeric<CBaseValueCosPhi>(tool, "xxx", 1, min, max);
+        for (int w = -32768; w <= 32767; ++w) {
+            const uint16_t shown = uint16_t(w);
+            setWord(10, shown);
+            const QString text = ConcreteValueTest::text(*value);
+            const int rc = value->SetFromText(text);
+            const uint16_t expected = rc != 0 ? shown : w == -100 ? uint16_t(100) : shown;
+            if (word(10) != expected || (rc != 0 && w >= -99 && w <= 100 && min == max)) {
+                ADD_FAILURE() << "word " << w << " range " << min << ".." << max << " shows "
+                              << text.toStdString() << ", entered: " << rc << ", word " << int16_t(word(10));
+                return;
+            }
+        }
     }
 }
 
