@@ -21,6 +21,7 @@ CCanBusSettings::CCanBusSettings(CConfig* config, int defaultProtocol)
     : CDriverSettings(config), m_nProtocol(defaultProtocol)
 {
     SetSection(kSection);
+    m_storedPlantValues = plantValues();
 }
 
 void CCanBusSettings::Load()
@@ -50,6 +51,7 @@ void CCanBusSettings::Load()
             log.LogText(CLogSystem::KindWarning, 1,
                         QStringLiteral("ID-Mappings: %1 bytes that are no map; the map stays as it was").arg(stored.size()));
     }
+    m_storedPlantValues = plantValues();
 }
 
 bool CCanBusSettings::Save()
@@ -65,12 +67,22 @@ bool CCanBusSettings::Save()
         ok = config->WriteIniInt(QStringLiteral("TimeoutRead"), m_nTimeoutRead, section) && ok;
         ok = config->WriteIniInt(QStringLiteral("WriteCanID"), m_nWriteCanId, section) && ok;
         ok = config->WriteIniInt(QStringLiteral("BufferOffset"), m_nBufferOffset, section) && ok;
+        if (ok)
+            m_storedPlantValues = plantValues();
+    } else if (plantValues() != m_storedPlantValues) {
+        // Without a plant file the changed [CAN] keys have nowhere to go: that is no success.
+        ok = false;
     }
     ok = config->SetRegInt(QStringLiteral("Chip"), m_nChip) && ok;
     ok = config->SetRegInt(QStringLiteral("Protocol"), m_nProtocol) && ok;
     const QByteArray stored = StoreIdMappings(m_idMappings);
     ok = config->RegistryKey().SetBinary(QString(), kIdMappingsValue, &stored) && ok;
     return ok;
+}
+
+CCanBusSettings::PlantValues CCanBusSettings::plantValues() const
+{
+    return {GetRetryCount(), m_nBaud, m_nTimeoutRead, m_nWriteCanId, m_nBufferOffset, GetRcNoAnswer(), GetRcNoAnswerWait()};
 }
 
 QByteArray CCanBusSettings::StoreIdMappings(const CanIdMap& map)

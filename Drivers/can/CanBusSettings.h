@@ -35,7 +35,9 @@ public:
 
     void Load() override;
     // The [CAN] keys into the plant file (when one is open) and Chip, Protocol and ID-Mappings
-    // into the registry; false when a write failed.
+    // into the registry; false when a write failed. Without an open plant file the registry
+    // values are written all the same, but a [CAN] value changed since it was loaded or saved
+    // makes the answer false: it was not stored.
     bool Save() override;
 
     int GetBaud() const { return m_nBaud; }
@@ -65,6 +67,14 @@ public:
     static bool LoadIdMappings(const QByteArray& data, CanIdMap& map);
 
 private:
+    // The values that live in the plant file's [CAN] section.
+    struct PlantValues {
+        int retryCount, baud, timeoutRead, writeCanId, bufferOffset, rcNoAnswer, rcNoAnswerWait;
+        bool operator==(const PlantValues&) const = default;
+    };
+    PlantValues plantValues() const;
+
+    PlantValues m_storedPlantValues{};
     int m_nBaud = kDefaultBaud;
     int m_nTimeoutRead = kDefaultTimeoutRead;
     int m_nWriteCanId = kDefaultWriteCanId;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nb;
 using namespace nb::test;
 
@@ -164,6 +166,47 @@ TEST_F(CanSettingsTest, TolvaneSavesItsBoard)
     EXPECT_EQ(dword(kTolvaneKey, QStringLiteral("LPT")), 1u);
     EXPECT_EQ(dword(kTolvaneKey, QStringLiteral("XATRegBoardIndex")), 4u);
     EXPECT_EQ(dword(kTolvaneKey, QStringLiteral("Segment")), 0xD000u);
+}
+
+// Without a plant file the [CAN] keys cannot be stored: a change to one of them is no success,
+// while the registry values are written either way.
+TEST_F(CanSettingsTest, ChangedPlantValuesFailTheSaveWithoutAPlant)
+{
+    const struct Case {
+        const char* line; // the plant file line the change makes
+        std::function<void(CCanSettings&)> change;
+    } cases[] = {
+        {"WriteReply=4", [](CCanSettings& s) { s.SetRetryCount(4); }},
+        {"Baud=7169", [](CCanSettings& s) { s.SetBaud(0x1C01); }},
+        {"TimeoutRead=900", [](CCanSettings& s) { s.SetTimeoutRead(900); }},
+        {"WriteCanID=830", [](CCanSettings& s) { s.SetWriteCanId(830); }},
+        {"BufferOffset=0", [](CCanSettings& s) { s.SetBufferOffset(0); }},
+        {"RcNoAnswer=1", [](CCanSettings& s) { s.SetRcNoAnswer(1); }},
+        {"RcNoAnswerWait=70", [](CCanSettings& s) { s.SetRcNoAnswerWait(70); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CConfig config(kTolvaneKey, HKEY_LOCAL_MACHINE);
+        CCanSettings s(&config);
+        s.Load();
+        s.SetChip(1);
+        ASSERT_TRUE(s.Save());
+        c.change(s);
+        s.SetChip(0);
+        EXPECT_FALSE(s.Save());
+        EXPECT_EQ(dword(kTolvaneKey, QStringLiteral("Chip")), 0u);
+        // Still unsaved, so still no success.
+        EXPECT_FALSE(s.Save());
+
+        // Once a plant is open the value goes there, and saving succeeds again.
+        const QString plant = openPlant("[CAN]\r\n");
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+        EXPECT_TRUE(readFile(plant).contains(c.line));
+        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgFile"), QString()));
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+    }
 }
 
 TEST_F(CanSettingsTest, TheBoardParameterFollowsTheBoardType)
