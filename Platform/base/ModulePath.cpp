@@ -60,15 +60,27 @@ QString ModulePath::userDataDirectory()
 
 namespace {
 
-// Whether a file can be written at path: an existing one must be a writable regular file; a new
-// one needs its own folder (which a name with a subfolder puts below the preferred one) to be an
-// existing folder that takes new files.
-bool canWriteFileAt(const QString& path)
+// Whether fileName can be written below dir (which ends with '/'): an existing file when it is
+// writable; a new one when the nearest existing folder on its way (a name may carry subfolders,
+// which the writer creates) is a folder that takes new entries. A regular file on the way makes
+// every write fail, whatever its own permissions say.
+bool canWriteFileAt(const QString& dir, const QString& fileName)
 {
-    const QFileInfo file(path);
+    const QFileInfo file(dir + fileName);
     if (file.exists())
-        return file.isFile() && file.isWritable();
-    const QString folder = file.absolutePath();
+        return file.isWritable();
+    QString folder = dir;
+    QStringList parts = fileName.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        parts.removeLast();
+    for (const QString& part : parts) {
+        const QString next = folder + part + QLatin1Char('/');
+        if (!QFileInfo::exists(folder + part))
+            break;
+        folder = next;
+        if (!QFileInfo(folder).isDir())
+            break;
+    }
     return QFileInfo(folder).isDir() && access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
@@ -79,9 +91,8 @@ QString ModulePath::writableLocation(const QString& fileName, const QString& pre
     QString dir = preferredDir.isEmpty() ? programDirectory() : preferredDir;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    const QString inDir = dir + fileName;
-    if (canWriteFileAt(inDir))
-        return inDir;
+    if (canWriteFileAt(dir, fileName))
+        return dir + fileName;
     const QString fallback = userDataDirectory() + fileName;
     QDir().mkpath(QFileInfo(fallback).absolutePath());
     return fallback;

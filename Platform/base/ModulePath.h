@@ -15,9 +15,9 @@ public:
     // The folder of the executable, with a trailing '/'.
     static QString programDirectory();
     // Where a file that the system keeps beside the program (logs, the user file, the check
-    // file) goes: the given folder when the file can be written there (an existing one is a
-    // writable regular file, else its folder is a writable folder), else the user's data folder.
-    // fileName may name a subfolder; its folder in the user's data folder is created.
+    // file) goes: the given folder when it is writable (or the existing file there is), else the
+    // user's data folder. fileName may name subfolders: a regular file standing in for one of
+    // them sends the file to the user's data folder too, where its subfolders are created.
     static QString writableLocation(const QString& fileName, const QString& preferredDir = QString());
     // The user's data folder for such files, created on demand; with a trailing '/'.
     static QString userDataDirectory();

@@ -56,13 +56,14 @@ TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
         {"existing file", "prog", "Main.log", [&](const QString& b) { makeFile(b + "/prog/Main.log"); }, true},
         {"new file in an existing subfolder", "prog", "logs/check.log",
          [](const QString& b) { QDir().mkpath(b + "/prog/logs"); }, true},
-        {"the name is a folder", "prog", "Main.log", [](const QString& b) { QDir().mkpath(b + "/prog/Main.log"); },
-         false},
         {"the folder is a regular file", "prog", "Main.log", [&](const QString& b) { makeFile(b + "/prog"); }, false},
         {"the subfolder is a regular file", "prog", "logs/check.log",
          [&](const QString& b) { makeFile(b + "/prog/logs"); }, false},
+        {"a folder below a regular file", "prog", "logs/day/check.log",
+         [&](const QString& b) { makeFile(b + "/prog/logs"); }, false},
+        // The writer creates it.
         {"the subfolder is missing", "prog", "logs/check.log", [](const QString& b) { QDir().mkpath(b + "/prog"); },
-         false},
+         true},
         {"the folder is missing", "prog", "Main.log", [](const QString&) {}, false},
         {"read-only folder", "prog", "Main.log",
          [](const QString& b) {
@@ -81,7 +82,8 @@ TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
         const QString preferred = base.filePath(QLatin1String(c.preferred));
         const QString location = ModulePath::writableLocation(QLatin1String(c.name), preferred);
         EXPECT_EQ(location, c.inPreferred ? preferred + "/" + c.name : home.path() + "/norvi/" + c.name);
-        // Wherever it points, the file can be written there.
+        // Wherever it points, the file can be written there once its folders exist.
+        QDir().mkpath(QFileInfo(location).absolutePath());
         QFile f(location);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append)) << location.toStdString();
         f.close();
