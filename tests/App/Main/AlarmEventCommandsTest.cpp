@@ -1,23 +1,14 @@
 // The alarm administration, the current alarms and the event memory open from their commands in
 // the whole program on the demonstration installation.
-#include "doc/DocTestSupport.h"
+#include "ProgramFixture.h"
 
 #include "alarms/AlarmDialog.h"
 #include "alarms/CurrentAlarmsDialog.h"
-#include "app/NorviApp.h"
 #include "eventmemory/EventMemoryDialog.h"
 #include "frame/FrameCommands.h"
-#include "frame/MainFrame.h"
-#include "users/UserRights.h"
 
-#include "ChildProcess.h"
 #include "ModalDialog.h"
-#include "ProgramFrame.h"
-#include "RecordingMessageService.h"
-#include "com/ComManager.h"
 #include "lists/FileListBox.h"
-#include "tree/BasePlant.h"
-#include "tree/BaseTools.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -27,37 +18,14 @@
 namespace nb::test {
 namespace {
 
-class AlarmEventCommandsTest : public ::testing::Test {
+class AlarmEventCommandsTest : public ProgramFixture {
 protected:
-    AlarmEventCommandsTest()
-    {
-        UseProgramFrame(app);
-        app.SetProductInfoFile(demo.productInfo("Version=3.1.0\r\nDefaultCFG=" + demo.plant().toUtf8() + "\r\n"));
-    }
-    ~AlarmEventCommandsTest() override { app.ExitInstance(); }
-
-    void start()
-    {
-        ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kPescaryLibrary}), 0);
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(app.GetDocument()->IsOpen());
-        app.GetUserRights()->SetUser(QStringLiteral("SERVICE"), 0);
-        frame->UpdateCommandUI();
-    }
-
-    RegistryFolder registry;
-    RecordingMessageService boxes;
-    ScopedMessageService boxScope{&boxes};
-    DemoInstallation demo;
-    CNorviApp app;
-    CMainFrame* frame = nullptr;
+    AlarmEventCommandsTest() : ProgramFixture("alarms") {}
 };
 
 TEST_F(AlarmEventCommandsTest, AlarmDialogsOpenFromTheirCommands)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0));
     for (unsigned id : {cmd::ID_ALARMS_ADMIN, cmd::ID_ALARMS_CURRENT})
         EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
 
@@ -81,9 +49,9 @@ TEST_F(AlarmEventCommandsTest, AlarmDialogsOpenFromTheirCommands)
 
 TEST_F(AlarmEventCommandsTest, EventMemoryOpensOnThePlantsDevices)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0));
     EXPECT_TRUE(frame->IsCommandEnabled(cmd::ID_EVENT_MEMORY));
-    const int devices = app.GetDocument()->GetPlant()->GetTools().GetCount();
+    const int devices = deviceCount();
     OnModal<CEventMemoryDialog> dialog([devices](CEventMemoryDialog& d) {
         // The plant's devices, then "Alle Geräte".
         EXPECT_EQ(d.GetDeviceCombo()->count(), devices + 1);

@@ -3,25 +3,16 @@
 // polls, writes the remote-control values and closes cleanly; once through the demonstration
 // driver, once through the VCI2 CAN driver against the device simulator on a virtual CAN bus of
 // the test's own, where the status words move.
-#include "doc/DocTestSupport.h"
+#include "ProgramFixture.h"
 
-#include "app/NorviApp.h"
 #include "frame/FrameCommands.h"
-#include "frame/MainFrame.h"
 #include "shortterm/ShortTermStorageSheet.h"
-#include "users/UserRights.h"
 
-#include "ChildProcess.h"
 #include "ModalDialog.h"
-#include "ProgramFrame.h"
-#include "RecordingMessageService.h"
 #include "ResourceSource.h"
 #include "VirtualCanHub.h"
 #include "WaitUntil.h"
-#include "com/ComManager.h"
-#include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
-#include "tree/BaseTools.h"
 #include "values/BaseValueArray.h"
 #include "values/BaseValueShort.h"
 
@@ -35,33 +26,10 @@ namespace {
 const QString kTolvaneLibrary = QStringLiteral(NB_TOLVANE);
 const QString kCanSim = QStringLiteral(NB_CANSIM);
 
-class MainProgramTest : public ::testing::Test {
+class MainProgramTest : public ProgramFixture {
 protected:
-    MainProgramTest()
-    {
-        UseProgramFrame(app);
-        const QString name = QStringLiteral("cfgcheck_main_%1.log").arg(QCoreApplication::applicationPid());
-        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgSyntaxCheckFile"), name));
-        checkFile = ModulePath::writableLocation(name, ModulePath::moduleDirectory());
-        app.SetProductInfoFile(demo.productInfo("Version=3.1.0\r\nDefaultCFG=" + demo.plant().toUtf8() + "\r\n"));
-    }
-    ~MainProgramTest() override
-    {
-        app.ExitInstance();
-        QFile::remove(checkFile);
-    }
+    MainProgramTest() : ProgramFixture("main") {}
 
-    // Starts the program as Main does, without arguments: the plant INSTALL.INI names.
-    void start()
-    {
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(frame->isVisible());
-        doc = app.GetDocument();
-        ASSERT_TRUE(doc->IsOpen());
-        com = frame->GetComManager();
-    }
     std::vector<CBaseTool*> tools() const
     {
         std::vector<CBaseTool*> all;
@@ -114,22 +82,12 @@ protected:
         EXPECT_EQ(GetMainFrame(), nullptr);
         EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
     }
-
-    RegistryFolder registry;
-    RecordingMessageService boxes;
-    ScopedMessageService boxScope{&boxes};
-    DemoInstallation demo;
-    QString checkFile;
-    CNorviApp app;
-    CMainFrame* frame = nullptr;
-    CNorviDoc* doc = nullptr;
-    CComManager* com = nullptr;
 };
 
 TEST_F(MainProgramTest, RunsTheDemonstrationPlantThroughTheDemonstrationDriver)
 {
-    ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kPescaryLibrary}), 0);
-    start();
+    ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(com->IsConnected(), 1);
     waitForPolledStatus();
     writeRemoteControl();
@@ -176,7 +134,7 @@ TEST_F(MainProgramTest, SeesTheStatusWordsMoveOnTheDeviceSimulatorThroughACanDri
     ASSERT_TRUE(ready.startsWith("cansim: ready on ")) << ready.toStdString();
     ASSERT_TRUE(hub.waitForClients(QStringLiteral("can0"), 1, 20000));
 
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(com->IsConnected() != 0, true);
     EXPECT_EQ(com->GetDriverName(), QStringLiteral("Demo"));
     waitForPolledStatus();

@@ -1,21 +1,12 @@
 // In the whole program the value-entry dialogs are the values' editor: a parameter of the
 // demonstration plant opens its dialog from Edit, and the value taken with OK is written.
-#include "doc/DocTestSupport.h"
+#include "ProgramFixture.h"
 
-#include "app/NorviApp.h"
-#include "frame/MainFrame.h"
-
-#include "ChildProcess.h"
 #include "DialogControls.h"
 #include "ModalDialog.h"
-#include "ProgramFrame.h"
-#include "RecordingMessageService.h"
-#include "com/ComManager.h"
 #include "entry/EntryDialog.h"
 #include "entry/ValueEntryEditor.h"
-#include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
-#include "tree/BaseTools.h"
 #include "values/BaseValueShort.h"
 
 #include <QAbstractButton>
@@ -26,43 +17,22 @@
 namespace nb::test {
 namespace {
 
-class ValueEditorCommandsTest : public ::testing::Test {
+class ValueEditorCommandsTest : public ProgramFixture {
 protected:
-    ValueEditorCommandsTest()
-    {
-        UseProgramFrame(app);
-        const QString name = QStringLiteral("cfgcheck_editor_%1.log").arg(QCoreApplication::applicationPid());
-        RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgSyntaxCheckFile"), name));
-        checkFile = ModulePath::writableLocation(name, ModulePath::moduleDirectory());
-        app.SetProductInfoFile(demo.productInfo("Version=3.1.0\r\nDefaultCFG=" + demo.plant().toUtf8() + "\r\n"));
-    }
-    ~ValueEditorCommandsTest() override
-    {
-        app.ExitInstance();
-        QFile::remove(checkFile);
-    }
-
-    RegistryFolder registry;
-    RecordingMessageService boxes;
-    ScopedMessageService boxScope{&boxes};
-    DemoInstallation demo;
-    QString checkFile;
-    CNorviApp app;
+    ValueEditorCommandsTest() : ProgramFixture("editor") {}
 };
 
 } // namespace
 
 TEST_F(ValueEditorCommandsTest, AnEditedParameterIsWritten)
 {
-    ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kPescaryLibrary}), 0);
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame* frame = app.GetMainFrame();
-    ASSERT_NE(frame, nullptr);
+    ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(CValueEditor::Installed(), &CValueEntryEditor::Instance());
 
     // "Drehzahl Sollwert" of the generator, never read.
     CBaseValueShort* speed = nullptr;
-    const CBaseTools& tools = app.GetDocument()->GetPlant()->GetTools();
+    const CBaseTools& tools = doc->GetPlant()->GetTools();
     for (int i = 0; i < tools.GetCount() && !speed; ++i)
         speed = dynamic_cast<CBaseValueShort*>(tools.GetTool(i)->GetParameters().FindById(120));
     ASSERT_NE(speed, nullptr);
@@ -78,7 +48,7 @@ TEST_F(ValueEditorCommandsTest, AnEditedParameterIsWritten)
     ASSERT_TRUE(enter.ran());
     EXPECT_EQ(speed->GetRaw(0), 1234);
     // Taken with OK, so the write goes to the device.
-    EXPECT_EQ(speed->WriteValue(frame->GetComManager(), nullptr), 0);
+    EXPECT_EQ(speed->WriteValue(com, nullptr), 0);
     EXPECT_EQ(speed->GetLastWritten(), 1234);
 }
 
