@@ -1,6 +1,6 @@
 #include "eventstore/EventMemoryFile.h"
 
-#include "eventstore/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 
 #include "LogSystem.h"
 #include "MessageService.h"

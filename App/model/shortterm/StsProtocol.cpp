@@ -1,6 +1,7 @@
 #include "shortterm/StsProtocol.h"
 
 #include "shortterm/StsMessages.h"
+#include "sqlite/SqliteStatement.h"
 
 #include "LogSystem.h"
 #include "MessageService.h"
@@ -9,8 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -32,63 +31,6 @@ const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, E
 QString errorText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-}
-
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : m_db(db)
-    {
-        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
-    int prepareResult() const { return m_rc; }
-    sqlite3_stmt* get() const { return m_stmt; }
-    void bind(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
-    void bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    int step() { return sqlite3_step(m_stmt); }
-    int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const
-    {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
-
-bool exec(sqlite3* db, const char* sql, QString& error)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    error = message ? QString::fromUtf8(message) : errorText(db);
-    sqlite3_free(message);
-    return false;
-}
-
-sqlite3* openFile(const QString& path, int flags)
-{
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_extended_result_codes(db, 1);
-    return db;
 }
 
 } // namespace
@@ -152,26 +94,26 @@ void CStsProtocol::CloseLocked()
 
 bool CStsProtocol::CreateSchemaLocked(sqlite3* db, QString& error) const
 {
-    if (!exec(db, "BEGIN IMMEDIATE", error))
+    if (!SqliteExec(db, "BEGIN IMMEDIATE", error))
         return false;
-    if (!exec(db, kSchema, error)) {
+    if (!SqliteExec(db, kSchema, error)) {
         QString ignored;
-        exec(db, "ROLLBACK", ignored);
+        SqliteExec(db, "ROLLBACK", ignored);
         return false;
     }
-    return exec(db, "COMMIT", error);
+    return SqliteExec(db, "COMMIT", error);
 }
 
 CStsProtocol::Check CStsProtocol::CheckFormatLocked(sqlite3* db) const
 {
     // Reading the schema is where a file of another kind shows itself.
-    Statement tables(db, "SELECT count(*) FROM sqlite_master");
+    SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
     if (!tables.ok() || tables.step() != SQLITE_ROW)
         return Check::Foreign;
     if (tables.integer(0) == 0)
         return Check::Empty;
     const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol LIMIT 0";
-    Statement columns(db, sql.constData());
+    SqliteStatement columns(db, sql.constData());
     return columns.ok() ? Check::Ours : Check::Foreign;
 }
 
@@ -203,11 +145,11 @@ bool CStsProtocol::CreateLocked(const QString& path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return false;
-    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     QString error;
+    sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     const bool ok = db && CreateSchemaLocked(db, error);
     if (!ok && error.isEmpty())
-        error = db ? errorText(db) : QStringLiteral("unable to open database file");
+        error = errorText(db);
     sqlite3_close(db);
     if (!ok) {
         ReportError(QStringLiteral("%1: %2").arg(path, error), true);
@@ -235,7 +177,8 @@ int CStsProtocol::Open(const QString& path)
 
     if (!QFileInfo::exists(path) && !CreateLocked(path))
         return 0;
-    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE);
+    QString openError;
+    sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
     if (check == Check::Foreign) {
         sqlite3_close(db);
@@ -247,7 +190,7 @@ int CStsProtocol::Open(const QString& path)
         }
         if (!CreateLocked(path))
             return 0;
-        db = openFile(path, SQLITE_OPEN_READWRITE);
+        db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
         check = db ? CheckFormatLocked(db) : Check::Foreign;
     }
     QString error;
@@ -255,11 +198,11 @@ int CStsProtocol::Open(const QString& path)
     if (check == Check::Empty && !CreateSchemaLocked(db, error))
         check = Check::Foreign;
     if (!db || check == Check::Foreign) {
-        ReportError(QStringLiteral("%1: %2").arg(path, error.isEmpty() ? errorText(db) : error));
+        ReportError(QStringLiteral("%1: %2").arg(path, error.isEmpty() ? (db ? errorText(db) : openError) : error));
         sqlite3_close(db);
         return 0;
     }
-    Statement highest(db, "SELECT max(ID) FROM StsProtocol");
+    SqliteStatement highest(db, "SELECT max(ID) FROM StsProtocol");
     if (!highest.ok() || highest.step() != SQLITE_ROW) {
         ReportError(QStringLiteral("%1: %2").arg(path, errorText(db)));
         sqlite3_close(db);
@@ -280,16 +223,16 @@ bool CStsProtocol::WritePendingLocked(QString& error)
 {
     if (m_pending.empty())
         return true;
-    if (!exec(m_db, "BEGIN IMMEDIATE", error))
+    if (!SqliteExec(m_db, "BEGIN IMMEDIATE", error))
         return false;
     const QByteArray sql = QByteArray("INSERT INTO StsProtocol(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?)";
     bool ok = true;
     {
-        Statement insert(m_db, sql.constData());
+        SqliteStatement insert(m_db, sql.constData());
         ok = insert.ok();
         for (size_t i = 0; ok && i < m_pending.size(); ++i) {
             const CStsProtocolRecord& row = m_pending[i];
-            sqlite3_reset(insert.get());
+            insert.reset();
             insert.bind(1, row.ID);
             insert.bind(2, row.Tool);
             insert.bind(3, row.File);
@@ -301,14 +244,14 @@ bool CStsProtocol::WritePendingLocked(QString& error)
             ok = insert.step() == SQLITE_DONE;
         }
     }
-    if (ok && exec(m_db, "COMMIT", error)) {
+    if (ok && SqliteExec(m_db, "COMMIT", error)) {
         m_pending.clear();
         return true;
     }
     if (error.isEmpty())
         error = errorText(m_db);
     QString ignored;
-    exec(m_db, "ROLLBACK", ignored);
+    SqliteExec(m_db, "ROLLBACK", ignored);
     return false;
 }
 
@@ -343,7 +286,7 @@ int CStsProtocol::DeleteAll()
     std::lock_guard lock(m_mutex);
     if (!m_db)
         return 0;
-    Statement count(m_db, "SELECT count(*) FROM StsProtocol");
+    SqliteStatement count(m_db, "SELECT count(*) FROM StsProtocol");
     if (!count.ok() || count.step() != SQLITE_ROW) {
         ReportError(QStringLiteral("%1: %2").arg(m_path, errorText(m_db)));
         return 0;
@@ -351,7 +294,7 @@ int CStsProtocol::DeleteAll()
     if (count.integer(0) == 0 && m_pending.empty())
         return 0;
     QString error;
-    if (!exec(m_db, "DELETE FROM StsProtocol", error)) {
+    if (!SqliteExec(m_db, "DELETE FROM StsProtocol", error)) {
         ReportError(QStringLiteral("%1: %2").arg(m_path, error));
         return 0;
     }
@@ -379,7 +322,7 @@ bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
     if (!m_db)
         return false;
     const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol ORDER BY ID ASC";
-    Statement select(m_db, sql.constData());
+    SqliteStatement select(m_db, sql.constData());
     int rc = select.ok() ? select.step() : SQLITE_ERROR;
     while (rc == SQLITE_ROW) {
         CStsProtocolRecord row;
