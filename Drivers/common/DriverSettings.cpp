@@ -11,6 +11,7 @@ CDriverSettings::CDriverSettings(CConfig* config) : m_pConfig(config)
 {
     // Not the virtual one: a subclass is not built yet.
     readCfgFile();
+    RememberPlantValues();
 }
 
 CDriverSettings::~CDriverSettings()
@@ -55,17 +56,51 @@ void CDriverSettings::Load()
     m_nRcNoAnswerWait = m_pConfig->GetIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection);
     m_nTimeoutStatusNoResponse =
         m_pConfig->GetIniInt(QStringLiteral("TimeoutStatusNoResponse"), m_nTimeoutStatusNoResponse, m_sSection);
+    RememberPlantValues();
 }
 
 bool CDriverSettings::Save()
 {
     if (!m_pConfig)
         return false;
+    // A changed value that has no file to go to is lost: the caller must hear of it.
     if (m_pConfig->GetIniFile().isEmpty())
-        return true;
+        return !PlantValuesChanged();
     bool ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
     ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection) && ok;
+    PlantValuesWritten(ok);
     return ok;
+}
+
+void CDriverSettings::AppendPlantValues(QVariantList& values) const
+{
+    values << m_bRcNoAnswer << m_nRcNoAnswerWait;
+}
+
+QVariantList CDriverSettings::plantValues() const
+{
+    QVariantList values;
+    AppendPlantValues(values);
+    return values;
+}
+
+void CDriverSettings::RememberPlantValues()
+{
+    m_storedPlantValues = plantValues();
+    m_plantValuesStored = true;
+}
+
+void CDriverSettings::PlantValuesWritten(bool ok)
+{
+    if (ok)
+        RememberPlantValues();
+    else
+        m_plantValuesStored = false;
+}
+
+bool CDriverSettings::PlantValuesChanged() const
+{
+    return !m_plantValuesStored || plantValues() != m_storedPlantValues;
 }
 
 } // namespace nb

@@ -3,6 +3,7 @@
 #include "ProtocolSettings.h"
 
 #include <QString>
+#include <QVariantList>
 
 namespace nb {
 
@@ -28,9 +29,9 @@ public:
     // RcNoAnswer, RcNoAnswerWait and TimeoutStatusNoResponse from the driver's section, each
     // with its current value as default.
     virtual void Load();
-    // Writes RcNoAnswer and RcNoAnswerWait into the driver's section. Without a plant file
-    // there is nothing to write them to, and they keep what they were read as; false when a
-    // write failed.
+    // Writes RcNoAnswer and RcNoAnswerWait into the driver's section; false when a write failed.
+    // Without a plant file there is nothing to write them to: false when a value the plant file
+    // keeps (AppendPlantValues) changed since it was last loaded or saved, true otherwise.
     virtual bool Save();
 
     CConfig* GetConfig() const { return m_pConfig; }
@@ -54,8 +55,21 @@ public:
 protected:
     void SetSection(const QString& section) { m_sSection = section; }
 
+    // The values that Save keeps in the plant file, in a fixed order: the base's RcNoAnswer and
+    // RcNoAnswerWait. A subclass that saves more appends its own after its base's.
+    virtual void AppendPlantValues(QVariantList& values) const;
+    // The plant values now count as stored: after the constructor that set their defaults and at
+    // the end of a Load that read them.
+    void RememberPlantValues();
+    // After a Save wrote the plant values: stored when every write succeeded; otherwise they
+    // count as unsaved until the next load or successful save.
+    void PlantValuesWritten(bool ok);
+    // Whether a plant value changed since it was stored (always, after a failed write).
+    bool PlantValuesChanged() const;
+
 private:
     void readCfgFile();
+    QVariantList plantValues() const;
 
     CConfig* m_pConfig;
     int m_nRetryCount = kDefaultRetryCount;
@@ -64,6 +78,8 @@ private:
     int m_nRcNoAnswerWait = kDefaultRcNoAnswerWait;
     int m_nProtocolVariant = kDefaultProtocolVariant;
     QString m_sSection = QStringLiteral("");
+    QVariantList m_storedPlantValues;
+    bool m_plantValuesStored = true;
 };
 
 } // namespace nb

@@ -15,7 +15,9 @@ public:
 
     // The base's values, then "Timeout" from the registry.
     void Load() override;
-    // The base's values, then "Timeout" to the registry; false when a write failed.
+    // The base's values, then "Timeout" to the registry; false when a write failed. The delay is
+    // written without a plant file too, but RcNoAnswer or RcNoAnswerWait changed since they were
+    // last loaded or saved then make the answer false: they were not stored.
     bool Save() override;
 
     // Milliseconds; stored and edited only, no request waits for it.

@@ -31,7 +31,11 @@ const CSerialSettings::SectionKey CSerialSettings::kSectionKeys[] = {
     {"TimeoutWrite", &CSerialSettings::GetTimeoutWrite, &CSerialSettings::SetTimeoutWrite},
 };
 
-CSerialSettings::CSerialSettings(CConfig* config) : CDriverSettings(config) {}
+CSerialSettings::CSerialSettings(CConfig* config) : CDriverSettings(config)
+{
+    // The base took only its own values.
+    RememberPlantValues();
+}
 
 SerialLineSettings CSerialSettings::GetLineSettings() const
 {
@@ -57,25 +61,36 @@ void CSerialSettings::Load()
     m_nWriteDelay = config->GetIniInt(kWriteDelay, m_nWriteDelay, kLineSection);
     for (const SectionKey& key : kSectionKeys)
         (this->*key.set)(config->GetIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()));
+    RememberPlantValues();
 }
 
 bool CSerialSettings::Save()
 {
-    bool ok = CDriverSettings::Save();
+    // Without a plant file the base answers false for a changed plant value, ours included.
+    bool plantOk = CDriverSettings::Save();
     CConfig* config = GetConfig();
     if (!config)
         return false;
-    ok = config->SetRegDWord(kPort, static_cast<quint32>(m_nPort)) && ok;
+    const bool portOk = config->SetRegDWord(kPort, static_cast<quint32>(m_nPort));
     if (config->GetIniFile().isEmpty())
-        return ok;
-    ok = config->WriteIniInt(kBaud, m_nBaud, kLineSection) && ok;
-    ok = config->WriteIniInt(kParity, m_nParity, kLineSection) && ok;
-    ok = config->WriteIniInt(kDataBits, m_nDataBits, kLineSection) && ok;
-    ok = config->WriteIniInt(kStopBits, m_nStopBits, kLineSection) && ok;
-    ok = config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection) && ok;
+        return plantOk && portOk;
+    plantOk = config->WriteIniInt(kBaud, m_nBaud, kLineSection) && plantOk;
+    plantOk = config->WriteIniInt(kParity, m_nParity, kLineSection) && plantOk;
+    plantOk = config->WriteIniInt(kDataBits, m_nDataBits, kLineSection) && plantOk;
+    plantOk = config->WriteIniInt(kStopBits, m_nStopBits, kLineSection) && plantOk;
+    plantOk = config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection) && plantOk;
     for (const SectionKey& key : kSectionKeys)
-        ok = config->WriteIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()) && ok;
-    return ok;
+        plantOk = config->WriteIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()) && plantOk;
+    PlantValuesWritten(plantOk);
+    return plantOk && portOk;
+}
+
+void CSerialSettings::AppendPlantValues(QVariantList& values) const
+{
+    CDriverSettings::AppendPlantValues(values);
+    values << m_nBaud << m_nParity << m_nDataBits << m_nStopBits << m_nWriteDelay;
+    for (const SectionKey& key : kSectionKeys)
+        values << (this->*key.get)();
 }
 
 } // namespace nb

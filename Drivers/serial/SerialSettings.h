@@ -31,8 +31,9 @@ public:
     // WriteDelay from [RS232], and the request's repetitions and time-outs from the driver's
     // section, each with its current value as default.
     void Load() override;
-    // The base's values, then the same keys, in that order. Without a plant file only the port
-    // is kept; false when a write failed.
+    // The base's values, then the same keys, in that order; false when a write failed. Without a
+    // plant file only the port is kept, and a plant value changed since it was last loaded or
+    // saved makes the answer false: it was not stored.
     bool Save() override;
 
     int GetPort() const { return m_nPort; }
@@ -68,6 +69,10 @@ public:
     void SetTimeoutReadNoAnswer(int milliseconds) { m_nTimeoutReadNoAnswer = milliseconds; }
     void SetTimeoutReadError(int milliseconds) { m_nTimeoutReadError = milliseconds; }
     void SetTimeoutWrite(int milliseconds) { m_nTimeoutWrite = milliseconds; }
+
+protected:
+    // The base's values, then the [RS232] keys and the request's repetitions and time-outs.
+    void AppendPlantValues(QVariantList& values) const override;
 
 private:
     struct SectionKey;

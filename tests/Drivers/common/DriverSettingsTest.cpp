@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nb;
 using namespace nb::test;
 
@@ -14,6 +16,42 @@ const QString kDriverKey = kProductKey + QStringLiteral("\\Saphet");
 class SectionSettings : public CDriverSettings {
 public:
     SectionSettings(CConfig* config, const QString& section) : CDriverSettings(config) { SetSection(section); }
+};
+
+// A driver that keeps one value of its own in the plant file.
+class OwnKeySettings : public CDriverSettings {
+public:
+    explicit OwnKeySettings(CConfig* config) : CDriverSettings(config)
+    {
+        SetSection(QStringLiteral("HB7"));
+        RememberPlantValues();
+    }
+    void Load() override
+    {
+        CDriverSettings::Load();
+        m_own = GetConfig()->GetIniInt(QStringLiteral("Own"), m_own, GetSection());
+        RememberPlantValues();
+    }
+    bool Save() override
+    {
+        bool ok = CDriverSettings::Save();
+        if (GetConfig()->GetIniFile().isEmpty())
+            return ok;
+        ok = GetConfig()->WriteIniInt(QStringLiteral("Own"), m_own, GetSection()) && ok;
+        PlantValuesWritten(ok);
+        return ok;
+    }
+    void SetOwn(int value) { m_own = value; }
+
+protected:
+    void AppendPlantValues(QVariantList& values) const override
+    {
+        CDriverSettings::AppendPlantValues(values);
+        values << m_own;
+    }
+
+private:
+    int m_own = 0;
 };
 
 class DriverSettingsTest : public ::testing::Test {
@@ -126,6 +164,85 @@ TEST_F(DriverSettingsTest, SaveReportsAPlantFileItCannotWrite)
     CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
     CDriverSettings settings(&config);
     EXPECT_FALSE(settings.Save());
+}
+
+// Without a plant file the values it keeps cannot be stored: a change to one of them is no
+// success. Values that Save never writes change nothing.
+TEST_F(DriverSettingsTest, AChangedPlantValueFailsTheSaveWithoutAPlant)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(OwnKeySettings&)> change;
+        bool lost; // the plant file would have kept it
+        const char* line;
+    } cases[] = {
+        {"RcNoAnswer", [](OwnKeySettings& s) { s.SetRcNoAnswer(1); }, true, "RcNoAnswer=1\r\n"},
+        {"RcNoAnswerWait", [](OwnKeySettings& s) { s.SetRcNoAnswerWait(75); }, true, "RcNoAnswerWait=75\r\n"},
+        {"a subclass's own key", [](OwnKeySettings& s) { s.SetOwn(4); }, true, "Own=4\r\n"},
+        {"TimeoutStatusNoResponse", [](OwnKeySettings& s) { s.SetTimeoutStatusNoResponse(7); }, false, nullptr},
+        {"retry count", [](OwnKeySettings& s) { s.SetRetryCount(2); }, false, nullptr},
+        {"protocol variant", [](OwnKeySettings& s) { s.SetProtocolVariant(1); }, false, nullptr},
+        {"set back to what was loaded",
+         [](OwnKeySettings& s) {
+             s.SetRcNoAnswerWait(60);
+             s.SetRcNoAnswerWait(50);
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+        OwnKeySettings s(&config);
+        s.Load();
+        ASSERT_TRUE(s.Save());
+        c.change(s);
+        EXPECT_EQ(s.Save(), !c.lost);
+        // Still unsaved, so still no success.
+        EXPECT_EQ(s.Save(), !c.lost);
+        if (!c.lost)
+            continue;
+
+        // Once a plant is open the value goes there, and saving succeeds again, with the plant
+        // and after it was closed.
+        const QString plant = openPlant("[HB7]\r\n");
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+        EXPECT_TRUE(readFile(plant).contains(c.line)) << readFile(plant).toStdString();
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+    }
+}
+
+TEST_F(DriverSettingsTest, AChangeBeforeTheFirstLoadCountsToo)
+{
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    OwnKeySettings untouched(&config);
+    EXPECT_TRUE(untouched.Save());
+    OwnKeySettings own(&config);
+    own.SetOwn(3);
+    EXPECT_FALSE(own.Save());
+    CDriverSettings base(&config);
+    base.SetRcNoAnswer(1);
+    EXPECT_FALSE(base.Save());
+}
+
+TEST_F(DriverSettingsTest, AValueThatFailedToBeWrittenStaysUnsavedWhenThePlantCloses)
+{
+    // The plant's folder is gone, so the file cannot be written.
+    RegistryFolder::set(RegLayer::User, kProductKey,
+                        RegValue::fromString(QStringLiteral("CfgFile"), m_plantDir.filePath(QStringLiteral("weg/anlage.cfg"))));
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    CDriverSettings settings(&config);
+    settings.SetRcNoAnswerWait(90);
+    EXPECT_FALSE(settings.Save());
+    RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+    settings.ReadCfgFile();
+    EXPECT_FALSE(settings.Save());
+    // A load forgets the change: what is held is what the (missing) file gave.
+    settings.Load();
+    EXPECT_TRUE(settings.Save());
 }
 
 TEST_F(DriverSettingsTest, ADeletedSettingsObjectIsNoLongerPublished)

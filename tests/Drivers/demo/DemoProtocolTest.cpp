@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -188,6 +189,45 @@ TEST_F(DemoProtocolTest, SettingsKeepTheirDelayInTheRegistry)
     again.Load();
     EXPECT_EQ(again.GetTimeout(), 4500);
     EXPECT_EQ(again.GetRcNoAnswer(), 1);
+}
+
+// Without a plant file RcNoAnswer and RcNoAnswerWait cannot be stored: a change to one of them is
+// no success, while the delay goes to the registry either way.
+TEST_F(DemoProtocolTest, SettingsWithoutAPlantFailOnlyForAChangedPlantValue)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(CDemoSettings&)> change;
+        const char* line; // the plant file line the change makes; none for a value it does not keep
+    } cases[] = {
+        {"RcNoAnswer", [](CDemoSettings& s) { s.SetRcNoAnswer(1); }, "[]\r\nRcNoAnswer=1\r\n"},
+        {"RcNoAnswerWait", [](CDemoSettings& s) { s.SetRcNoAnswerWait(80); }, "RcNoAnswerWait=80\r\n"},
+        {"the delay alone", [](CDemoSettings&) {}, nullptr},
+        {"TimeoutStatusNoResponse", [](CDemoSettings& s) { s.SetTimeoutStatusNoResponse(9); }, nullptr},
+    };
+    quint32 timeout = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        CDemoSettings settings(m_module->GetConfig());
+        settings.Load();
+        c.change(settings);
+        settings.SetTimeout(static_cast<int>(++timeout));
+        EXPECT_EQ(settings.Save(), c.line == nullptr);
+        EXPECT_EQ(storedTimeout(), timeout);
+        if (!c.line)
+            continue;
+        EXPECT_FALSE(settings.Save());
+
+        // Once a plant is open the value goes there, and saving succeeds again.
+        const QString plant = openPlant("[global]\r\nComDriver=Demo\r\n");
+        settings.ReadCfgFile();
+        EXPECT_TRUE(settings.Save());
+        EXPECT_TRUE(readFile(plant).contains(c.line)) << readFile(plant).toStdString();
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        settings.ReadCfgFile();
+        EXPECT_TRUE(settings.Save());
+    }
 }
 
 TEST_F(DemoProtocolTest, DescriptionFromTheResourcesInUse)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nb;
 using namespace nb::test;
 
@@ -158,12 +160,89 @@ TEST_F(SerialSettingsTest, WithoutAPlantFileOnlyThePortIsKept)
     SectionSettings s(&config);
     s.SetPort(8);
     s.SetBaud(1200);
-    ASSERT_TRUE(s.Save());
+    // The baud rate had nowhere to go.
+    EXPECT_FALSE(s.Save());
     EXPECT_EQ(storedPort(), 8u);
     SectionSettings again(&config);
     again.Load();
     EXPECT_EQ(again.GetPort(), 8);
     EXPECT_EQ(again.GetBaud(), 9600);
+}
+
+// Without a plant file the line and request settings cannot be stored: a change to one of them is
+// no success, while the port is written either way.
+TEST_F(SerialSettingsTest, AChangedPlantValueFailsTheSaveWithoutAPlant)
+{
+    const struct Case {
+        const char* line; // the plant file line the change makes
+        std::function<void(CSerialSettings&)> change;
+    } cases[] = {
+        {"Baud=1200", [](CSerialSettings& s) { s.SetBaud(1200); }},
+        {"Parity=2", [](CSerialSettings& s) { s.SetParity(EVENPARITY); }},
+        {"DataBits=7", [](CSerialSettings& s) { s.SetDataBits(7); }},
+        {"StopBits=2", [](CSerialSettings& s) { s.SetStopBits(TWOSTOPBITS); }},
+        {"WriteDelay=15", [](CSerialSettings& s) { s.SetWriteDelay(15); }},
+        {"WriteReply=3", [](CSerialSettings& s) { s.SetWriteReply(3); }},
+        {"TimeoutRead=77", [](CSerialSettings& s) { s.SetTimeoutRead(77); }},
+        {"ReadReply=4", [](CSerialSettings& s) { s.SetReadReply(4); }},
+        {"TimeoutReadNoAnswer=25", [](CSerialSettings& s) { s.SetTimeoutReadNoAnswer(25); }},
+        {"TimeoutReadError=250", [](CSerialSettings& s) { s.SetTimeoutReadError(250); }},
+        {"TimeoutWrite=60", [](CSerialSettings& s) { s.SetTimeoutWrite(60); }},
+        {"RcNoAnswer=1", [](CSerialSettings& s) { s.SetRcNoAnswer(1); }},
+        {"RcNoAnswerWait=70", [](CSerialSettings& s) { s.SetRcNoAnswerWait(70); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+        SectionSettings s(&config);
+        s.Load();
+        s.SetPort(2);
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(storedPort(), 2u);
+        c.change(s);
+        s.SetPort(6);
+        EXPECT_FALSE(s.Save());
+        EXPECT_EQ(storedPort(), 6u);
+        // Still unsaved, so still no success.
+        EXPECT_FALSE(s.Save());
+
+        // Once a plant is open the value goes there, and saving succeeds again.
+        const QString plant = openPlant("[Tamvel]\r\n");
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+        EXPECT_TRUE(readFile(plant).contains(QByteArray(c.line) + "\r\n")) << readFile(plant).toStdString();
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+    }
+}
+
+TEST_F(SerialSettingsTest, ValuesTheFileDoesNotKeepSaveWithoutAPlant)
+{
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.Load();
+    s.SetPort(9);
+    s.SetTimeoutStatusNoResponse(5);
+    s.SetProtocolVariant(1);
+    EXPECT_TRUE(s.Save());
+    EXPECT_EQ(storedPort(), 9u);
+}
+
+TEST_F(SerialSettingsTest, APlantWriteThatFailedKeepsTheValuesUnsaved)
+{
+    RegistryFolder::set(RegLayer::User, kProductKey,
+                        RegValue::fromString(QStringLiteral("CfgFile"), m_plantDir.filePath(QStringLiteral("weg/anlage.cfg"))));
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    SectionSettings s(&config);
+    s.SetWriteDelay(20);
+    s.SetPort(4);
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(storedPort(), 4u);
+    RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+    s.ReadCfgFile();
+    EXPECT_FALSE(s.Save());
 }
 
 } // namespace
