@@ -6,8 +6,13 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <system_error>
+
+#include <termios.h>
 
 namespace nb {
 
@@ -126,8 +131,13 @@ int CSerialPort::Close()
     std::unique_lock device(m_deviceLock);
     if (!m_reader.stop(kStopGraceMs))
         qDebug().noquote() << "Reader/Status Thread didn't exit.\n\r";
+    // Sent while DTR still stands: a modem takes its hang-up text before the line drops.
+    const bool drained = drainOutput();
     m_device.setDtr(false);
-    m_device.purge(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    // Flushing the output of a drained port would take back what a pseudo-terminal's partner
+    // has not read yet.
+    m_device.purge(drained ? PURGE_RXABORT | PURGE_RXCLEAR
+                           : PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     m_device.close();
     {
         std::lock_guard lock(m_bufferLock);
@@ -136,6 +146,35 @@ int CSerialPort::Close()
     }
     m_modemStatus = 0;
     return 1;
+}
+
+bool CSerialPort::drainOutput()
+{
+    // tcdrain has no time-out of its own; it runs beside us, and a flush ends it.
+    const int fd = m_device.handle();
+    std::future<bool> drained;
+    try {
+        drained = std::async(std::launch::async, [fd] {
+            int rc;
+            do {
+                rc = ::tcdrain(fd);
+            } while (rc != 0 && errno == EINTR);
+            return rc == 0;
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    if (drained.wait_for(std::chrono::milliseconds(kDrainGraceMs)) == std::future_status::ready)
+        return drained.get();
+    CLogSystem& log = GetLogSystem();
+    if (log.IsEnabled(1))
+        log.LogText(CLogSystem::KindPlain, 1,
+                    QStringLiteral("CSerialPort::Close - %1: output not sent within %2 ms is dropped")
+                        .arg(m_device.path())
+                        .arg(kDrainGraceMs));
+    m_device.purge(PURGE_TXABORT | PURGE_TXCLEAR);
+    drained.wait();
+    return false;
 }
 
 int CSerialPort::Purge()

@@ -30,6 +30,10 @@ public:
     static constexpr size_t kReceiveBufferSize = 2048;
     // The reader/status thread gets this long to end when the port is closed.
     static constexpr int kStopGraceMs = 20000;
+    // What was written before a close (a modem's hang-up text) gets this long to leave the port;
+    // what the line has not taken by then is dropped, so a port without a partner cannot hold
+    // the close up.
+    static constexpr int kDrainGraceMs = 2000;
     static constexpr unsigned kEventMask = 0x1F8;
 
     CSerialPort();
@@ -47,7 +51,8 @@ public:
     // Opens COM<portNumber> with the line settings and starts the reader/status thread;
     // non-zero when the port is open. An open port is closed first.
     virtual int Open(int portNumber, const SerialLineSettings& settings);
-    // 1 when a port was closed, 0 when none was open.
+    // 1 when a port was closed, 0 when none was open. The output still waiting is sent first
+    // (up to kDrainGraceMs), then DTR drops and the input is dropped.
     virtual int Close();
     // Drops what waits in both directions and empties the receive buffer; non-zero on success.
     virtual int Purge();
@@ -86,6 +91,7 @@ private:
     void onReceived(std::span<const uint8_t> bytes) override;
     void onLineStatus(const SerialLineStatus& status) override;
     void takeFront(std::span<uint8_t> buffer);
+    bool drainOutput();
     void resetLineDefaults();
     void setLastError(const QString& text);
 

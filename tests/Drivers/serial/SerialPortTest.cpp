@@ -205,4 +205,21 @@ TEST_F(SerialPortTest, ReopeningAndDeletingAnOpenPortStopItsThread)
     EXPECT_NE(again.Open(kPort, SerialLineSettings()), 0);
 }
 
+// A modem's hang-up text is written right before the port closes: the close must not take it back.
+// The block is more than the partner's side holds before it reads, so part of it still waits.
+TEST_F(SerialPortTest, WhatWasWrittenBeforeACloseReachesThePartner)
+{
+    const QByteArray payloads[] = {QByteArray("+++ATH\r"), QByteArray(6000, 'k')};
+    for (const QByteArray& payload : payloads) {
+        SCOPED_TRACE(payload.size());
+        CSerialPort port;
+        ASSERT_NE(port.Open(kPort, SerialLineSettings()), 0);
+        const auto data =
+            std::span(reinterpret_cast<const uint8_t*>(payload.constData()), static_cast<size_t>(payload.size()));
+        ASSERT_EQ(port.Write(data, 5000), 0);
+        EXPECT_EQ(port.Close(), 1);
+        EXPECT_EQ(readUpTo(m_pty.masterHandle(), payload.size(), 5000), payload);
+    }
+}
+
 } // namespace
