@@ -2,6 +2,7 @@
 
 #include "DialogControls.h"
 #include "Exception.h"
+#include "FileFilter.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 
@@ -10,23 +11,6 @@
 #include <QPushButton>
 
 namespace nb {
-
-namespace {
-
-// "Text (*.txt)|*.txt||" as Qt writes a file filter.
-QString QtFilter(const QString& windowsFilter)
-{
-    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
-} // namespace
 
 CMessageListDialog::CMessageListDialog(QStringList lines, int flags, QString title,
                                        std::function<void(const QString&)> save, QWidget* parent)
@@ -98,7 +82,7 @@ QString CMessageListDialog::AskSavePath()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(resources.string(212));
-    dialog.setNameFilter(QtFilter(resources.string(191)));
+    dialog.setNameFilter(QtFileFilter(resources.string(191)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

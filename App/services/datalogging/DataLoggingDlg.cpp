@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CheckButton.h"
 #include "DialogControls.h"
+#include "FileFilter.h"
 #include "MenuButton.h"
 #include "MessageService.h"
 #include "datalogging/DataLoggingGraphView.h"
@@ -12,7 +13,6 @@
 #include "datalogging/LinePropertiesDlg.h"
 #include "datalogging/LineSampleStatic.h"
 #include "ResourceSource.h"
-#include "common/FileFilter.h"
 #include "datalog/DataLoggingSettings.h"
 #include "tree/ModelSettings.h"
 

@@ -4,8 +4,8 @@
 #include "DataExchange.h"
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
+#include "FileFilter.h"
 #include "ResourceSource.h"
-#include "common/FileFilter.h"
 #include "langtexts/LanguagePrintView.h"
 #include "tree/ModelSettings.h"
 

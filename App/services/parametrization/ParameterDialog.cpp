@@ -1,7 +1,7 @@
 #include "parametrization/ParameterDialog.h"
 
 #include "DialogControls.h"
-#include "common/FileFilter.h"
+#include "FileFilter.h"
 #include "lists/BaseValuesListCtrl.h"
 #include "lists/ColumnWidths.h"
 #include "parametrization/ValueRowsList.h"

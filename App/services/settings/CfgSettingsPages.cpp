@@ -5,9 +5,9 @@
 #include "DataExchange.h"
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
+#include "FileFilter.h"
 #include "ResourceSource.h"
 #include "common/ComboChoices.h"
-#include "common/FileFilter.h"
 #include "lists/SelectDirDialog.h"
 #include "settings/SettingsWidgets.h"
 

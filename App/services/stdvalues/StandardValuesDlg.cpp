@@ -1,8 +1,8 @@
 #include "stdvalues/StandardValuesDlg.h"
 
 #include "DialogControls.h"
+#include "FileFilter.h"
 #include "ResourceSource.h"
-#include "common/FileFilter.h"
 #include "lists/BaseValuesListCtrl.h"
 #include "lists/ColumnWidths.h"
 #include "parametrization/ValueRowsList.h"

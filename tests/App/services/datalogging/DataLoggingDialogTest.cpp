@@ -2,9 +2,9 @@
 // multiple-line mode, start, stop, parameters, load, unload and save with their messages, the
 // refresh timer, the print and the dialog as it shows.
 #include "DataLoggingDialogSupport.h"
+#include "FileFilter.h"
 #include "MenuResource.h"
 #include "RecordingMessageService.h"
-#include "common/FileFilter.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/WriterFile.h"
