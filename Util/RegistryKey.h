@@ -20,8 +20,8 @@ namespace nb {
 // the subkey or the value is missing; writes answer false when they fail. Nothing throws, and
 // nothing shows a message but the enumeration error of EnumRegistrySubkeys/-Values.
 //
-// A null QString is the null pointer of the original calls where that matters: SetString and
-// SetBinary with a null value name delete the subkey, with null data the value.
+// A null QString stands for "no name" or "no data" where that matters: SetString and SetBinary
+// with a null value name delete the subkey, with null data the value.
 class CRegistryKey {
 public:
     // Opens the key below root with the rights given; when it does not exist, creates it.

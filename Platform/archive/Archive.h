@@ -29,7 +29,7 @@ namespace nb {
 // (Adopt), oldest first, so an owner goes before what it made. An object that an owner adopted
 // while its own fields were loading (a child taking over its parent) is left to that owner.
 //
-// Like the original, the archive reads and writes through a buffer: while it loads, the file
+// The archive reads and writes through a buffer, as files in this format expect: while it loads, the file
 // position runs ahead of what was taken (GetPosition answers the logical position), and while
 // it stores, bytes reach the file when the buffer is full and at Flush or Close. Call Close to
 // learn whether the last write succeeded.

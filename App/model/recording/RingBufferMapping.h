@@ -6,8 +6,8 @@
 
 namespace nb {
 
-// One mapped view of a ring buffer: part of a file, or anonymous shared memory (the paging
-// file of the Windows design). The view is released when the object is destroyed or unmapped.
+// One mapped view of a ring buffer: part of a file, or anonymous shared memory for a buffer
+// that is not kept on disk. The view is released when the object is destroyed or unmapped.
 class RingBufferMapping {
 public:
     RingBufferMapping() = default;
