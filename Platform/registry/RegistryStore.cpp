@@ -1,8 +1,10 @@
 #include "RegistryStore.h"
 
 #include "HiveFile.h"
+#include "TrustRule.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -297,6 +299,21 @@ bool RegistryStore::keyExists(RegLayer layer, RegHive hive, const QString& path)
 long RegistryStore::queryValue(RegLayer layer, RegHive hive, const QString& path, const QString& name, RegValue& out)
 {
     return findValue(fileOf(layer, hive)->snapshot()->key(RegDocument::splitPath(path)), name, out);
+}
+
+long RegistryStore::queryTrustedValue(RegHive hive, const QString& path, const QString& name, RegValue& out,
+                                      QString* refused)
+{
+    const QString file = hiveFile(RegLayer::System, hive);
+    if (!QFileInfo::exists(file))
+        return ERROR_FILE_NOT_FOUND;
+    const QString why = TrustRule::whyUntrusted(file);
+    if (!why.isEmpty()) {
+        if (refused)
+            *refused = why;
+        return ERROR_ACCESS_DENIED;
+    }
+    return queryValue(RegLayer::System, hive, path, name, out);
 }
 
 long RegistryStore::createKey(RegLayer layer, RegHive hive, const QString& path)

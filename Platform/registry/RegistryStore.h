@@ -24,7 +24,9 @@ namespace nb {
 // deleted. The keys "Drivers" and "Languages" of a product key
 // (HKEY_LOCAL_MACHINE\Software\<company>\<application>) with everything below them and its value
 // "AutoLogin" choose what code runs and who is logged in: they are read from and written to the
-// system layer only, so that a user cannot change them.
+// system layer only, so that a user cannot change them. "AutoLogin" is read through
+// queryTrustedValue, which also refuses a system layer the running user could write (one that
+// NB_REGISTRY_DIR points at, for instance).
 //
 // Tools that install into the system layer, and tests that seed it, use the calls that name a
 // layer. Several threads and processes may use the files at once.
@@ -63,6 +65,12 @@ public:
     static long setValue(RegLayer layer, RegHive hive, const QString& path, const RegValue& value);
     static long deleteValue(RegLayer layer, RegHive hive, const QString& path, const QString& name);
     static long deleteKey(RegLayer layer, RegHive hive, const QString& path);
+
+    // A value of the system layer that decides who may do what ("AutoLogin"): read only when the
+    // layer's hive file passes the TrustRule. A file that does not pass answers
+    // ERROR_ACCESS_DENIED with the reason in *refused; a missing file ERROR_FILE_NOT_FOUND.
+    static long queryTrustedValue(RegHive hive, const QString& path, const QString& name, RegValue& out,
+                                  QString* refused = nullptr);
 
     // Forgets the cached files (tests that switch NB_REGISTRY_DIR need not call it).
     static void clearCache();
