@@ -31,11 +31,21 @@ function(_nb_text_bytes text out)
 endfunction()
 
 # nb_version_info(<target> FILE_VERSION a.b.c.d [DESCRIPTION text] [COMMENTS text]
-#                 [INTERNAL_NAME name] [TYPE APP|DLL])
+#                 [INTERNAL_NAME name] [TYPE APP|DLL] [PRODUCT_VERSION a.b.c.d]
+#                 [TRANSLATION 0xLLLLCCCC] [ORIGINAL_FILENAME name] [KEYS key...])
+# A deliverable with a version of its own (the language library) gives its product version and
+# translation; KEYS limits the strings to those named.
 function(nb_version_info target)
-    cmake_parse_arguments(A "" "FILE_VERSION;DESCRIPTION;COMMENTS;INTERNAL_NAME;TYPE" "" ${ARGN})
+    cmake_parse_arguments(A "" "FILE_VERSION;DESCRIPTION;COMMENTS;INTERNAL_NAME;TYPE;PRODUCT_VERSION;TRANSLATION;ORIGINAL_FILENAME"
+                          "KEYS" ${ARGN})
     if(NOT A_FILE_VERSION)
         set(A_FILE_VERSION "${NB_PRODUCT_VERSION}")
+    endif()
+    if(NOT A_PRODUCT_VERSION)
+        set(A_PRODUCT_VERSION "${NB_PRODUCT_VERSION}")
+    endif()
+    if(NOT A_TRANSLATION)
+        set(A_TRANSLATION "${NB_VERSION_TRANSLATION}")
     endif()
     if(NOT A_INTERNAL_NAME)
         set(A_INTERNAL_NAME "${target}")
@@ -54,9 +64,12 @@ function(nb_version_info target)
     else()
         set(original "lib${target}.so")
     endif()
+    if(A_ORIGINAL_FILENAME)
+        set(original "${A_ORIGINAL_FILENAME}")
+    endif()
 
     string(REPLACE "." ";" fv "${A_FILE_VERSION}")
-    string(REPLACE "." ";" pv "${NB_PRODUCT_VERSION}")
+    string(REPLACE "." ";" pv "${A_PRODUCT_VERSION}")
     foreach(l fv pv)
         list(LENGTH ${l} n)
         while(n LESS 4)
@@ -83,7 +96,7 @@ function(nb_version_info target)
     string(APPEND bytes "${b}0x00,") # magic padded to 12 bytes
     foreach(v 0xFEEF04BD 0x00010000 "(${fv0} << 16) | ${fv1}" "(${fv2} << 16) | ${fv3}"
               "(${pv0} << 16) | ${pv1}" "(${pv2} << 16) | ${pv3}" 0x3F 0 0x40004 ${ftype} 0 0 0
-              ${NB_VERSION_TRANSLATION})
+              ${A_TRANSLATION})
         _nb_le32("${v}" b)
         string(APPEND bytes "${b}")
     endforeach()
@@ -95,7 +108,7 @@ function(nb_version_info target)
         "LegalCopyright" "${NB_LEGAL_COPYRIGHT}"
         "OriginalFilename" "${original}"
         "ProductName" "${NB_PRODUCT_NAME}"
-        "ProductVersion" "${NB_PRODUCT_VERSION}"
+        "ProductVersion" "${A_PRODUCT_VERSION}"
         "Comments" "${A_COMMENTS}")
     list(LENGTH pairs n)
     math(EXPR last "${n} - 1")
@@ -103,6 +116,9 @@ function(nb_version_info target)
         math(EXPR j "${i} + 1")
         list(GET pairs ${i} key)
         list(GET pairs ${j} value)
+        if(A_KEYS AND NOT key IN_LIST A_KEYS)
+            continue()
+        endif()
         _nb_text_bytes("${key}" kb)
         _nb_text_bytes("${value}" vb)
         string(APPEND bytes "${kb}${vb}")

@@ -4,15 +4,20 @@
 #include "ResourceSource.h"
 #include "ResourceTable.h"
 #include "Version.h"
+#include "VersionResource.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <optional>
 
 using namespace nb;
 
@@ -44,20 +49,72 @@ protected:
 };
 void* AmbrelTest::s_handle = nullptr;
 
+// The defined symbols of a library's dynamic symbol table: what it exports to whoever loads it,
+// without the linker's own section markers.
+QStringList exportedSymbols(const QString& path)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("--format=posix"), path});
+    EXPECT_TRUE(nm.waitForFinished(120000));
+    EXPECT_EQ(nm.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    const QStringList linkerMarks{QStringLiteral("_init"), QStringLiteral("_fini"), QStringLiteral("__bss_start"),
+                                  QStringLiteral("_edata"), QStringLiteral("_end")};
+    QStringList names;
+    for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        // Without its version ("qVersion@@Qt_6").
+        const QString name = line.section(u' ', 0, 0).section(u'@', 0, 0);
+        if (!linkerMarks.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QString libraryOf(const void* address)
+{
+    Dl_info info{};
+    return dladdr(address, &info) && info.dli_fname ? QFile::decodeName(info.dli_fname) : QString();
+}
+
 } // namespace
 
-TEST_F(AmbrelTest, CarriesItsVersionBlockAndExportsNothing)
+TEST_F(AmbrelTest, CarriesItsVersionBlock)
 {
     CVersion version(kAmbrel);
     EXPECT_EQ(version.GetFileVersion(), QStringLiteral("3.1"));
-    QString description, internal;
-    EXPECT_EQ(CVersion::QueryValue(kAmbrel, QStringLiteral("FileDescription"), description), 1);
-    EXPECT_EQ(description, QStringLiteral("Language File"));
-    EXPECT_EQ(CVersion::QueryValue(kAmbrel, QStringLiteral("InternalName"), internal), 1);
-    EXPECT_EQ(internal, QStringLiteral("Ambrel"));
-    // No function of a deliverable's interface is found in it.
-    for (const char* name : {"DllRegisterServer", "DllGetClassObject", "GetProtocol"})
-        EXPECT_EQ(dlsym(s_handle, name), nullptr) << name;
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    for (const Case c : {Case{"FileVersion", "3.1"}, Case{"FileDescription", "Language File"},
+                         Case{"OriginalFilename", "Ambrel.DLL"}, Case{"InternalName", "Ambrel"}}) {
+        QString value;
+        EXPECT_EQ(CVersion::QueryValue(kAmbrel, QString::fromLatin1(c.key), value), 1) << c.key;
+        EXPECT_EQ(value, QString::fromLatin1(c.value)) << c.key;
+    }
+    // Its own version, not the product's; German in Unicode; no strings beyond those four.
+    const std::optional<VersionResource> block = VersionResource::load(kAmbrel);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->translation(), 0x040704B0u);
+    const QByteArray fixed = block->fixedInfo();
+    ASSERT_EQ(fixed.size(), VersionResource::kFixedInfoSize);
+    const auto word = [&](int offset) { return qFromLittleEndian<uint32_t>(fixed.constData() + offset); };
+    EXPECT_EQ(word(8), 0x00030001u);  // file version 3.1
+    EXPECT_EQ(word(12), 0u);          // .0.0
+    EXPECT_EQ(word(16), 0x00030001u); // product version 3.1
+    EXPECT_EQ(word(20), 0u);
+    for (const char* key : {"ProductVersion", "ProductName", "CompanyName", "LegalCopyright", "Comments"})
+        EXPECT_FALSE(block->contains(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(CVersion(kAmbrel).GetProductVersion(), QString());
+}
+
+TEST_F(AmbrelTest, ExportsNothing)
+{
+    EXPECT_EQ(exportedSymbols(kAmbrel), QStringList());
+    // The same reading finds the exports of a library that has them.
+    const QString qtCore = libraryOf(reinterpret_cast<const void*>(&qVersion));
+    ASSERT_FALSE(qtCore.isEmpty());
+    EXPECT_TRUE(exportedSymbols(qtCore).contains(QStringLiteral("qVersion")));
 }
 
 // Every string, dialog text and file that a deliverable carries is in the library under the
