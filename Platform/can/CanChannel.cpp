@@ -42,6 +42,11 @@ struct CanChannel::Shared {
     bool opening = false;
     bool connected = false;
     bool closed = false;
+    // Set by close(): a drop from then on is no loss.
+    bool closing = false;
+    // Connected once since open(): a drop after it is a loss to make good.
+    bool established = false;
+    uint64_t rejoins = 0;
     QString error;
     // Accepted by send() and not yet handed to the interface, and what the interface still holds.
     int queued = 0;
@@ -51,6 +56,9 @@ struct CanChannel::Shared {
     Receiver receiver;
     // Used on the channel's thread only.
     QCanBusDevice* device = nullptr;
+    bool rejoinPending = false;
+    // The loss was reported and the interface is not back yet.
+    bool down = false;
 
     void fail(const QString& text)
     {
@@ -130,6 +138,133 @@ void CanChannel::setTransmitCapacity(int frames)
     }
 }
 
+void CanChannel::startDevice(const std::shared_ptr<Shared>& shared, QObject* context, const CanBusAddress& address)
+{
+    QString why;
+    QCanBusDevice* device = QCanBus::instance()->createDevice(address.plugin, address.interfaceName, &why);
+    if (!device) {
+        shared->fail(why.isEmpty() ? QStringLiteral("The CAN interface cannot be created.") : why);
+        return;
+    }
+    device->setParent(context);
+    shared->device = device;
+    if (address.bitRate > 0 && address.plugin != QLatin1String("virtualcan"))
+        device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(address.bitRate));
+
+    QObject::connect(device, &QCanBusDevice::stateChanged, context,
+                     [shared, context, address, device](QCanBusDevice::CanBusDeviceState state) {
+        bool lost = false;
+        bool back = false;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (state == QCanBusDevice::ConnectedState) {
+                back = shared->established && !shared->connected;
+                if (back)
+                    ++shared->rejoins;
+                shared->connected = true;
+                shared->established = true;
+                shared->opening = false;
+                shared->error.clear();
+            } else if (state == QCanBusDevice::UnconnectedState) {
+                lost = shared->established && !shared->closing && shared->device == device;
+                shared->connected = false;
+                if (shared->opening && shared->error.isEmpty())
+                    shared->error = QStringLiteral("The CAN interface could not be connected.");
+                shared->opening = false;
+            }
+            shared->changed.notify_all();
+        }
+        if (back) {
+            shared->down = false;
+            qCInfo(lcCanChannel).noquote() << QStringLiteral("Rejoined the CAN bus %1.").arg(address.toString());
+        }
+        if (lost)
+            scheduleRejoin(shared, context, address);
+    });
+    QObject::connect(device, &QCanBusDevice::errorOccurred, context, [shared, device](QCanBusDevice::CanBusError error) {
+        std::lock_guard lock(shared->mutex);
+        shared->error = device->errorString();
+        if (error == QCanBusDevice::WriteError)
+            shared->inDevice = static_cast<int>(device->framesToWrite());
+        if (shared->opening && error == QCanBusDevice::ConnectionError) {
+            shared->opening = false;
+            shared->connected = false;
+        }
+        shared->changed.notify_all();
+    });
+    QObject::connect(device, &QCanBusDevice::framesWritten, context, [shared, device](qint64) {
+        std::lock_guard lock(shared->mutex);
+        shared->inDevice = static_cast<int>(device->framesToWrite());
+        shared->changed.notify_all();
+    });
+    QObject::connect(device, &QCanBusDevice::framesReceived, context, [shared, device] {
+        // Frames that come in while the interface closes are not handed on.
+        if (device->state() != QCanBusDevice::ConnectedState)
+            return;
+        std::vector<CanMessage> batch;
+        for (const QCanBusFrame& frame : device->readAllFrames()) {
+            if (acceptable(frame))
+                batch.push_back(toMessage(frame));
+        }
+        if (!batch.empty() && shared->receiver)
+            shared->receiver(batch);
+    });
+
+    if (!device->connectDevice()) {
+        bool established;
+        {
+            std::lock_guard lock(shared->mutex);
+            established = shared->established;
+        }
+        if (established)
+            scheduleRejoin(shared, context, address);
+        else
+            shared->fail(device->errorString().isEmpty() ? QStringLiteral("The CAN interface could not be connected.")
+                                                         : device->errorString());
+    }
+}
+
+void CanChannel::scheduleRejoin(const std::shared_ptr<Shared>& shared, QObject* context, const CanBusAddress& address)
+{
+    if (shared->rejoinPending)
+        return;
+    shared->rejoinPending = true;
+    if (!shared->down) {
+        shared->down = true;
+        qCWarning(lcCanChannel).noquote()
+            << QStringLiteral("Lost the CAN bus %1; trying to join it again.").arg(address.toString());
+    }
+    QTimer::singleShot(kRejoinIntervalMs, context, [shared, context, address] {
+        shared->rejoinPending = false;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->closing || shared->connected)
+                return;
+        }
+        if (QCanBusDevice* old = shared->device; old && old->state() == QCanBusDevice::ConnectingState) {
+            // Still trying: looked at again later, so an attempt that hangs is not the last.
+            scheduleRejoin(shared, context, address);
+            return;
+        }
+        // A fresh interface: a plugin need not connect one a second time.
+        if (QCanBusDevice* old = shared->device) {
+            shared->device = nullptr;
+            old->disconnect(context);
+            old->deleteLater();
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->inDevice = 0;
+        }
+        // The process that served the virtual bus may be the one that went away.
+        if (const uint16_t port = address.virtualLoopbackPort())
+            VirtualCanHub::ensureRunning(port);
+        startDevice(shared, context, address);
+        if (!shared->device)
+            scheduleRejoin(shared, context, address);
+    });
+}
+
 bool CanChannel::open(const CanBusAddress& address, Receiver receiver, int timeoutMs)
 {
     if (m_thread) {
@@ -169,64 +304,8 @@ bool CanChannel::open(const CanBusAddress& address, Receiver receiver, int timeo
 
     std::shared_ptr<Shared> shared = m_shared;
     QObject* context = m_context;
-    QMetaObject::invokeMethod(context, [shared, context, address] {
-        QString why;
-        QCanBusDevice* device = QCanBus::instance()->createDevice(address.plugin, address.interfaceName, &why);
-        if (!device) {
-            shared->fail(why.isEmpty() ? QStringLiteral("The CAN interface cannot be created.") : why);
-            return;
-        }
-        device->setParent(context);
-        shared->device = device;
-        if (address.bitRate > 0 && address.plugin != QLatin1String("virtualcan"))
-            device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(address.bitRate));
-
-        QObject::connect(device, &QCanBusDevice::stateChanged, context, [shared](QCanBusDevice::CanBusDeviceState state) {
-            std::lock_guard lock(shared->mutex);
-            if (state == QCanBusDevice::ConnectedState) {
-                shared->connected = true;
-                shared->opening = false;
-            } else if (state == QCanBusDevice::UnconnectedState) {
-                shared->connected = false;
-                if (shared->opening && shared->error.isEmpty())
-                    shared->error = QStringLiteral("The CAN interface could not be connected.");
-                shared->opening = false;
-            }
-            shared->changed.notify_all();
-        });
-        QObject::connect(device, &QCanBusDevice::errorOccurred, context, [shared, device](QCanBusDevice::CanBusError error) {
-            std::lock_guard lock(shared->mutex);
-            shared->error = device->errorString();
-            if (error == QCanBusDevice::WriteError)
-                shared->inDevice = static_cast<int>(device->framesToWrite());
-            if (shared->opening && error == QCanBusDevice::ConnectionError) {
-                shared->opening = false;
-                shared->connected = false;
-            }
-            shared->changed.notify_all();
-        });
-        QObject::connect(device, &QCanBusDevice::framesWritten, context, [shared, device](qint64) {
-            std::lock_guard lock(shared->mutex);
-            shared->inDevice = static_cast<int>(device->framesToWrite());
-            shared->changed.notify_all();
-        });
-        QObject::connect(device, &QCanBusDevice::framesReceived, context, [shared, device] {
-            // Frames that come in while the interface closes are not handed on.
-            if (device->state() != QCanBusDevice::ConnectedState)
-                return;
-            std::vector<CanMessage> batch;
-            for (const QCanBusFrame& frame : device->readAllFrames()) {
-                if (acceptable(frame))
-                    batch.push_back(toMessage(frame));
-            }
-            if (!batch.empty() && shared->receiver)
-                shared->receiver(batch);
-        });
-
-        if (!device->connectDevice())
-            shared->fail(device->errorString().isEmpty() ? QStringLiteral("The CAN interface could not be connected.")
-                                                         : device->errorString());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, [shared, context, address] { startDevice(shared, context, address); },
+                              Qt::QueuedConnection);
 
     bool connected;
     {
@@ -261,6 +340,7 @@ void CanChannel::close()
     {
         std::lock_guard lock(shared->mutex);
         shared->closed = false;
+        shared->closing = true;
     }
     QObject* context = m_context;
     auto finish = [shared] {
@@ -320,6 +400,14 @@ bool CanChannel::isConnected() const
         return false;
     std::lock_guard lock(m_shared->mutex);
     return m_shared->connected;
+}
+
+uint64_t CanChannel::rejoins() const
+{
+    if (!m_shared)
+        return 0;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->rejoins;
 }
 
 bool CanChannel::send(const CanMessage& message, int timeoutMs)

@@ -17,6 +17,12 @@ namespace nb {
 // One CAN bus interface opened through QtSerialBus, with a thread of its own that runs the
 // interface's event loop. Frames are sent from any thread and received on the channel's thread.
 //
+// An interface that drops out after open() (the server of a virtual bus went away, a network
+// interface went down) is connected again every kRejoinIntervalMs until it is back or close()
+// is called, as a board keeps listening on its cable; meanwhile isConnected() is false and
+// send() refuses frames. On a virtual loopback bus the channel serves the port itself when
+// nothing else does any more.
+//
 // close() (and the destructor) disconnects the interface and joins the thread; after it has
 // returned the receiver is never called again.
 class CanChannel {
@@ -29,6 +35,8 @@ public:
     static constexpr int kDefaultTransmitCapacity = 256;
     // How long close() waits for the interface to report that it is disconnected.
     static constexpr int kCloseTimeoutMs = 2000;
+    // Between two attempts to connect an interface that dropped out.
+    static constexpr int kRejoinIntervalMs = 500;
 
     CanChannel();
     ~CanChannel();
@@ -46,6 +54,8 @@ public:
     bool isOpen() const;
     // Open and the interface still connected.
     bool isConnected() const;
+    // How often the interface came back after dropping out since open().
+    uint64_t rejoins() const;
 
     // Queues a frame for the interface; when transmitCapacity frames wait already, waits up to
     // timeoutMs for room. False when not connected, when no room came in time, or for a frame the
@@ -66,6 +76,11 @@ public:
 
 private:
     struct Shared;
+
+    // On the channel's thread: makes the interface and starts connecting it.
+    static void startDevice(const std::shared_ptr<Shared>& shared, QObject* context, const CanBusAddress& address);
+    // On the channel's thread: another attempt after kRejoinIntervalMs, unless one is due already.
+    static void scheduleRejoin(const std::shared_ptr<Shared>& shared, QObject* context, const CanBusAddress& address);
 
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThread> m_thread;

@@ -70,6 +70,44 @@ TEST_F(CanChannelTest, FramesReachTheOtherChannelsOfTheirInterfaceOnly)
 
 namespace {
 
+// The process serving the bus goes away: the channel says it is not connected, refuses frames,
+// and joins the bus again by itself (serving it now), where other channels reach it as before.
+TEST_F(CanChannelTest, AChannelThatLostItsBusJoinsItAgain)
+{
+    auto hub = std::make_unique<VirtualCanHub>();
+    ASSERT_TRUE(hub->isListening());
+    const CanBusAddress bus = hub->address(0);
+    CanChannel a;
+    FrameSink sa;
+    ASSERT_TRUE(a.open(bus, sa.receiver())) << a.errorString().toStdString();
+    ASSERT_TRUE(hub->waitForClients(QStringLiteral("can0"), 1, 5000));
+    EXPECT_EQ(a.rejoins(), 0u);
+
+    hub.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !a.isConnected(); }));
+    EXPECT_TRUE(a.isOpen());
+
+    EXPECT_TRUE(WaitUntil([&] { return a.isConnected(); }));
+    EXPECT_EQ(a.rejoins(), 1u);
+    CanChannel b;
+    FrameSink sb;
+    ASSERT_TRUE(b.open(bus, sb.receiver())) << b.errorString().toStdString();
+    // b's frames reach a once both are on the bus; a frame sent before b was registered may be
+    // lost, so b keeps sending until one arrives.
+    EXPECT_TRUE(WaitUntil([&] {
+        b.send(frame(802, {7}));
+        return !sa.waitFor(1, 50).empty();
+    }));
+    ASSERT_TRUE(a.send(frame(801, {8})));
+    ASSERT_EQ(sb.waitFor(1).size(), 1u);
+    EXPECT_EQ(sb.frames()[0].id, 801u);
+
+    // A channel closed on purpose stays closed.
+    a.close();
+    EXPECT_FALSE(a.isConnected());
+    EXPECT_FALSE(a.isOpen());
+}
+
 TEST_F(CanChannelTest, OnlyFramesTheBusCanCarryAreSent)
 {
     CanChannel a, b;
