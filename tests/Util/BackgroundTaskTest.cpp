@@ -11,14 +11,36 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 using namespace nb;
 
 namespace {
+
+// True once the thread sleeps in the kernel (it waits on a lock, a join or an event).
+bool threadIsBlocked(pid_t tid)
+{
+    if (tid < 0)
+        return true;
+    FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/stat").c_str(), "r");
+    if (!f)
+        return true;
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    // The state follows the command name, which ends with the last ')'.
+    const char* close = std::strrchr(buf, ')');
+    if (!close || close + 2 >= buf + n)
+        return false;
+    return close[2] == 'S' || close[2] == 'D';
+}
 
 struct Recorder {
     MessageTarget target;
@@ -194,14 +216,17 @@ TEST(BackgroundTaskTest, AStoppedOrFailedJobCanBeStartedAgainAtOnce)
         CBackgroundTask task(&owner);
         int restarts = 0;
         int answered = -1;
+        std::atomic<pid_t> restarter{0};
         Event release(true);
         owner.setHandler([&](const PostedMessage& m) {
             if (m.wParam != c.code || restarts++ > 0)
                 return;
             task.Reset();
+            restarter = static_cast<pid_t>(syscall(SYS_gettid));
             answered = task.Start([](void*) { return 0u; }, nullptr);
         });
-        // The job goes on a little after telling its end; the restart waits for it.
+        // The job goes on after telling its end, until the restart is blocked waiting for it:
+        // the restart must wait, not refuse.
         ASSERT_EQ(task.Start(
                       [&](void*) {
                           c.end(task);
@@ -210,8 +235,17 @@ TEST(BackgroundTaskTest, AStoppedOrFailedJobCanBeStartedAgainAtOnce)
                       },
                       nullptr),
                   1);
-        release.set();
+        std::thread releaser([&] {
+            while (restarter == 0)
+                std::this_thread::yield();
+            while (!threadIsBlocked(restarter))
+                std::this_thread::yield();
+            release.set();
+        });
         EXPECT_TRUE(test::WaitUntil([&] { return answered != -1; })) << c.what;
+        if (restarter == 0)
+            restarter = -1; // the end was never handled: let the releaser free the job
+        releaser.join();
         EXPECT_EQ(answered, 1) << c.what;
         task.Stop(true);
     }

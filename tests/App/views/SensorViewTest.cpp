@@ -12,15 +12,75 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <utility>
+#include <vector>
 
 using namespace nb;
 using namespace nb::test;
 
 namespace {
+
+// A paint device that keeps the text runs painted on it with their places, and nothing else.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    ~TextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<std::pair<QPointF, QString>>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & QPaintEngine::DirtyTransform)
+                transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.emplace_back(transform.map(at), item.text()); }
+        Type type() const override { return QPaintEngine::User; }
+        QTransform transform;
+        std::vector<std::pair<QPointF, QString>> texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 class SensorViewTest : public ::testing::Test, protected PlantTextFormat, protected VisualTool {
 protected:
@@ -32,12 +92,26 @@ protected:
     {
         return page.AddValue(make(type, number, rest));
     }
-    QString cellText(const CSensorListCtrl& list, int row, int column)
+    // The text the list draws into a cell: every text run painted inside the cell, left to right.
+    QString cellText(CSensorListCtrl& list, int row, int column)
     {
-        const CBaseValue* value = list.GetValue(row);
-        if (!value)
+        QTreeWidgetItem* item = list.topLevelItem(row);
+        if (!item)
             return QString();
-        return column == 0 ? DisplayNameText(*value) : CSensorListCtrl::ValueText(*value).GetText();
+        TextRecorder recorder(list.viewport()->size());
+        list.viewport()->render(&recorder);
+        const QRect rowRect = list.visualItemRect(item);
+        const int left = column == 0 ? 0 : list.columnWidth(0);
+        const int right = column == 0 ? list.columnWidth(0) : list.viewport()->width();
+        std::vector<std::pair<qreal, QString>> runs;
+        for (const auto& [at, text] : recorder.texts())
+            if (at.y() >= rowRect.top() && at.y() <= rowRect.bottom() && at.x() >= left && at.x() < right)
+                runs.emplace_back(at.x(), text);
+        std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QString drawn;
+        for (const auto& run : runs)
+            drawn += run.second;
+        return drawn;
     }
     static QString DisplayNameText(const CBaseValue& value) { return value.GetNameObject().GetText(); }
 

@@ -2,9 +2,11 @@
 #include "VisualViewContext.h"
 #include "VisualWindow.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,17 @@ inline void WriteBitmap(const QString& path, int width, int height, const QColor
 inline QImage Grab(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A left click at a point of the widget, delivered to that widget alone.
+inline void ClickAt(QWidget& widget, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
 }
 
 inline QColor PixelAt(const QImage& image, int x, int y)

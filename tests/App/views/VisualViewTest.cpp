@@ -143,8 +143,14 @@ TEST_F(VisualViewTest, BindingShowsTheBackgroundAndMakesTheWindows)
     EXPECT_EQ(PixelAt(image, 10, 10), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(PixelAt(image, 250, 150), QColor(Qt::white));
 
-    // A click on the view itself asks nothing.
+    // A click on the view itself, beside or on the background, asks nothing; a click on the
+    // button asks for its page.
+    ClickAt(view, QPoint(500, 350));
+    ClickAt(view, QPoint(100, 200));
+    QApplication::processEvents();
     EXPECT_TRUE(requests.requests.empty());
+    ClickAt(*windowOf(view, 2), QPoint(40, 12));
+    EXPECT_TRUE(WaitUntil([&] { return !requests.requests.empty(); }));
 }
 
 TEST_F(VisualViewTest, ABackgroundThatCannotBeReadShowsNone)
@@ -196,10 +202,16 @@ TEST_F(VisualViewTest, UnbindLeavesTheLogoAndThePageItsItems)
     EXPECT_FALSE(window);
     EXPECT_EQ(page->GetItems().GetCount(), 3);
     EXPECT_TRUE(view.findChildren<CVisualWindow*>().isEmpty());
-    // A refresh without a page does nothing.
+    // A refresh without a page makes no windows again and shows the logo, not the old page.
     setWord(40, 99);
     view.OnUpdate(CVisualView::HINT_REFRESH, nullptr);
     EXPECT_EQ(view.GetWindowCount(), 0);
+    EXPECT_TRUE(view.findChildren<CVisualWindow*>().isEmpty());
+    const QImage logo(ResourceSource::module().filePath(QStringLiteral("bitmaps"), QString::number(CVisualView::IDB_LOGO)));
+    ASSERT_FALSE(logo.isNull());
+    const QImage image = Grab(view);
+    const QPoint centre((600 - logo.width()) / 2 + logo.width() / 2, (400 - logo.height()) / 2 + logo.height() / 2);
+    EXPECT_EQ(PixelAt(image, centre.x(), centre.y()), logo.pixelColor(logo.width() / 2, logo.height() / 2));
 }
 
 TEST_F(VisualViewTest, TheInitialUpdateBindsTheDefaultPage)

@@ -69,16 +69,6 @@ protected:
         return std::unique_ptr<Window>(window);
     }
 
-    void click(QWidget& window, QPoint at)
-    {
-        QMouseEvent press(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&window, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(&window, &release);
-    }
-
     VisualLoadContext loadContext;
     VisualViewContext viewContext;
     PostedRequests requests;
@@ -337,14 +327,14 @@ TEST_F(VisualWindowPaintTest, OnlyButtonsAskTheFrameForSomething)
     CVisualWndValue value(make(VISUAL_UNSI, 0, "\"S 000\", 1"));
     value.ParseGeometry(QStringLiteral("0;0;100;40;20;18"), loadContext);
     auto valueWindow = windowFor<CVisualValueWindow>(value);
-    click(*valueWindow, QPoint(5, 5));
+    ClickAt(*valueWindow, QPoint(5, 5));
     EXPECT_TRUE(requests.requests.empty());
 
     QString rest = QStringLiteral("\"Alarme\", \"ALARM\", H'0006");
     auto button = CreateVisualButton(VISUAL_FELI, 0, rest, &loadContext);
     button->ParseGeometry(QStringLiteral("0;0;60;20"), loadContext);
     auto buttonWindow = windowFor<CVisualButtonWindow>(*button);
-    click(*buttonWindow, QPoint(5, 5));
+    ClickAt(*buttonWindow, QPoint(5, 5));
     // A release outside the button is no click.
     const QPoint inside(5, 5);
     const QPoint outside(200, 5);

@@ -112,7 +112,9 @@ TEST_F(LogicManagerDlgTest, DrawsTheWiring)
     dialog.show();
     ASSERT_TRUE(WaitUntil([&] { return dialog.isVisible(); }));
     QImage image = dialog.grab().toImage();
-    image.save(QStringLiteral(NB_BINARY_DIR "/logic_manager.png"));
+    // NB_LOGIC_SCREENSHOT names a file to keep the picture in, for a look at it.
+    if (const QString target = qEnvironmentVariable("NB_LOGIC_SCREENSHOT"); !target.isEmpty())
+        image.save(target);
     const QColor background = image.pixelColor(5, 330);
 
     // The lines from the signal lists to the inputs that use one, none to the constant input.

@@ -1,10 +1,13 @@
 // Tab and Enter move the grid's current cell like a form.
+#include "WaitUntil.h"
 #include "lists/BaseGridWnd.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QStandardItemModel>
 
@@ -83,10 +86,29 @@ TEST_F(BaseGridWndTest, CellsThatCannotBeCurrentAreNotEntered)
 
 TEST_F(BaseGridWndTest, TabKeepsTheFocusAndOtherKeysAreTheGrids)
 {
+    // A field after the grid, where Tab would go in a plain form.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(&grid);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(after);
+    struct GiveBack {
+        QWidget& grid;
+        ~GiveBack() { grid.setParent(nullptr); }
+    } giveBack{grid};
+    window.show();
+    QApplication::setActiveWindow(&window);
     grid.setFocus();
+    ASSERT_TRUE(test::WaitUntil([&] { return QApplication::focusWidget() == &grid; }));
+
     ASSERT_TRUE(grid.SetCurrentCell(2, 2));
     press(Qt::Key_Tab);
     EXPECT_EQ(current(), std::make_pair(2, 3));
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), std::make_pair(2, 2));
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    press(Qt::Key_Tab);
     press(Qt::Key_Down);
     EXPECT_EQ(current(), std::make_pair(3, 3));
     press(Qt::Key_Left);
