@@ -11,7 +11,12 @@ void CComboChoiceList::ResetContent()
 
 int CComboChoiceList::AddString(const QString& text, intptr_t itemData)
 {
+    const bool first = m_combo->count() == 0;
     m_combo->addItem(text, QVariant::fromValue<qlonglong>(itemData));
+    // A combo box selects its first entry by itself; a filled list has no selection until one
+    // is made, so that an absent default page leaves nothing selected.
+    if (first)
+        m_combo->setCurrentIndex(-1);
     return m_combo->count() - 1;
 }
 

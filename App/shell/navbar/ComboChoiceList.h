@@ -5,7 +5,8 @@ class QComboBox;
 
 namespace nb {
 
-// A combo box as the model fills it: each entry's item data under Qt::UserRole.
+// A combo box as the model fills it: each entry's item data under Qt::UserRole. Adding entries
+// selects none; only SetCurSel does.
 class CComboChoiceList : public CChoiceList {
 public:
     explicit CComboChoiceList(QComboBox* combo) : m_combo(combo) {}

@@ -84,6 +84,14 @@ void CViewNavigator::SetPlant(int kind, CBasePlant* plant)
     m_context.bar->setVisible(!m_context.barVisible || m_context.barVisible());
     FillViewCombo(plant);
     SelectPage(plant, plant->GetDefaultView());
+    if (m_context.bar->Views()->currentIndex() < 0) {
+        // No default page: nothing is selected, and the other lists hold nothing of an earlier
+        // plant (their item data would name its machines).
+        m_context.bar->Machines()->clear();
+        m_context.bar->Devices()->clear();
+        m_context.bar->Machines()->setEnabled(false);
+        m_context.bar->Devices()->setEnabled(false);
+    }
     addToolsMenu();
 }
 

@@ -121,6 +121,36 @@ TEST_F(ViewNavigatorTest, DefaultPageOfTheMachineLevelSelectedAtOpen)
     EXPECT_EQ(navigator.GetSelectedPage(), 10);
 }
 
+TEST_F(ViewNavigatorTest, WithoutADefaultPageNothingIsSelectedAndNextViewDoesNotMove)
+{
+    buildPlant();
+    // An earlier plant left the sensor/actuator level behind.
+    plant.plant.SetDefaultView(21);
+    navigator.SetPlant(2, &plant.plant);
+    ASSERT_GT(bar.Devices()->count(), 0);
+
+    for (const int absent : {0, 99}) {
+        SCOPED_TRACE(absent);
+        plant.plant.SetDefaultView(absent);
+        navigator.SetPlant(2, &plant.plant);
+        EXPECT_EQ(bar.Views()->count(), 4);
+        EXPECT_EQ(bar.Views()->currentIndex(), -1);
+        EXPECT_EQ(bar.Views()->currentText(), QString());
+        EXPECT_EQ(navigator.GetSelectedPage(), 0);
+        EXPECT_EQ(bar.Machines()->count(), 0);
+        EXPECT_EQ(bar.Devices()->count(), 0);
+        EXPECT_FALSE(bar.Machines()->isEnabled());
+        EXPECT_FALSE(bar.Devices()->isEnabled());
+        // "Nächste Ansicht" has no entry to move from.
+        EXPECT_EQ(navigator.SelectNext(32776), 0);
+        EXPECT_EQ(bar.Views()->currentIndex(), -1);
+    }
+    // A list filled by the navigator itself still selects what it says.
+    navigator.SelectPage(&plant.plant, 10);
+    EXPECT_EQ(bar.Machines()->currentText(), QStringLiteral("Maschine A"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(ViewNavigatorTest, NextEntryWrapsAndADisabledListDoesNotMove)
 {
     buildPlant();
