@@ -21,7 +21,8 @@ CCanBusSettings::CCanBusSettings(CConfig* config, int defaultProtocol)
     : CDriverSettings(config), m_nProtocol(defaultProtocol)
 {
     SetSection(kSection);
-    m_storedPlantValues = plantValues();
+    // The base took only its own values.
+    RememberPlantValues();
 }
 
 void CCanBusSettings::Load()
@@ -51,38 +52,37 @@ void CCanBusSettings::Load()
             log.LogText(CLogSystem::KindWarning, 1,
                         QStringLiteral("ID-Mappings: %1 bytes that are no map; the map stays as it was").arg(stored.size()));
     }
-    m_storedPlantValues = plantValues();
+    RememberPlantValues();
 }
 
 bool CCanBusSettings::Save()
 {
-    bool ok = CDriverSettings::Save();
+    // Without a plant file the base answers false for a changed plant value, ours included.
+    bool plantOk = CDriverSettings::Save();
     CConfig* config = GetConfig();
     if (!config)
         return false;
     if (!config->GetIniFile().isEmpty()) {
         const QString& section = GetSection();
-        ok = config->WriteIniInt(QStringLiteral("WriteReply"), GetRetryCount(), section) && ok;
-        ok = config->WriteIniInt(QStringLiteral("Baud"), m_nBaud, section) && ok;
-        ok = config->WriteIniInt(QStringLiteral("TimeoutRead"), m_nTimeoutRead, section) && ok;
-        ok = config->WriteIniInt(QStringLiteral("WriteCanID"), m_nWriteCanId, section) && ok;
-        ok = config->WriteIniInt(QStringLiteral("BufferOffset"), m_nBufferOffset, section) && ok;
-        if (ok)
-            m_storedPlantValues = plantValues();
-    } else if (plantValues() != m_storedPlantValues) {
-        // Without a plant file the changed [CAN] keys have nowhere to go: that is no success.
-        ok = false;
+        plantOk = config->WriteIniInt(QStringLiteral("WriteReply"), GetRetryCount(), section) && plantOk;
+        plantOk = config->WriteIniInt(QStringLiteral("Baud"), m_nBaud, section) && plantOk;
+        plantOk = config->WriteIniInt(QStringLiteral("TimeoutRead"), m_nTimeoutRead, section) && plantOk;
+        plantOk = config->WriteIniInt(QStringLiteral("WriteCanID"), m_nWriteCanId, section) && plantOk;
+        plantOk = config->WriteIniInt(QStringLiteral("BufferOffset"), m_nBufferOffset, section) && plantOk;
+        PlantValuesWritten(plantOk);
     }
-    ok = config->SetRegInt(QStringLiteral("Chip"), m_nChip) && ok;
+    // The registry values are written all the same.
+    bool ok = config->SetRegInt(QStringLiteral("Chip"), m_nChip);
     ok = config->SetRegInt(QStringLiteral("Protocol"), m_nProtocol) && ok;
     const QByteArray stored = StoreIdMappings(m_idMappings);
     ok = config->RegistryKey().SetBinary(QString(), kIdMappingsValue, &stored) && ok;
-    return ok;
+    return plantOk && ok;
 }
 
-CCanBusSettings::PlantValues CCanBusSettings::plantValues() const
+void CCanBusSettings::AppendPlantValues(QVariantList& values) const
 {
-    return {GetRetryCount(), m_nBaud, m_nTimeoutRead, m_nWriteCanId, m_nBufferOffset, GetRcNoAnswer(), GetRcNoAnswerWait()};
+    CDriverSettings::AppendPlantValues(values);
+    values << GetRetryCount() << m_nBaud << m_nTimeoutRead << m_nWriteCanId << m_nBufferOffset;
 }
 
 QByteArray CCanBusSettings::StoreIdMappings(const CanIdMap& map)

@@ -66,15 +66,11 @@ public:
     // False, with the map left as it was, for data whose count does not fit its length.
     static bool LoadIdMappings(const QByteArray& data, CanIdMap& map);
 
-private:
-    // The values that live in the plant file's [CAN] section.
-    struct PlantValues {
-        int retryCount, baud, timeoutRead, writeCanId, bufferOffset, rcNoAnswer, rcNoAnswerWait;
-        bool operator==(const PlantValues&) const = default;
-    };
-    PlantValues plantValues() const;
+protected:
+    // The base's, then WriteReply, Baud, TimeoutRead, WriteCanID and BufferOffset of [CAN].
+    void AppendPlantValues(QVariantList& values) const override;
 
-    PlantValues m_storedPlantValues{};
+private:
     int m_nBaud = kDefaultBaud;
     int m_nTimeoutRead = kDefaultTimeoutRead;
     int m_nWriteCanId = kDefaultWriteCanId;

@@ -209,6 +209,29 @@ TEST_F(CanSettingsTest, ChangedPlantValuesFailTheSaveWithoutAPlant)
     }
 }
 
+// A plant value whose write failed counts as unsaved until it is written: saving without a plant
+// file afterwards is no success either.
+TEST_F(CanSettingsTest, APlantValueThatFailedToBeWrittenStaysUnsaved)
+{
+    CConfig config(kTolvaneKey, HKEY_LOCAL_MACHINE);
+    CCanSettings s(&config);
+    s.Load();
+    // A plant file in a folder that does not exist cannot be written.
+    RegistryFolder::set(RegLayer::User, kProductKey,
+                        RegValue::fromString(QStringLiteral("CfgFile"), m_plantDir.filePath(QStringLiteral("fehlt/anlage.cfg"))));
+    s.ReadCfgFile();
+    s.SetTimeoutRead(900);
+    EXPECT_FALSE(s.Save());
+    RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgFile"), QString()));
+    s.ReadCfgFile();
+    EXPECT_FALSE(s.Save());
+
+    const QString plant = openPlant("[CAN]\r\n");
+    s.ReadCfgFile();
+    EXPECT_TRUE(s.Save());
+    EXPECT_TRUE(readFile(plant).contains("TimeoutRead=900"));
+}
+
 TEST_F(CanSettingsTest, TheBoardParameterFollowsTheBoardType)
 {
     CCanSettings s(nullptr);
