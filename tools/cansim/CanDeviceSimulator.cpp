@@ -13,6 +13,7 @@ struct CanDeviceSimulator::Device {
     std::map<int, std::array<char, 4>> textPieces;
     std::vector<EventEntry> events;
     uint16_t eventMemoryId = kDefaultEventMemoryId;
+    int eventSlots = 0;
     Fault fault = Fault::None;
     int faultCount = 0;
 };
@@ -182,6 +183,13 @@ void CanDeviceSimulator::setEventMemoryId(int device, uint16_t id)
         d->eventMemoryId = id;
 }
 
+void CanDeviceSimulator::setEventSlots(int device, int count)
+{
+    std::lock_guard lock(m_mutex);
+    if (Device* d = findDevice(device))
+        d->eventSlots = std::max(count, 0);
+}
+
 void CanDeviceSimulator::setEventEndFrame(bool send)
 {
     std::lock_guard lock(m_mutex);
@@ -301,6 +309,11 @@ std::vector<std::array<uint8_t, 8>> CanDeviceSimulator::eventFrames(const std::v
             frames.push_back(eventFrame(sequence, 0xF3, {t[4], t[5], hi(v[0]), lo(v[0]), hi(v[1]), lo(v[1])}));
             break;
         }
+        case EventEntry::Empty:
+            // A first frame without a type letter: the pair fills its slot and makes no event.
+            frames.push_back(eventFrame(sequence, 0xF0, {0, 0, 0, 0, 0, 0}));
+            frames.push_back(eventFrame(sequence, 0xF1, {0, 0, 0, 0, 0, 0}));
+            break;
         }
         ++sequence;
     }
@@ -407,7 +420,16 @@ void CanDeviceSimulator::answer(Device& d, const std::array<uint8_t, 8>& frame)
 
 void CanDeviceSimulator::sendEvents(Device& d)
 {
-    std::vector<std::array<uint8_t, 8>> frames = eventFrames(d.events);
+    std::vector<EventEntry> events = d.events;
+    int used = 0;
+    for (const EventEntry& e : events)
+        used += e.kind == EventEntry::TurnOff ? 2 : 1;
+    for (; used < d.eventSlots; ++used) {
+        EventEntry empty;
+        empty.kind = EventEntry::Empty;
+        events.push_back(empty);
+    }
+    std::vector<std::array<uint8_t, 8>> frames = eventFrames(events);
     if (m_eventsReversed) {
         // Pairs (and a turn-off event's two pairs) in reverse order of their sequence numbers.
         std::stable_sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a[0] > b[0]; });

@@ -30,7 +30,8 @@ public:
 
     // One entry of a device's event memory.
     struct EventEntry {
-        enum Kind { Normal, Duration, Maximum, TurnOff };
+        // Empty: a slot of the memory that holds no event (a pair without a type letter).
+        enum Kind { Normal, Duration, Maximum, TurnOff, Empty };
         Kind kind = Normal;
         uint8_t number = 0;
         // Two-digit year, month, day, hour, minute, second.
@@ -79,6 +80,9 @@ public:
     void addEvent(int device, const EventEntry& entry);
     void clearEvents(int device);
     void setEventMemoryId(int device, uint16_t id);
+    // The slots of the device's memory (sequence numbers; a turn-off event takes two): a read
+    // sends the events, then empty slots up to this count. 0: the events only.
+    void setEventSlots(int device, int count);
     // Whether a transfer ends with the end frame; the pairs in reverse order; one sequence
     // number left out.
     void setEventEndFrame(bool send);

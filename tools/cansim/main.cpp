@@ -7,10 +7,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -59,12 +61,29 @@ int main(int argc, char** argv)
     const QCommandLineOption intervalOption(
         QStringLiteral("interval"), QStringLiteral("Milliseconds between status broadcasts (default 1000, 0: none)."),
         QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption statusOption(
+        QStringLiteral("status"), QStringLiteral("A status word, <device>:<index>=<value> (repeatable)."),
+        QStringLiteral("word"));
+    const QCommandLineOption eventIdOption(
+        QStringLiteral("event-memory"),
+        QStringLiteral("The id of a device's event memory, <device>:<id> (repeatable; default 2000)."),
+        QStringLiteral("memory"));
+    const QCommandLineOption eventSlotsOption(
+        QStringLiteral("event-slots"),
+        QStringLiteral("The entries of a device's event memory, <device>:<count> (repeatable); a read sends the "
+                       "events, then empty entries up to the count."),
+        QStringLiteral("slots"));
+    const QCommandLineOption eventOption(
+        QStringLiteral("event"),
+        QStringLiteral("An event in a device's memory, <device>:<kind><number> (repeatable), kind A normal, "
+                       "B duration, C maximum, E turn-off; dated an hour apart back from now."),
+        QStringLiteral("event"));
     const QCommandLineOption animateOption(QStringLiteral("animate"),
                                            QStringLiteral("Status word 0 of each device counts the broadcasts."));
     const QCommandLineOption eofOption(QStringLiteral("quit-on-eof"),
                                        QStringLiteral("End also when the standard input ends."));
     for (const auto* o : {&busOption, &deviceOption, &wordOption, &requestOption, &countOption, &intervalOption,
-                          &animateOption, &eofOption})
+                          &statusOption, &eventIdOption, &eventSlotsOption, &eventOption, &animateOption, &eofOption})
         parser.addOption(*o);
     if (!parser.parse(app.arguments())) {
         say(stderr, QStringLiteral("cansim: ") + parser.errorText());
@@ -116,6 +135,66 @@ int main(int argc, char** argv)
             return Usage;
         }
         simulator.setWord(static_cast<int>(n), static_cast<uint16_t>(id), static_cast<uint16_t>(value));
+    }
+
+    for (const QString& w : parser.values(statusOption)) {
+        const QStringList deviceAndRest = w.split(u':');
+        const QStringList indexAndValue = deviceAndRest.value(1).split(u'=');
+        qint64 n = 0, index = 0, value = 0;
+        if (deviceAndRest.size() != 2 || indexAndValue.size() != 2 || !number(deviceAndRest[0], 1, 255, &n)
+            || !number(indexAndValue[0], 0, statusCount - 1, &index) || !number(indexAndValue[1], 0, 0xFFFF, &value)) {
+            say(stderr, QStringLiteral("cansim: bad --status %1 (<device>:<index>=<value>, index below %2).")
+                            .arg(w)
+                            .arg(statusCount));
+            return Usage;
+        }
+        simulator.setStatusWord(static_cast<int>(n), static_cast<int>(index), static_cast<uint16_t>(value));
+    }
+    auto deviceAndNumber = [&](const QString& text, qint64 max, qint64* device, qint64* value) {
+        const QStringList parts = text.split(u':');
+        return parts.size() == 2 && number(parts[0], 1, 255, device) && number(parts[1], 0, max, value);
+    };
+    for (const QString& e : parser.values(eventIdOption)) {
+        qint64 n = 0, id = 0;
+        if (!deviceAndNumber(e, 0xFFFF, &n, &id)) {
+            say(stderr, QStringLiteral("cansim: bad --event-memory %1 (<device>:<id>).").arg(e));
+            return Usage;
+        }
+        simulator.setEventMemoryId(static_cast<int>(n), static_cast<uint16_t>(id));
+    }
+    for (const QString& e : parser.values(eventSlotsOption)) {
+        qint64 n = 0, entries = 0;
+        if (!deviceAndNumber(e, 1000, &n, &entries)) {
+            say(stderr, QStringLiteral("cansim: bad --event-slots %1 (<device>:<count>, up to 1000).").arg(e));
+            return Usage;
+        }
+        simulator.setEventSlots(static_cast<int>(n), static_cast<int>(entries));
+    }
+    std::map<qint64, int> eventsOf;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& e : parser.values(eventOption)) {
+        const QStringList parts = e.split(u':');
+        qint64 n = 0, eventNumber = 0;
+        const QString kinds = QStringLiteral("ABCE");
+        const QString spec = parts.value(1).trimmed();
+        const qsizetype kind = spec.isEmpty() ? -1 : kinds.indexOf(spec.at(0).toUpper());
+        if (parts.size() != 2 || !number(parts[0], 1, 255, &n) || kind < 0 || !number(spec.mid(1), 0, 255, &eventNumber)) {
+            say(stderr, QStringLiteral("cansim: bad --event %1 (<device>:<kind><number>, kind A, B, C or E).").arg(e));
+            return Usage;
+        }
+        using Entry = CanDeviceSimulator::EventEntry;
+        Entry entry;
+        entry.kind = std::array{Entry::Normal, Entry::Duration, Entry::Maximum, Entry::TurnOff}[static_cast<size_t>(kind)];
+        entry.number = static_cast<uint8_t>(eventNumber);
+        // The device's first event is the most recent.
+        const QDateTime at = now.addSecs(-3600 * (++eventsOf[n]));
+        entry.time = {static_cast<uint8_t>(at.date().year() % 100), static_cast<uint8_t>(at.date().month()),
+                      static_cast<uint8_t>(at.date().day()),        static_cast<uint8_t>(at.time().hour()),
+                      static_cast<uint8_t>(at.time().minute()),     static_cast<uint8_t>(at.time().second())};
+        entry.duration = 3725;
+        entry.maximum = 875;
+        entry.values = {1480, 92, 1, 0, 0, 0, 0};
+        simulator.addEvent(static_cast<int>(n), entry);
     }
 
     // Every thread started from here on leaves the two signals to the main thread's sigwait.

@@ -3,6 +3,7 @@
 // with the devices simulated by the cansim program in a process of its own.
 #include "CanBusSettings.h"
 #include "CanDriverTestSupport.h"
+#include "EventRecordTable.h"
 #include "VirtualCanHub.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace nb;
@@ -127,14 +129,17 @@ TEST_P(CanLibraryTest, ExportsItsOperationsForAnyCaller)
     EXPECT_EQ(e.isConnected(object.get()), 0);
 }
 
-// The simulator program on the test's bus.
+// The simulator program on a bus: the test's own, or a port it serves itself.
 class SimulatorProcess {
 public:
     explicit SimulatorProcess(const VirtualCanHub& hub, const QStringList& arguments)
+        : SimulatorProcess(hub.address(0), arguments)
+    {
+    }
+    SimulatorProcess(const CanBusAddress& bus, const QStringList& arguments)
     {
         m_process.setProgram(QStringLiteral(NB_CANSIM));
-        m_process.setArguments(QStringList{QStringLiteral("--quit-on-eof"), QStringLiteral("--bus"),
-                                           hub.address(0).toString()}
+        m_process.setArguments(QStringList{QStringLiteral("--quit-on-eof"), QStringLiteral("--bus"), bus.toString()}
                                + arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
@@ -146,15 +151,25 @@ public:
     }
     ~SimulatorProcess()
     {
+        if (m_killed)
+            return;
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(10000))
             m_process.kill();
         EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_process.exitCode(), 0);
     }
+    // Gone at once, as a process that crashed or was killed.
+    void kill()
+    {
+        m_process.kill();
+        EXPECT_TRUE(m_process.waitForFinished(10000));
+        m_killed = true;
+    }
 
 private:
     QProcess m_process;
+    bool m_killed = false;
 };
 
 TEST_P(CanLibraryTest, RegisteredAndDrivenByItsRegistryName)
@@ -222,6 +237,124 @@ TEST_P(CanLibraryTest, RegisteredAndDrivenByItsRegistryName)
     e.beforeDelete(p);
     object.reset();
     EXPECT_TRUE(readFile(folder.file(lib.driverKey + QStringLiteral(".log"))).contains(lib.logLine));
+}
+
+// The devices' process ends while the driver is connected: after TimeoutStatusNoResponse
+// seconds without a frame the driver says so (connected, not answering), and once the devices
+// are back on the same bus it hears them again without being connected anew.
+TEST_P(CanLibraryTest, ALostBusIsToldAndHeardAgainWhenTheDevicesReturn)
+{
+    const Library& lib = GetParam();
+    const QString driverKey = kProductKey + u'\\' + lib.driverKey;
+    DriverFolder folder;
+    const QString file = install(folder);
+
+    // A port that nobody serves: the simulator serves it, as the demonstration's does.
+    uint16_t port;
+    {
+        VirtualCanHub probe;
+        ASSERT_TRUE(probe.isListening());
+        port = probe.port();
+    }
+    const CanBusAddress bus = CanBusAddress::virtualBus(port);
+    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
+                        RegValue::fromString(QStringLiteral("Default"), bus.toString()));
+    RegistryFolder::set(RegLayer::User, driverKey,
+                        RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings({{801, 2}})));
+    DriverFolder plantFolder;
+    plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\nTimeoutRead=5000\r\nWriteReply=1\r\nTimeoutStatusNoResponse=1\r\n");
+    RegistryFolder::set(RegLayer::User, kProductKey,
+                        RegValue::fromString(QStringLiteral("CfgFile"), plantFolder.file(QStringLiteral("plant.cfg"))));
+    const QStringList devices{QStringLiteral("--device"), QStringLiteral("2:801"), QStringLiteral("--word"),
+                              QStringLiteral("2:501=4660"), QStringLiteral("--interval"), QStringLiteral("50"),
+                              QStringLiteral("--animate")};
+    auto simulator = std::make_unique<SimulatorProcess>(bus, devices);
+
+    LoadedDriver driver(file);
+    ASSERT_TRUE(driver.loaded());
+    const Exports e(driver);
+    DriverObject object(driver.create(1));
+    ASSERT_NE(object, nullptr);
+    CProtocol* p = object.get();
+    e.afterNew(p);
+    ASSERT_EQ(e.connect(p), 0);
+    int value = 0;
+    ASSERT_EQ(e.readInteger(p, 2, 501, &value), 0);
+    EXPECT_EQ(value, 4660);
+    EXPECT_EQ(e.isConnected(p), 1);
+
+    simulator->kill();
+    EXPECT_TRUE(WaitUntil([&] { return e.isConnected(p) == 2; }, 30000));
+    // The status words stand still meanwhile.
+    uint16_t before[2] = {};
+    uint16_t after[2] = {};
+    EXPECT_EQ(e.readBlock(p, 2, 900, before, 2), 0);
+
+    simulator = std::make_unique<SimulatorProcess>(bus, devices);
+    EXPECT_TRUE(WaitUntil([&] { return e.isConnected(p) == 1; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return e.readBlock(p, 2, 900, after, 2) == 0 && after[1] != before[1]; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return e.readInteger(p, 2, 501, &value) == 0 && value == 4660; }, 30000));
+
+    EXPECT_EQ(e.disconnect(p), 0);
+    EXPECT_EQ(e.isConnected(p), 0);
+    e.beforeDelete(p);
+    object.reset();
+}
+
+// The simulator program as the demonstration starts it: status words of its own, and an event
+// memory at the id and of the size a device file names, with its events and then empty
+// entries, which the driver reads into records of the events only.
+TEST_P(CanLibraryTest, TheSimulatorServesTheStatusWordsAndEventMemoryItIsGiven)
+{
+    const Library& lib = GetParam();
+    const QString driverKey = kProductKey + u'\\' + lib.driverKey;
+    DriverFolder folder;
+    const QString file = install(folder);
+    VirtualCanHub hub;
+    ASSERT_TRUE(hub.isListening());
+    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
+                        RegValue::fromString(QStringLiteral("Default"), hub.address(0).toString()));
+    RegistryFolder::set(RegLayer::User, driverKey,
+                        RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings({{803, 3}})));
+    DriverFolder plantFolder;
+    plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\nTimeoutRead=5000\r\nWriteReply=1\r\nBufferOffset=0\r\n");
+    RegistryFolder::set(RegLayer::User, kProductKey,
+                        RegValue::fromString(QStringLiteral("CfgFile"), plantFolder.file(QStringLiteral("plant.cfg"))));
+    SimulatorProcess devices(hub, {QStringLiteral("--device"), QStringLiteral("3:803"), QStringLiteral("--interval"),
+                                   QStringLiteral("20"), QStringLiteral("--status"), QStringLiteral("3:1=652"),
+                                   QStringLiteral("--status"), QStringLiteral("3:68=7"), QStringLiteral("--event-memory"),
+                                   QStringLiteral("3:512"), QStringLiteral("--event-slots"), QStringLiteral("3:6"),
+                                   QStringLiteral("--event"), QStringLiteral("3:A1"), QStringLiteral("--event"),
+                                   QStringLiteral("3:E4")});
+    ASSERT_TRUE(hub.waitForClients(QStringLiteral("can0"), 1, 10000));
+
+    LoadedDriver driver(file);
+    ASSERT_TRUE(driver.loaded());
+    const Exports e(driver);
+    DriverObject object(driver.create(1));
+    ASSERT_NE(object, nullptr);
+    CProtocol* p = object.get();
+    e.afterNew(p);
+    ASSERT_EQ(e.connect(p), 0);
+    uint16_t words[69] = {};
+    EXPECT_TRUE(WaitUntil([&] { return e.readBlock(p, 3, 900, words, 69) == 0 && words[68] == 7; }));
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[1], 652);
+
+    EventRecordTable table(6);
+    ASSERT_EQ(p->ReadEventMemory(3, 512, &table, 6), 0);
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.GetAt(0)->type, EventRecord::Normal);
+    EXPECT_EQ(table.GetAt(0)->number, 1);
+    // Dated in the hours before the simulator started.
+    EXPECT_LT(table.GetAt(0)->time, std::time(nullptr));
+    EXPECT_GT(table.GetAt(0)->time, std::time(nullptr) - 3 * 3600);
+    EXPECT_EQ(table.GetAt(1)->type, EventRecord::TurnOff);
+    EXPECT_EQ(table.GetAt(1)->number, 4);
+
+    EXPECT_EQ(e.disconnect(p), 0);
+    e.beforeDelete(p);
+    object.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, CanLibraryTest, ::testing::ValuesIn(kLibraries),

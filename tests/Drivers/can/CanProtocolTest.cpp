@@ -357,6 +357,24 @@ TYPED_TEST(CanProtocolTest, EventMemoryInAnyOrder)
     EXPECT_EQ(table.GetCount(), 0);
 }
 
+// A device whose memory has more entries than events, at an id of its own: the empty entries
+// fill their slots and make no record, also once the memory was reset.
+TYPED_TEST(CanProtocolTest, EmptyEntriesOfAMemoryMakeNoRecords)
+{
+    addEvents(this->m_devices);
+    this->m_devices.setEventMemoryId(2, 0x0200);
+    this->m_devices.setEventSlots(2, 9);
+    auto& p = this->connect();
+    EventRecordTable table(9);
+    EXPECT_EQ(p.ReadEventMemory(2, 0x0200, &table, 9), 0);
+    expectEvents(table);
+
+    EXPECT_EQ(p.ResetEventMemory(2, 0x0200), 0);
+    EventRecordTable reset(9);
+    EXPECT_EQ(p.ReadEventMemory(2, 0x0200, &reset, 9), 0);
+    EXPECT_EQ(reset.GetCount(), 0);
+}
+
 TYPED_TEST(CanProtocolTest, IncompleteEventTransfersFail)
 {
     addEvents(this->m_devices);
@@ -386,14 +404,16 @@ TYPED_TEST(CanProtocolTest, IncompleteEventTransfersFail)
 TYPED_TEST(CanProtocolTest, ADeviceThatNeverStopsSendingEventsEndsTheReadWithATimeOut)
 {
     addEvents(this->m_devices);
-    // TimeoutRead for each of the 2 x 2 + 1 frames two events can bring: one second.
-    this->writePlant(200, 3);
+    // TimeoutRead for each of the 2 x 1 + 1 frames one event can bring: three seconds. A pause of
+    // TimeoutRead in the stream would be taken for its end and asked for again, as it must be; on
+    // a loaded machine the stream pauses for far less than a second.
+    this->writePlant(1000, 3);
     auto& p = this->connect();
     this->m_devices.setEventStream(true);
 
     auto read = std::async(std::launch::async, [&p] {
-        EventRecordTable table(2);
-        return p.ReadEventMemory(2, 2000, &table, 2);
+        EventRecordTable table(1);
+        return p.ReadEventMemory(2, 2000, &table, 1);
     });
     // Long enough for any load; a read that never ends must not hang the test.
     if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
@@ -402,7 +422,7 @@ TYPED_TEST(CanProtocolTest, ADeviceThatNeverStopsSendingEventsEndsTheReadWithATi
     }
     EXPECT_EQ(read.get(), CCanBusProtocol::kErrorNoAnswer);
     // Far more frames came than the read could take, and it was not asked for again.
-    EXPECT_GT(this->m_devices.streamedFrames(), 5u);
+    EXPECT_GT(this->m_devices.streamedFrames(), 3u);
     EXPECT_EQ(this->requestsOf(0xEE).size(), 1u);
 
     // The request lock is free again while the device goes on sending.
