@@ -20,7 +20,8 @@ public:
         , m_frame(frame)
     {
     }
-    nb::CRecordingDocument* GetDocument() const override { return m_document; }
+    // Without an open plant there is nothing to record: the dialog offers no start, stop or save.
+    nb::CRecordingDocument* GetDocument() const override { return m_document->IsOpen() ? m_document : nullptr; }
     nb::CDataLogger* GetDataLogger() const override { return &m_document->GetDataLogger(); }
     bool CheckRight(int right) override
     {

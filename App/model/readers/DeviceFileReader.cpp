@@ -1,4 +1,5 @@
 #include "readers/DeviceFileReader.h"
+#include "readers/PlantConfigReader.h"
 
 #include "AppSettings.h"
 #include "NBException.h"
@@ -315,7 +316,7 @@ void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int 
         const QString geometry = PrivateProfile::GetPrivateProfileString(
             QStringLiteral("VIEW%1").arg(page), QStringLiteral("ITEM%1").arg(item), QString(), 260, m_context->path);
         if (!geometry.isEmpty())
-            window->ParseGeometry(geometry, visual);
+            window->ParseGeometry(CPlantConfigReader::BoundedGeometry(geometry), visual);
     } else if (m_context) {
         m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = window.get();
     }

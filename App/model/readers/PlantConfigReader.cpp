@@ -20,6 +20,10 @@
 #include "visual/VisualLoadContext.h"
 #include "visual/VisualWndBase.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace nb {
 
 namespace {
@@ -109,6 +113,53 @@ bool CPlantConfigReader::ReadStatement(CTextFileReader& reader, QString& stateme
         statement += next;
     }
     return true;
+}
+
+bool CPlantConfigReader::IsPlantFile(const QString& path)
+{
+    CTextFileReader reader;
+    if (!reader.Open(path, "rt"))
+        return false;
+    QString line;
+    while (reader.ReadLine(line, v2LineBufferSize)) {
+        TrimWhitespace(line);
+        if (line == v2Header) {
+            reader.Close();
+            return true;
+        }
+    }
+    reader.Close();
+    const QStringList sections = PrivateProfile::GetPrivateProfileSectionNames(path);
+    return std::any_of(sections.begin(), sections.end(),
+                       [](const QString& name) { return name.compare(plantSection, Qt::CaseInsensitive) == 0; });
+}
+
+int CPlantConfigReader::BoundedCoordinate(int value)
+{
+    return std::clamp(value, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+}
+
+QString CPlantConfigReader::BoundedGeometry(const QString& text)
+{
+    // The items read their numbers from the front, separated by ";"; a field that is not a
+    // plain number ends them (what follows may be a file name).
+    QStringList fields = text.split(u';');
+    for (QString& field : fields) {
+        const QString number = field.trimmed();
+        bool ok = false;
+        const qlonglong value = number.toLongLong(&ok);
+        if (!ok) {
+            // Beyond even a 64-bit number: a row of digits with an optional sign.
+            static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+            if (!digits.match(number).hasMatch())
+                break;
+            field = number.startsWith(u'-') ? QString::number(-kMaxWindowCoordinate) : QString::number(kMaxWindowCoordinate);
+            continue;
+        }
+        if (value < -kMaxWindowCoordinate || value > kMaxWindowCoordinate)
+            field = QString::number(std::clamp<qlonglong>(value, -kMaxWindowCoordinate, kMaxWindowCoordinate));
+    }
+    return fields.join(u';');
 }
 
 int CPlantConfigReader::ReadPlantCfgV2(const QString& path, int /*fileKind*/)
@@ -298,13 +349,13 @@ int CPlantConfigReader::HandleViewSection(const QString& line)
         if (ExpandPathVariables(file, m_context) == 0)
             picture.SetFileName(file);
     } else if (key == QLatin1String("BITMAP X-POS")) {
-        picture.SetRect(atoiOf(value), picture.GetY(), picture.GetWidth(), picture.GetHeight());
+        picture.SetRect(BoundedCoordinate(atoiOf(value)), picture.GetY(), picture.GetWidth(), picture.GetHeight());
     } else if (key == QLatin1String("BITMAP Y-POS")) {
-        picture.SetRect(picture.GetX(), atoiOf(value), picture.GetWidth(), picture.GetHeight());
+        picture.SetRect(picture.GetX(), BoundedCoordinate(atoiOf(value)), picture.GetWidth(), picture.GetHeight());
     } else if (key == QLatin1String("BITMAP WIDTH")) {
-        picture.SetRect(picture.GetX(), picture.GetY(), atoiOf(value), picture.GetHeight());
+        picture.SetRect(picture.GetX(), picture.GetY(), BoundedCoordinate(atoiOf(value)), picture.GetHeight());
     } else if (key == QLatin1String("BITMAP HEIGHT")) {
-        picture.SetRect(picture.GetX(), picture.GetY(), picture.GetWidth(), atoiOf(value));
+        picture.SetRect(picture.GetX(), picture.GetY(), picture.GetWidth(), BoundedCoordinate(atoiOf(value)));
     } else if (key == QLatin1String("PARENT")) {
         view->SetParent(value);
     } else if (startsWithNoCase(key, QLatin1String("ITEM"))) {
@@ -312,7 +363,7 @@ int CPlantConfigReader::HandleViewSection(const QString& line)
         const auto item = m_context.items.find(name);
         if (item == m_context.items.end())
             throw CNBException(-119, name);
-        item->second->ParseGeometry(value, m_context.Visual());
+        item->second->ParseGeometry(BoundedGeometry(value), m_context.Visual());
     } else {
         return -1;
     }
@@ -334,8 +385,12 @@ int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
     // Pages read their own sections, made by the device files above.
     const VisualLoadContext visual = m_context.Visual();
     for (const auto& entry : m_plant.GetViews()) {
-        if (auto* view = dynamic_cast<CBaseView*>(entry.second))
+        if (auto* view = dynamic_cast<CBaseView*>(entry.second)) {
             view->LoadCfg(visual);
+            CBasePicture& picture = view->GetPicture();
+            picture.SetRect(BoundedCoordinate(picture.GetX()), BoundedCoordinate(picture.GetY()),
+                            BoundedCoordinate(picture.GetWidth()), BoundedCoordinate(picture.GetHeight()));
+        }
     }
     return 0;
 }

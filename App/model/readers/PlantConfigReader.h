@@ -47,6 +47,15 @@ public:
     // 0 (also when the device file's path cannot be expanded).
     int LoadToolCfg(CBaseTool& tool, const QString& toolKey, const QString& machineKey);
 
+    // Whether the file is a plant file: one with the version-2 header line, or an INI file
+    // with a [PLANT] section. False for a file that cannot be read.
+    static bool IsPlantFile(const QString& path);
+    // A geometry text of a window item with each of its leading numbers kept within what a
+    // window's place and size can be (kMaxWindowCoordinate either way); the rest unchanged.
+    static QString BoundedGeometry(const QString& text);
+    static constexpr int kMaxWindowCoordinate = 32767;
+    static int BoundedCoordinate(int value);
+
     // A reader error as a load message: string 3000 + |code| - 100 with the plant file's path
     // and, when line is not negative, the line number behind the exception's own arguments.
     static void Report(CNBException& e, const CfgLoadContext& context, int line);

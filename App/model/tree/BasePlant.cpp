@@ -37,6 +37,7 @@ CBasePlant::~CBasePlant()
 
 void CBasePlant::Clear()
 {
+    std::lock_guard lock(m_toolsMutex);
     // Pages and options refer to values of the tools: they go first.
     DeleteViews();
     m_options.reset();
@@ -123,12 +124,14 @@ void CBasePlant::ReloadLineAttributes()
 
 void CBasePlant::TakeSample(int kind) const
 {
+    std::lock_guard lock(m_toolsMutex);
     for (int i = 0; i < m_tools.GetCount(); ++i)
         m_tools.GetTool(i)->TakeSample(kind);
 }
 
 int CBasePlant::SetupRecordingBuffers(int kind, int mode, RecordingBufferInfo& info) const
 {
+    std::lock_guard lock(m_toolsMutex);
     for (int i = 0; i < m_tools.GetCount(); ++i) {
         if (!m_tools.GetTool(i)->SetupRecordingBuffer(kind, mode, info))
             return 0;
@@ -138,6 +141,7 @@ int CBasePlant::SetupRecordingBuffers(int kind, int mode, RecordingBufferInfo& i
 
 int CBasePlant::GetRecordingBufferInfo(int kind, RecordingBufferInfo& info) const
 {
+    std::lock_guard lock(m_toolsMutex);
     info.storageKind = CCyclicBuffer::STORAGE_FILE;
     for (int i = 0; i < m_tools.GetCount(); ++i) {
         if (!m_tools.GetTool(i)->GetRecordingBufferInfo(kind, info))
@@ -158,6 +162,7 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
     constexpr int deviceFileKind = 1;
     if (fileKind == deviceFileKind)
         return 20000;
+    std::lock_guard lock(m_toolsMutex);
     if (!m_options)
         CreateOptions();
     GetOptionSet()->ReadFromConfig();
@@ -240,6 +245,7 @@ void CBasePlant::SetRemoteControlPolling(bool on, CRequestList& requests) const
 
 void CBasePlant::Serialize(CArchive& ar)
 {
+    std::lock_guard lock(m_toolsMutex);
     CLoadScope scope(ar);
     CBaseNode::Serialize(ar);
     const bool storing = ar.IsStoring();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace nb {
 
@@ -80,7 +81,8 @@ public:
     // Registers or withdraws every remote-control value for cyclic writing, in map order.
     void SetRemoteControlPolling(bool on, CRequestList& requests) const;
 
-    // Recordings of every tool (kind 0 data logging, 1 short-term storage).
+    // Recordings of every tool (kind 0 data logging, 1 short-term storage). Any thread: waits
+    // while the plant is loaded or cleared.
     void TakeSample(int kind) const;
     // Each tool's SetupRecordingBuffer in load order, stopping at the first that fails; 1 when
     // none failed (also without tools).
@@ -96,6 +98,9 @@ private:
     // After a load: every machine names this plant (or none) as its parent, every tool a listed machine.
     bool HasOwnParents() const;
 
+    // The recorders' threads walk the tool list while they sample and set up their buffers: a
+    // load, a clear and an archive load change it only under this lock.
+    mutable std::recursive_mutex m_toolsMutex;
     CBaseTools m_tools;     // not owned
     CBaseEngines m_engines; // owns the machines and through them the tools
     CWordMap<CBaseNode*> m_views;

@@ -17,13 +17,16 @@
 #include "com/ComManager.h"
 #include "datalog/DataLogger.h"
 #include "datalog/DataLoggingFile.h"
+#include "readers/FileNotFoundBox.h"
 #include "readers/MessageList.h"
+#include "readers/PlantConfigReader.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 
 namespace nb {
@@ -31,6 +34,7 @@ namespace {
 constexpr unsigned IDS_UNKNOWN_EXTENSION = 114;
 constexpr unsigned IDS_WRONG_SOFTWARE_ID = 242;
 constexpr unsigned IDS_LOAD_PROTOCOL_TITLE = 235;
+constexpr unsigned IDS_UNKNOWN_FORMAT = 2023; // "Die Datei %s hat ein unbekanntes Format!"
 // The class library's prompt when a file cannot be written.
 constexpr unsigned IDS_CANNOT_SAVE = 61732;
 
@@ -59,6 +63,30 @@ public:
 private:
     bool m_shown;
 };
+
+// Whether the file can be a plant of the kind; tells the user why not. A file that is missing,
+// unreadable or no plant file at all must not open as an empty plant (with its settings written
+// to a new file, the file in the recent-file list and the services offered).
+bool isPlantFileOfKind(const QString& path, int kind)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        ShowFileNotFoundBox(path);
+        return false;
+    }
+    file.close();
+    // A device file opened on its own reads nothing: any readable one will do.
+    if (kind == CNorviDoc::kindCfg && !CPlantConfigReader::IsPlantFile(path)) {
+        QString text = LoadResString(IDS_UNKNOWN_FORMAT);
+        const qsizetype place = text.indexOf(QLatin1String("%s"));
+        if (place >= 0)
+            text.replace(place, 2, path);
+        MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION,
+                                              IDS_UNKNOWN_FORMAT);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 CNorviDoc::CNorviDoc(CAppSettings& settings, const CProductInfo& product, QObject* parent)
@@ -98,13 +126,22 @@ bool CNorviDoc::IsCommandEnabled(unsigned id) const
     }
 }
 
+void CNorviDoc::stopRecorders()
+{
+    // Whatever started them (an autostart, the dialogs, also with no plant open), their threads
+    // walk the plant's devices: they end and are joined before the plant is cleared or loaded.
+    m_dataLogger->Stop();
+    m_stsRecorder->Stop();
+    m_dataLogger->WaitForEnd();
+}
+
 void CNorviDoc::clearAndShowEmpty()
 {
     // Whatever was posted about the plant before is dropped from here on.
     PlantGeneration::advance();
     if (m_frame)
         m_frame->UpdateAllViews(HINT_UNBIND);
-    m_dataLogger->WaitForEnd();
+    stopRecorders();
     m_plant->Clear();
     if (m_frame) {
         m_frame->ResetNavigator(kindNone);
@@ -132,6 +169,9 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
         showBox(IDS_UNKNOWN_EXTENSION, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    // Refused like an unknown ending: the plant that is open stays open.
+    if (!isPlantFileOfKind(path, kind))
+        return false;
     m_fileKind = kind;
 
     if (IsOpen())
@@ -271,6 +311,7 @@ void CNorviDoc::OnCloseDocument()
 {
     if (IsOpen())
         CloseConfiguration();
+    stopRecorders();
     setPath(QString());
 }
 

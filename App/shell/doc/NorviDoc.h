@@ -84,6 +84,7 @@ protected:
     virtual void ShowMessageList(CMessageList& messages, const QString& title);
 
 private:
+    void stopRecorders();
     void clearAndShowEmpty();
     void handleSyntaxCheck(CMessageList& messages, const QString& title);
     void setPath(const QString& path);

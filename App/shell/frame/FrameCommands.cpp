@@ -32,7 +32,7 @@ constexpr std::array kCommands{
     FrameCommand{cmd::ID_USER_ADMIN, 3, E::Always, C::None, A::Handler},
     FrameCommand{cmd::ID_SYSTEM_SETTINGS, 17, E::Always, C::None, A::Handler},
     // The application's commands.
-    FrameCommand{cmd::ID_FILE_NEW, -1, E::Always, C::None, A::Handler},
+    FrameCommand{cmd::ID_FILE_NEW, -1, E::PlantOpen, C::None, A::Handler},
     FrameCommand{cmd::ID_FILE_OPEN, -1, E::Always, C::None, A::Handler},
     FrameCommand{cmd::ID_FILE_PRINT_SETUP, -1, E::Always, C::None, A::Handler},
     FrameCommand{cmd::ID_APP_ABOUT, -1, E::Always, C::None, A::Handler},

@@ -9,6 +9,7 @@
 #include "WaitUntil.h"
 #include "datalog/DataLogger.h"
 #include "readers/MessageList.h"
+#include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
 #include "tree/BaseTools.h"
@@ -155,10 +156,14 @@ TEST_F(NorviDocTest, OpenRunsItsStepsInOrder)
 
 TEST_F(NorviDocTest, CloseRunsItsStepsInOrderAndLeavesNothingOfThePlant)
 {
+    // Connected through the demonstration driver, so that the disconnect has something to end.
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+    demo.set(QStringLiteral("Demo.cfg"), "ComAutostart", "1");
     ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
     settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 1);
     ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
     ASSERT_TRUE(doc->GetDataLogger().IsRunning());
+    ASSERT_EQ(frame.com().IsConnected(), 1);
     frame.calls.clear();
     std::vector<std::string> failures;
     frame.onCall = [&](const std::string& call) {
@@ -178,9 +183,9 @@ TEST_F(NorviDocTest, CloseRunsItsStepsInOrderAndLeavesNothingOfThePlant)
                 failures.push_back("settings file gone before the alarms");
         }
     };
-    ASSERT_EQ(frame.com().Connect(), -1) << "no driver is registered in this test";
     doc->CloseConfiguration();
     EXPECT_EQ(frame.calls, (Calls{"bitmap", "alarms"}));
+    EXPECT_EQ(frame.com().IsConnected(), 0);
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_FALSE(doc->IsOpen());
     EXPECT_TRUE(settings.GetIniFile().isEmpty());
@@ -191,6 +196,95 @@ TEST_F(NorviDocTest, CloseRunsItsStepsInOrderAndLeavesNothingOfThePlant)
     EXPECT_TRUE(doc->OnNewDocument());
     EXPECT_EQ(frame.calls, (Calls{"title ", "views 3", "reset 0", "show 32776"}));
     EXPECT_FALSE(doc->IsCommandEnabled(CNorviDoc::ID_FILE_NEW));
+}
+
+// The recorders may run without a plant (started from their dialogs after "Neu" or a refused
+// file); whatever ends or replaces the document's state ends them first, so no sampler walks a
+// plant that is being cleared or read (a ThreadSanitizer build sees every such touch).
+TEST_F(NorviDocTest, RecordersRunningWithoutAPlantEndBeforeAnOpenANewOrAClose)
+{
+    const struct {
+        const char* name;
+        std::function<void()> action;
+    } cases[] = {
+        {"open", [this] { EXPECT_TRUE(doc->OnOpenDocument(demo.plant())); }},
+        {"new", [this] { EXPECT_TRUE(doc->OnNewDocument()); }},
+        {"close", [this] { doc->OnCloseDocument(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_FALSE(doc->IsOpen());
+        CDataLogger& logger = doc->GetDataLogger();
+        CStsRecorder& recorder = doc->GetStsRecorder();
+        logger.SetPeriodMilliseconds(1);
+        recorder.SetPeriodMilliseconds(1);
+        logger.TestNewSample(1);
+        ASSERT_EQ(logger.Start(0), 1);
+        ASSERT_EQ(recorder.Start(0), 1);
+        ASSERT_TRUE(WaitUntil([&] { return logger.IsSampleTaken(); }));
+
+        c.action();
+        EXPECT_FALSE(logger.IsRunning());
+        EXPECT_FALSE(recorder.IsRunning());
+        // No thread of theirs is left: nothing is sampled any more.
+        logger.TestNewSample(1);
+        EXPECT_FALSE(logger.IsSampleTaken());
+        logger.SetPeriodMilliseconds(0);
+        recorder.SetPeriodMilliseconds(0);
+    }
+}
+
+// A file that is missing, unreadable or no plant file is refused as an unknown ending is: a box
+// that says why, the state before stays (an open plant stays open), and nothing is written, not
+// even the refused file.
+TEST_F(NorviDocTest, AFileThatIsNoPlantIsRefusedAndChangesNothing)
+{
+    QDir().mkpath(demo.path(QStringLiteral("Ordner.cfg")));
+    writeFile(demo.path(QStringLiteral("Leer.cfg")), {});
+    writeFile(demo.path(QStringLiteral("Binaer.cfg")), QByteArray::fromHex("00ff1b5b00ae7f0d0a0102fffe"));
+    writeFile(demo.path(QStringLiteral("Einstellungen.cfg")), "[global]\r\nComDriver=Demo\r\n");
+    const struct {
+        const char* name;
+        const char* boxStart;
+    } cases[] = {
+        {"nichtda.cfg", "Datei nicht gefunden "},
+        {"nichtda.asm", "Datei nicht gefunden "},
+        {"Ordner.cfg", "Datei nicht gefunden "},
+        {"Leer.cfg", "Die Datei "},
+        {"Binaer.cfg", "Die Datei "},
+        {"Einstellungen.cfg", "Die Datei "},
+    };
+    for (const bool plantOpen : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plantOpen ? " over a plant" : " without a plant"));
+            if (plantOpen)
+                ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+            else
+                doc->OnCloseDocument();
+            const QString path = demo.path(QString::fromLatin1(c.name));
+            const bool existed = QFileInfo::exists(path);
+            const QByteArray before = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+            boxes.clear();
+            frame.calls.clear();
+
+            EXPECT_FALSE(doc->OnOpenDocument(path));
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_TRUE(boxes.boxes().at(0).text.startsWith(QLatin1String(c.boxStart))) << boxes.boxes().at(0).text.toStdString();
+            EXPECT_TRUE(boxes.boxes().at(0).text.contains(path));
+            EXPECT_EQ(boxes.boxes().at(0).type, MB_OK | MB_ICONEXCLAMATION);
+            EXPECT_TRUE(frame.calls.empty());
+            EXPECT_EQ(doc->IsOpen(), plantOpen);
+            EXPECT_EQ(doc->GetPathName(), plantOpen ? demo.plant() : QString());
+            EXPECT_EQ(settings.GetIniFile(), plantOpen ? demo.plant() : QString());
+            EXPECT_EQ(cfgFileValue(), plantOpen ? demo.plant() : QString());
+            EXPECT_EQ(QFileInfo::exists(path), existed);
+            if (QFileInfo(path).isFile()) {
+                EXPECT_EQ(readFile(path), before);
+            }
+        }
+    }
+    boxes.clear();
 }
 
 TEST_F(NorviDocTest, SoftwareIdsDecideWhetherThePlantIsTaken)
@@ -210,7 +304,7 @@ TEST_F(NorviDocTest, SoftwareIdsDecideWhetherThePlantIsTaken)
         doc->SetFrame(&frame);
         demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", c.plant);
         const QString other = demo.path(QStringLiteral("Other.cfg"));
-        writeFile(other, "[global]\r\nSoftwareID=ABC-1\r\n");
+        writeFile(other, "[global]\r\nSoftwareID=ABC-1\r\n[PLANT]\r\nNAME=Andere\r\n");
         if (QByteArray(c.own).isEmpty() || QByteArray(c.own) == "ABC-1") {
             ASSERT_TRUE(doc->OnOpenDocument(other));
         }
