@@ -167,13 +167,18 @@ TEST(OwnerDrawComboTest, GivingTheSameColourSetAgainDoesNotRepaint)
     CTransparentBitmap colors;
     CTransparentBitmap other;
     CountingCombo combo;
+    // Mapped, but never handed to the window system: every paint is one the combo asked for, not
+    // an expose the window system sends when it likes.
+    combo.setAttribute(Qt::WA_DontShowOnScreen);
     combo.FillColors();
     combo.SetItemBitmap(&colors);
     combo.show();
     ASSERT_TRUE(WaitUntil([&] { return combo.paints > 0; }));
+    // A paint of our own flushes whatever the first show still had pending.
+    combo.repaint();
     combo.paints = 0;
     combo.SetItemBitmap(&colors);
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(combo.paints, 0);
     combo.SetItemBitmap(&other);
