@@ -10,7 +10,7 @@ void CCommunicationPause::Pause(bool pause)
 {
     std::lock_guard lock(m_lock);
     if (pause) {
-        if (m_count++ == 0) {
+        if (m_count++ == 0 && !m_ended) {
             m_wasConnected = m_connection.isConnected && m_connection.isConnected() != 0;
             if (m_wasConnected && m_connection.disconnect)
                 m_connection.disconnect();
@@ -25,6 +25,13 @@ void CCommunicationPause::Pause(bool pause)
         if (m_connection.connect)
             m_connection.connect();
     }
+}
+
+void CCommunicationPause::End()
+{
+    std::lock_guard lock(m_lock);
+    m_ended = true;
+    m_wasConnected = false;
 }
 
 bool CCommunicationPause::IsPaused() const

@@ -8,7 +8,8 @@ namespace nb {
 // remembers whether a connection existed and disconnects it; only the end of the last pause
 // connects again, and only when the first found a connection. The counter and the
 // was-connected flag are kept under one lock, which is also held while connecting or
-// disconnecting, so pauses may come from any thread.
+// disconnecting, so pauses may come from any thread. Once the window goes (End), a pause that
+// ends connects nothing: the plant may be closed already.
 class CCommunicationPause {
 public:
     struct Connection {
@@ -21,6 +22,8 @@ public:
 
     // pause true: one more pause; false: one pause less (nothing when none is active).
     void Pause(bool pause);
+    // The connection's owner is going: no pause connects again from now on.
+    void End();
     bool IsPaused() const;
     int GetCount() const;
 
@@ -29,6 +32,7 @@ private:
     mutable std::recursive_mutex m_lock;
     int m_count = 0;
     bool m_wasConnected = false;
+    bool m_ended = false;
 };
 
 } // namespace nb

@@ -1,17 +1,19 @@
 #pragma once
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <functional>
 
+class QSocketNotifier;
+
 namespace nb {
 
-// One run of an external tool: the program with its argument list, never through a shell,
-// started and watched on the user-interface thread. A tool that needs the port pauses the
-// communication before it starts; the pause ends when the process ends or could not start.
-// A process that cannot be started is told with string 4101 and the command line. The object
-// deletes itself once the tool has ended; a frame that closes meanwhile ends the tool with it.
+// One run of an external tool: the program with its argument list, never through a shell. The
+// tool is a program of its own (it is started detached and outlives this object and the whole
+// program); this object only watches for its end. A tool that needs the port pauses the
+// communication before it starts; the pause ends when the process ends, could not start, or
+// this object goes. A process that cannot be started is told with string 4101 and the command
+// line. The object deletes itself once the tool has ended.
 class CExternalCommand : public QObject {
     Q_OBJECT
 public:
@@ -19,12 +21,14 @@ public:
     // pause(true) and pause(false) bracket the run when the tool needs the port; may be empty.
     CExternalCommand(QString program, QStringList arguments, QString commandLine, bool pausesComm,
                      std::function<void(bool)> pause, QObject* parent);
+    // Stops watching; a running tool goes on. A pause still held is given back.
     ~CExternalCommand() override;
 
     // False when the process could not be started (the message was shown, the pause undone).
     bool Start();
-    QProcess& Process() { return m_process; }
-    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool IsRunning() const { return m_pid > 0 && !m_done; }
+    // The tool's process id; 0 before it started or when it could not.
+    qint64 ProcessId() const { return m_pid; }
 
 signals:
     // The tool ended (started true) or could not be started (false).
@@ -32,15 +36,23 @@ signals:
 
 private:
     void finish(bool started);
+    void stopWatching();
+    bool processGone() const;
 
-    QProcess m_process;
     QString m_program;
     QStringList m_arguments;
     QString m_commandLine;
     bool m_pausesComm;
     std::function<void(bool)> m_pause;
+    qint64 m_pid = 0;
+    int m_pidFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    int m_pollTimer = 0;
     bool m_paused = false;
     bool m_done = false;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
 };
 
 } // namespace nb

@@ -163,8 +163,11 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
     });
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &CMainFrame::onCommitData);
+    // Work is seen in every event loop of the thread, modal dialogs' included; the update
+    // follows when the loop is about to wait.
+    qApp->installEventFilter(this);
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::scheduleIdleUpdate);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::onAboutToBlock);
     connect(&m_document, &CNorviDoc::documentChanged, this, [this] { SetDocumentTitle(m_document.GetTitle()); });
 
     SetCommandHandler(cmd::ID_REFRESH_CONFIG, [this] { RefreshConfiguration(); });
@@ -175,16 +178,17 @@ CMainFrame::CMainFrame(CNorviDoc& document, CUserRights* rights, CAppSettings* s
 
     m_document.SetFrame(this);
     resize(900, 640);
+    RefreshTitle();
     UpdateCommandUI();
 }
 
 CMainFrame::~CMainFrame()
 {
-    // Tools end with the window and give back their pauses before the manager goes.
+    qApp->removeEventFilter(this);
+    endWithWindow();
+    // Tools still running go on by themselves; their watches go before the manager does.
     const QList<CExternalCommand*> tools = findChildren<CExternalCommand*>(Qt::FindDirectChildrenOnly);
     qDeleteAll(tools);
-    if (m_comManager)
-        m_comManager->Disconnect();
     if (m_document.GetFrame() == this)
         m_document.SetFrame(nullptr);
     m_activeView = nullptr;
@@ -403,6 +407,13 @@ bool CMainFrame::HasCommandHandler(unsigned id) const
 
 FrameState CMainFrame::GetFrameState(unsigned id) const
 {
+    FrameState s = currentState();
+    s.hasHandler = HasCommandHandler(id);
+    return s;
+}
+
+FrameState CMainFrame::currentState() const
+{
     FrameState s;
     s.plantOpen = m_document.IsOpen();
     s.connection = m_comManager ? m_comManager->IsConnected() : 0;
@@ -411,7 +422,6 @@ FrameState CMainFrame::GetFrameState(unsigned id) const
     s.loggedIn = m_rights && m_rights->IsLoggedIn();
     s.toolBarVisible = m_toolBar && !m_toolBar->isHidden();
     s.statusBarVisible = !statusBar()->isHidden();
-    s.hasHandler = HasCommandHandler(id);
     return s;
 }
 
@@ -421,29 +431,56 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const
     return command && FrameCommands::IsEnabled(*command, GetFrameState(id));
 }
 
-void CMainFrame::scheduleIdleUpdate()
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // Once per idle period: the update itself may wake the loop (repaints), which must not
-    // start another update at once.
-    if (m_updatePending)
-        return;
-    m_updatePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            UpdateCommandUI();
-        },
-        Qt::QueuedConnection);
+    // What the update shows can change only through these; the update's own consequences
+    // (repaints, layout, changed actions, its own call) are none of them, so it never runs
+    // again because of itself.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Drop:
+    case QEvent::Close:
+    case QEvent::Timer:
+    case QEvent::SockAct:
+    case QEvent::SockClose:
+    case QEvent::WindowUnblocked: // a modal dialog ended
+        m_workDone = true;
+        break;
+    default:
+        // Posted messages: polling results, pages' requests, drivers' notices.
+        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
+            m_workDone = true;
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::updateAction(QAction* action, unsigned id)
+void CMainFrame::onAboutToBlock()
+{
+    if (!m_workDone || m_updatePending)
+        return;
+    m_updatePending = true;
+    // From the loop, not from inside the dispatcher: the update may ask a driver or show a box.
+    QMetaObject::invokeMethod(this, [this] { UpdateCommandUI(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::updateAction(QAction* action, unsigned id, FrameState state)
 {
     const std::optional<FrameCommand> command = FrameCommands::Find(id);
     if (!command) {
         action->setEnabled(false);
         return;
     }
-    const FrameState state = GetFrameState(id);
+    state.hasHandler = HasCommandHandler(id);
     action->setEnabled(FrameCommands::IsEnabled(*command, state));
     const int check = FrameCommands::CheckState(*command, state);
     if (check >= 0) {
@@ -459,14 +496,18 @@ void CMainFrame::UpdateCommandUI()
     if (m_updating)
         return;
     m_updating = true;
+    // Work done from here on is seen by the next idle moment.
+    m_workDone = false;
+    // One look at the connection and the rights for every action.
+    const FrameState state = currentState();
     for (const auto& [id, action] : m_actions) {
         if (action)
-            updateAction(action.data(), id);
+            updateAction(action.data(), id, state);
     }
     if (m_navigator) {
         if (QMenu* tools = m_navigator->FindToolsMenu()) {
             for (QAction* a : tools->actions())
-                updateAction(a, commandOf(a));
+                updateAction(a, commandOf(a), state);
         }
         m_navigator->UpdateConnectionState();
     }
@@ -478,6 +519,7 @@ void CMainFrame::UpdateCommandUI()
         setWindowTitle(title);
     m_updating = false;
     m_updatePending = false;
+    emit commandUIUpdated();
 }
 
 void CMainFrame::updateUserPane()
@@ -500,15 +542,22 @@ void CMainFrame::UpdateStsPane()
     m_stsPane->setEnabled(m_document.GetStsRecorder().IsRunning() != 0);
 }
 
+void CMainFrame::RefreshTitle()
+{
+    // The plant file is read here only, never at an idle update.
+    const bool plant = m_settings && !m_settings->GetIniFile().isEmpty();
+    const QString global = QStringLiteral("global");
+    m_showAppName = !plant || m_settings->GetIniInt(QStringLiteral("ShowAppName"), 1, global) != 0;
+    m_caption = plant ? m_settings->GetIniString(QStringLiteral("Caption"), QString(), global) : QString();
+    const QString title = MakeTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
 QString CMainFrame::MakeTitle() const
 {
-    QString appPart;
-    QString caption;
-    const bool plant = m_settings && !m_settings->GetIniFile().isEmpty();
-    if (!plant || m_settings->GetIniInt(QStringLiteral("ShowAppName"), 1) != 0)
-        appPart = m_appName;
-    if (plant)
-        caption = m_settings->GetIniString(QStringLiteral("Caption"));
+    const QString appPart = m_showAppName ? m_appName : QString();
+    QString caption = m_caption;
     if (caption.isEmpty())
         caption = m_documentTitle;
     if (appPart.isEmpty())
@@ -519,7 +568,7 @@ QString CMainFrame::MakeTitle() const
 void CMainFrame::SetDocumentTitle(const QString& title)
 {
     m_documentTitle = title;
-    setWindowTitle(MakeTitle());
+    RefreshTitle();
 }
 
 bool CMainFrame::checkRight(int right)
@@ -554,6 +603,8 @@ bool CMainFrame::RunCommand(unsigned id)
     } else {
         runFrameCommand(id);
     }
+    // A dialog of the command may have changed the title's settings.
+    RefreshTitle();
     UpdateCommandUI();
     return true;
 }
@@ -781,12 +832,14 @@ void CMainFrame::ResetNavigator(int fileKind)
 {
     m_navigator->SetPlant(0, nullptr);
     m_navigationDock->hide();
+    RefreshTitle();
     (void)fileKind;
 }
 
 void CMainFrame::UpdateNavigator(int fileKind, CBasePlant* plant)
 {
     m_navigator->SetPlant(fileKind, plant);
+    RefreshTitle();
     m_navigationDock->setVisible(fileKind != 0 && plant && m_navigationBarVisible);
     m_navigationBar->setVisible(true);
 }
@@ -846,14 +899,28 @@ void CMainFrame::onTaskNotify(intptr_t code, intptr_t item)
     }
 }
 
+void CMainFrame::endWithWindow()
+{
+    // External tools are programs of their own and go on; a pause they hold must not connect
+    // again once the window goes (the plant is closed, a modem would dial at shutdown).
+    if (m_pause)
+        m_pause->End();
+    if (m_comManager)
+        m_comManager->Disconnect();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_comManager->IsConnected() != 0 && !checkRight(30)) {
         event->ignore();
         return;
     }
+    // No pause connects again from here on; the plant's close disconnects after its recorders
+    // stopped.
+    m_pause->End();
     if (m_document.IsOpen())
         m_document.OnCloseDocument();
+    endWithWindow();
     event->accept();
 }
 

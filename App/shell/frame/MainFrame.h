@@ -35,8 +35,11 @@ class CWindowNotifyList;
 // list; it receives the polling thread's results, the pages' requests and the modem driver's
 // lost-connection message, and starts external tools, pausing the communication for them.
 //
-// Commands are enabled and checked at idle time (when the event loop is about to wait), never
-// on a timer; rights are checked only when a command runs. Commands that open a dialog of
+// Commands are enabled and checked at idle time: once when the event loop is about to wait after
+// real work (input, a timer, a posted message, a modal dialog ending), never because of their own
+// update and never on a timer of their own; rights are checked only when a command runs. The
+// title's settings are read when the document or a command may have changed them, not at every
+// update. Commands that open a dialog of
 // another subsystem run through a handler installed with SetCommandHandler and stay disabled
 // until one is.
 //
@@ -102,6 +105,8 @@ public:
     bool IsCommandEnabled(unsigned id) const;
     // The idle-time update: actions, panes, connection picture, title.
     void UpdateCommandUI();
+    // Reads the title's settings ([global] ShowAppName and Caption) again and sets the title.
+    void RefreshTitle();
     // Every action of the menu bar, toolbar and key table with that command id.
     QList<QAction*> FindActions(unsigned id) const;
 
@@ -121,7 +126,7 @@ public:
     QToolBar* GetToolBar() const { return m_toolBar; }
 
     // The title as the rules make it: application name (unless [global] ShowAppName is 0),
-    // one blank, then [global] Caption or the document's title.
+    // one blank, then [global] Caption or the document's title (the settings as last read).
     QString MakeTitle() const;
 
     // The recent-file entries of the file menu ("&1 Demo.cfg", ...), before its last group;
@@ -136,8 +141,13 @@ public:
     bool StartExternalTool(unsigned n);
     int GetRunningToolCount() const;
 
+signals:
+    // The command states, panes and title were brought up to date.
+    void commandUIUpdated();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenu();
@@ -151,11 +161,13 @@ private:
     void onMessage(const PostedMessage& m);
     void onTaskNotify(intptr_t code, intptr_t item);
     void onCommitData(QSessionManager& manager);
-    void updateAction(QAction* action, unsigned id);
+    void updateAction(QAction* action, unsigned id, FrameState state);
+    FrameState currentState() const;
+    void endWithWindow();
     void updateUserPane();
     bool checkRight(int right);
     void connectCommand();
-    void scheduleIdleUpdate();
+    void onAboutToBlock();
 
     CNorviDoc& m_document;
     CUserRights* m_rights;
@@ -183,6 +195,10 @@ private:
     QList<QPointer<QAction>> m_recentActions;
     bool m_updating = false;
     bool m_updatePending = false;
+    // Work was done since the last update: the next idle moment updates.
+    bool m_workDone = true;
+    bool m_showAppName = true;
+    QString m_caption;
 };
 
 } // namespace nb

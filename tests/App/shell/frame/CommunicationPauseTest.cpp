@@ -73,6 +73,23 @@ TEST(CommunicationPauseTest, AnUnmatchedEndIsIgnored)
     EXPECT_EQ(line.calls, (std::vector<std::string>{"disconnect", "connect"}));
 }
 
+TEST(CommunicationPauseTest, APauseEndingAfterTheOwnerWentConnectsNothing)
+{
+    Line line;
+    line.state = 1;
+    CCommunicationPause pause(line.connection());
+    pause.Pause(true);
+    pause.End();
+    pause.Pause(false);
+    EXPECT_EQ(line.calls, (std::vector<std::string>{"disconnect"}));
+    EXPECT_FALSE(pause.IsPaused());
+    // Nor does a tool started afterwards.
+    line.state = 1;
+    pause.Pause(true);
+    pause.Pause(false);
+    EXPECT_EQ(line.calls, (std::vector<std::string>{"disconnect"}));
+}
+
 TEST(CommunicationPauseTest, PausesFromSeveralThreadsBalance)
 {
     Line line;

@@ -4,6 +4,7 @@
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
 #include "WaitUntil.h"
+#include "frame/ProcessWatch.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <csignal>
 
 namespace nb {
 namespace {
@@ -55,8 +58,10 @@ TEST(ExternalCommandTest, AToolThatCannotStartIsToldAndGivesThePauseBack)
     ScopedMessageService scoped(&boxes);
     ToolRun run;
     const QString program = QStringLiteral("/nonexistent/werkzeug");
-    run.start(program, {QStringLiteral("-x")}, true);
-    ASSERT_TRUE(test::WaitUntil([&] { return !run.ended.empty() && run.command.isNull(); }));
+    EXPECT_FALSE(run.start(program, {QStringLiteral("-x")}, true));
+    // Told at once, outside any event loop: its deferred deletion is what remains.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.command.isNull());
     EXPECT_EQ(run.ended, std::vector<bool>{false});
     EXPECT_EQ(run.pauses, (std::vector<bool>{true, false}));
     const auto shown = boxes.boxes();
@@ -83,16 +88,22 @@ TEST(ExternalCommandTest, AToolWithoutThePortNeverPausesAndAnEmptyEntryIsRefused
     EXPECT_TRUE(empty.command.isNull());
 }
 
-TEST(ExternalCommandTest, DeletingWhileTheToolRunsEndsItAndGivesThePauseBack)
+TEST(ExternalCommandTest, DeletingWhileTheToolRunsLeavesItRunningAndGivesThePauseBack)
 {
     RecordingMessageService boxes;
     ScopedMessageService scoped(&boxes);
     ToolRun run;
     ASSERT_TRUE(run.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")}, true));
-    ASSERT_TRUE(test::WaitUntil([&] { return run.command->IsRunning(); }));
+    const qint64 pid = run.command->ProcessId();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.command->IsRunning());
     delete run.command.data();
     EXPECT_EQ(run.pauses, (std::vector<bool>{true, false}));
     EXPECT_TRUE(run.ended.empty());
+    // The tool is a program of its own: its work is not cut off.
+    EXPECT_TRUE(test::ProcessRuns(pid));
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(test::WaitUntil([&] { return !test::ProcessRuns(pid); }));
 }
 
 } // namespace

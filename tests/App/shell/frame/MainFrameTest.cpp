@@ -5,7 +5,9 @@
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
 #include "WaitUntil.h"
+#include "frame/ExternalCommand.h"
 #include "frame/MainFrame.h"
+#include "frame/ProcessWatch.h"
 #include "navbar/NavigationBar.h"
 #include "navbar/ViewNavigator.h"
 #include "tree/BasePlant.h"
@@ -19,13 +21,18 @@
 #include "values/BaseValueUINT.h"
 #include "visual/BaseView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
 
 namespace nb {
 namespace {
@@ -52,6 +59,25 @@ protected:
         frame->UpdateCommandUI();
     }
     bool enabled(unsigned id) { return frame->IsCommandEnabled(id); }
+    // Lets the event loop come up to the point where it would wait `rounds` times; each time the
+    // test wakes it again at once, so it looks as often as it likes without a timer. Answers the
+    // frame's updates meanwhile.
+    int updatesUntilWaiting(int rounds)
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        int updates = 0;
+        int waits = 0;
+        const auto counting = QObject::connect(frame.get(), &CMainFrame::commandUIUpdated, [&] { ++updates; });
+        const auto waking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            ++waits;
+            dispatcher->wakeUp();
+        });
+        while (waits < rounds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(counting);
+        QObject::disconnect(waking);
+        return updates;
+    }
     QAction* menuAction(unsigned id)
     {
         for (QAction* a : frame->FindActions(id)) {
@@ -106,6 +132,97 @@ TEST_F(MainFrameTest, WithoutPlantOnlyTheAlwaysCommandsAreEnabled)
     EXPECT_EQ(runs, 1);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].helpContext, 1001u);
+}
+
+TEST_F(MainFrameTest, AnIdleLoopUpdatesOnceAfterWorkAndThenWaits)
+{
+    open();
+    frame->show();
+    ASSERT_TRUE(WaitUntil([&] { return frame->isVisible(); }));
+    // Whatever the opening left to do.
+    updatesUntilWaiting(20);
+    EXPECT_EQ(updatesUntilWaiting(50), 0) << "nothing happened: the loop waits without updating";
+
+    // A batch of polling results, then one update.
+    for (int i = 0; i < 10; ++i)
+        frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ERROR, -1);
+    EXPECT_EQ(updatesUntilWaiting(50), 1);
+
+    // A key pressed and released.
+    QCoreApplication::postEvent(frame.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    QCoreApplication::postEvent(frame.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
+    EXPECT_EQ(updatesUntilWaiting(50), 1);
+
+    // What the update shows is up to date after it: a user logged in by another part of the
+    // program shows at the next work.
+    rights.SetUser(QStringLiteral("MEIER"), 1);
+    frame->GetMessageTarget().post(WM_TASKNOTIFY, TASK_ERROR, -1);
+    EXPECT_EQ(updatesUntilWaiting(50), 1);
+    EXPECT_EQ(frame->GetPane(61205)->text(), QStringLiteral("MEIER"));
+    EXPECT_EQ(updatesUntilWaiting(50), 0);
+}
+
+TEST_F(MainFrameTest, TheTitleFollowsItsSettingsWhenACommandMayHaveChangedThem)
+{
+    open();
+    const QString app = QCoreApplication::applicationName();
+    EXPECT_EQ(frame->windowTitle(), app + QStringLiteral(" Demo.cfg"));
+    // Written behind the frame's back: an idle update reads nothing from the plant file.
+    settings.WriteIniString(QStringLiteral("Caption"), QStringLiteral("Kesselhaus"), QStringLiteral("global"));
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->windowTitle(), app + QStringLiteral(" Demo.cfg"));
+    // A settings dialog ending through its command shows it.
+    frame->SetCommandHandler(32805, [&] {
+        settings.WriteIniInt(QStringLiteral("ShowAppName"), 0, QStringLiteral("global"));
+    });
+    rights.SetUser(QStringLiteral("ADMIN"), 0);
+    EXPECT_TRUE(frame->RunCommand(32805));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kesselhaus"));
+    // So does the next plant open.
+    settings.WriteIniString(QStringLiteral("Caption"), QString(), QStringLiteral("global"));
+    settings.WriteIniInt(QStringLiteral("ShowAppName"), 1, QStringLiteral("global"));
+    open();
+    EXPECT_EQ(frame->windowTitle(), app + QStringLiteral(" Demo.cfg"));
+}
+
+TEST_F(MainFrameTest, EachServiceCommandChecksItsRightBeforeItsDialog)
+{
+    open();
+    struct Case {
+        unsigned id;
+        quint16 right;
+    };
+    const Case cases[] = {
+        {32771, 5},  {32772, 12}, {32773, 7},  {32780, 18}, {32793, 11},
+        {32803, 33}, {32810, 37}, {32805, 4},  {32952, 17}, {32775, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        int runs = 0;
+        frame->SetCommandHandler(c.id, [&] { ++runs; });
+        const int level = rights.GetRequiredLevel(c.right);
+        ASSERT_LT(level, CUserRights::LEVEL_NOT_GUARDED);
+        // One level short of the right: told, and the dialog stays shut.
+        boxes.clear();
+        rights.SetUser(QStringLiteral("KURZ"), level + 1);
+        EXPECT_TRUE(frame->RunCommand(c.id));
+        EXPECT_EQ(runs, 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].helpContext, 1001u);
+        rights.SetUser(QStringLiteral("GENUG"), level);
+        EXPECT_TRUE(frame->RunCommand(c.id));
+        EXPECT_EQ(runs, 1);
+    }
+    // The alarm dialogs ask nobody.
+    rights.Logout();
+    boxes.clear();
+    int shown = 0;
+    frame->SetAlarmsHandler([&](unsigned mask) { shown += mask == 0xFFFF ? 1 : 0; });
+    frame->SetCommandHandler(32808, [&] { ++shown; });
+    EXPECT_TRUE(frame->RunCommand(32806));
+    EXPECT_TRUE(frame->RunCommand(32808));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(MainFrameTest, MenuToolbarPanesAndLoginState)
@@ -287,8 +404,8 @@ protected:
         // A tool that needs the port, and the plant connects at its open.
         QFile cfg(demo.plant());
         ASSERT_TRUE(cfg.open(QIODevice::Append));
-        cfg.write("\r\n[External Tools]\r\nToolCount=2\r\nTool0=Warten;/bin/sleep 1;1\r\n"
-                  "Tool1=Fehlt;/nonexistent/werkzeug \"a b\";1\r\n");
+        cfg.write("\r\n[External Tools]\r\nToolCount=3\r\nTool0=Warten;/bin/sleep 1;1\r\n"
+                  "Tool1=Fehlt;/nonexistent/werkzeug \"a b\";1\r\nTool2=Lang;/bin/sleep 300;1\r\n");
         cfg.close();
         MainFrameTest::SetUp();
         open();
@@ -317,7 +434,7 @@ TEST_F(ConnectedFrameTest, AToolThatNeedsThePortDisconnectsUntilItEnds)
     rights.SetUser(QStringLiteral("ADMIN"), 0);
     QMenu* tools = frame->GetViewNavigator()->FindToolsMenu();
     ASSERT_NE(tools, nullptr);
-    ASSERT_EQ(tools->actions().size(), 2);
+    ASSERT_EQ(tools->actions().size(), 3);
     tools->actions()[0]->trigger();
     EXPECT_TRUE(frame->IsCommunicationPaused());
     EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
@@ -339,6 +456,86 @@ TEST_F(ConnectedFrameTest, AToolThatNeedsThePortDisconnectsUntilItEnds)
     EXPECT_EQ(frame->GetViewNavigator()->GetConnectionBitmap(), 177u);
     EXPECT_TRUE(frame->RunCommand(32800));
     EXPECT_NE(frame->GetComManager()->IsConnected(), 0);
+}
+
+TEST_F(ConnectedFrameTest, ClosingTheWindowLeavesPausingToolsRunningAndNeverConnectsAgain)
+{
+    rights.SetUser(QStringLiteral("ADMIN"), 0);
+    QMenu* tools = frame->GetViewNavigator()->FindToolsMenu();
+    ASSERT_NE(tools, nullptr);
+    tools->actions()[2]->trigger();
+    tools->actions()[2]->trigger();
+    const QList<CExternalCommand*> runs = frame->findChildren<CExternalCommand*>();
+    ASSERT_EQ(runs.size(), 2);
+    const qint64 first = runs[0]->ProcessId();
+    const qint64 second = runs[1]->ProcessId();
+    ASSERT_TRUE(test::ProcessRuns(first));
+    ASSERT_TRUE(test::ProcessRuns(second));
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+
+    frame->show();
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(doc->IsOpen());
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+    EXPECT_TRUE(test::ProcessRuns(first)) << "a tool's unsaved work is its own";
+
+    // A tool that ends after the window went connects nothing.
+    ::kill(pid_t(first), SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return frame->GetRunningToolCount() == 1; }));
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+    // The window destroyed while the other still runs: it goes on.
+    frame.reset();
+    EXPECT_TRUE(test::ProcessRuns(second));
+    ::kill(pid_t(second), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !test::ProcessRuns(second); }));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ConnectedFrameTest, EveryMenuHasLettersOfItsOwnAndF2Toggles)
+{
+    // The letter after '&' ("&&" is a plain '&'); empty when there is none.
+    const auto letter = [](const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] == u'&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+        return QChar();
+    };
+    std::set<QChar> top;
+    for (QAction* a : frame->menuBar()->actions()) {
+        SCOPED_TRACE(a->text().toStdString());
+        const QChar l = letter(a->text());
+        ASSERT_FALSE(l.isNull());
+        EXPECT_TRUE(top.insert(l).second) << "letter taken twice";
+        std::set<QChar> items;
+        for (QAction* item : a->menu()->actions()) {
+            const QChar i = letter(item->text());
+            if (!i.isNull())
+                EXPECT_TRUE(items.insert(i).second) << item->text().toStdString();
+        }
+    }
+    EXPECT_EQ(top.count(u'w'), 1u) << "the tools menu";
+    EXPECT_EQ(top.count(u'n'), 1u) << "the view menu";
+
+    // Both communication entries show F2, the key that connects or disconnects; the menu
+    // entries carry no key of their own, so F2 is never ambiguous.
+    EXPECT_TRUE(menuAction(32784)->text().endsWith(QStringLiteral("\tF2")));
+    EXPECT_TRUE(menuAction(32785)->text().endsWith(QStringLiteral("\tF2")));
+    unsigned f2 = 0;
+    for (QAction* a : frame->actions()) {
+        if (a->shortcut() == QKeySequence(Qt::Key_F2))
+            f2 = a->data().toUInt();
+    }
+    EXPECT_EQ(f2, 32800u);
+    for (QAction* menu : frame->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions())
+            EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+    }
 }
 
 TEST_F(ConnectedFrameTest, RefreshConfigurationReadsTheOptionsAndWritesThemIntoThePlantFile)
