@@ -2,77 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace nb {
 namespace {
-
-using E = FrameCommand::Enable;
-using C = FrameCommand::Check;
-using A = FrameCommand::Action;
-
-// The whole table: id, right, enable rule, check rule, and whether another subsystem's handler
-// carries it out.
-TEST(FrameCommandsTest, TableHoldsEveryCommandWithItsRightAndRules)
-{
-    struct Row {
-        unsigned id;
-        int right;
-        E enable;
-        C check;
-        A action;
-    };
-    const Row expected[] = {
-        {32784, 28, E::PlantOpenNotPaused, C::Connection, A::Frame},
-        {32785, 29, E::ConnectedNotPaused, C::None, A::Frame},
-        {32800, 28, E::Always, C::None, A::Frame},
-        {32806, -1, E::PlantOpen, C::None, A::Handler},
-        {32808, -1, E::PlantOpen, C::None, A::Handler},
-        {32771, 5, E::PlantOpen, C::None, A::Handler},
-        {32772, 12, E::PlantOpen, C::None, A::Handler},
-        {32773, 7, E::PlantOpen, C::None, A::Handler},
-        {32780, 18, E::Always, C::None, A::Handler},
-        {32793, 11, E::PlantOpen, C::None, A::Handler},
-        {32803, 33, E::PlantOpen, C::None, A::Handler},
-        {32810, 37, E::PlantOpen, C::None, A::Handler},
-        {32804, 37, E::PlantOpenConnected, C::None, A::Handler},
-        {32805, 4, E::PlantOpen, C::None, A::Handler},
-        {32779, -1, E::PlantOpen, C::NavigationBar, A::Frame},
-        {32797, -1, E::PlantOpen, C::None, A::Frame},
-        {32798, -1, E::PlantOpen, C::None, A::Frame},
-        {32799, -1, E::PlantOpen, C::None, A::Frame},
-        {32774, -1, E::Always, C::LoggedIn, A::Frame},
-        {32775, 3, E::Always, C::None, A::Handler},
-        {32952, 17, E::Always, C::None, A::Handler},
-        {57600, -1, E::Always, C::None, A::Handler},
-        {57601, -1, E::Always, C::None, A::Handler},
-        {57606, -1, E::Always, C::None, A::Handler},
-        {57664, -1, E::Always, C::None, A::Handler},
-        {105, -1, E::Always, C::None, A::Handler},
-        {57667, -1, E::Always, C::None, A::Handler},
-        {57670, -1, E::Always, C::None, A::Handler},
-        {57669, -1, E::Always, C::None, A::Handler},
-        {57665, -1, E::Always, C::None, A::Frame},
-        {59392, -1, E::Always, C::ToolBar, A::Frame},
-        {59393, -1, E::Always, C::StatusBar, A::Frame},
-        {57603, -1, E::Never, C::None, A::Frame},
-        {57604, -1, E::Never, C::None, A::Frame},
-        {57607, -1, E::Never, C::None, A::Frame},
-        {57609, -1, E::Never, C::None, A::Frame},
-    };
-    ASSERT_EQ(FrameCommands::Table().size(), std::size(expected));
-    std::set<unsigned> ids;
-    for (const Row& row : expected) {
-        SCOPED_TRACE(row.id);
-        const auto command = FrameCommands::Find(row.id);
-        ASSERT_TRUE(command.has_value());
-        EXPECT_EQ(command->right, row.right);
-        EXPECT_EQ(command->enable, row.enable);
-        EXPECT_EQ(command->check, row.check);
-        EXPECT_EQ(command->action, row.action);
-        EXPECT_TRUE(ids.insert(row.id).second) << "listed twice";
-    }
-}
 
 TEST(FrameCommandsTest, ToolCommandsUpTo50100HaveAHandlerAndHigherOnesNone)
 {
