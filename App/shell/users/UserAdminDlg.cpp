@@ -122,6 +122,9 @@ bool CUserAdminDlg::OnInitDialog()
     const auto result = m_users.Load();
     if (result != CUserList::LoadResult::Ok)
         m_users.ReportLoadError(result);
+    else if (!m_users.CanSave())
+        // An installation's file: the administrator sees at once that changes cannot be kept.
+        m_users.ReportSaveError();
     m_add->setEnabled(false);
     m_delete->setEnabled(false);
     {
@@ -192,7 +195,7 @@ void CUserAdminDlg::OnRightsClicked()
     }
     if (!m_loggedInUser.isEmpty() && CUserList::SameName(name, m_loggedInUser)) {
         ShowErrorMessage(IDS_CANNOT_CHANGE_SELF);
-        ShowSelectedSettings();
+        ShowSettings(false, 0);
         return;
     }
     bool blocked = false;

@@ -2,8 +2,12 @@
 
 #include "Cp1252.h"
 #include "MessageBoxes.h"
+#include "MessageService.h"
+#include "LogSystem.h"
 #include "ModulePath.h"
+#include "TrustRule.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -11,6 +15,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace nb {
@@ -23,6 +28,7 @@ static_assert(kLevelOffset + 4 == CUserList::RECORD_SIZE);
 
 constexpr unsigned IDS_SAVE_FAILED = 178;   // "Fehler beim Speichern der Datei."
 constexpr unsigned IDS_UNKNOWN_FORMAT = 2023; // "Die Datei %s hat ein unbekanntes Format!"
+constexpr unsigned IDS_SAVE_DENIED = 61732;  // "Die Datei %1 kann nicht gespeichert werden: ..."
 
 // Texts are stored with every byte inverted; the inversion is its own inverse.
 QByteArray inverted(QByteArray bytes)
@@ -62,9 +68,17 @@ QString CUserList::Record::Password() const { return fieldText(bytes, kPasswordO
 qint32 CUserList::Record::Blocked() const { return intAt(bytes, kBlockedOffset); }
 qint32 CUserList::Record::Level() const { return intAt(bytes, kLevelOffset); }
 
-QString CUserList::DefaultFile()
+QString CUserList::DefaultFile(const QString& programDir)
 {
-    return ModulePath::writableLocation(QStringLiteral("system.dat"));
+    QString dir = programDir.isEmpty() ? ModulePath::programDirectory() : programDir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    const QFileInfo installed(dir + QStringLiteral("system.dat"));
+    // An installation's file counts even where the user cannot write it: a stand-in elsewhere
+    // would let any user make themselves administrator.
+    if (installed.exists() || installed.isSymLink())
+        return installed.filePath();
+    return ModulePath::writableLocation(QStringLiteral("system.dat"), dir);
 }
 
 CUserList::CUserList(QString file) : m_file(std::move(file)) {}
@@ -73,14 +87,24 @@ CUserList::LoadResult CUserList::Load()
 {
     m_records.clear();
     m_loadFailed = false;
+    m_untrusted.clear();
     errno = 0;
     QFile f(m_file);
-    if (!f.exists())
+    if (!f.exists() && !QFileInfo(m_file).isSymLink())
         return LoadResult::Ok;
     if (!f.open(QIODevice::ReadOnly)) {
         m_openError = errno != 0 ? errno : EACCES;
         m_loadFailed = true;
         return LoadResult::CannotOpen;
+    }
+    const QString why = TrustRule::whyUntrusted(m_file);
+    if (!why.isEmpty()) {
+        m_untrusted = why;
+        m_loadFailed = true;
+        const QString line = QStringLiteral("User file %1 ignored: %2").arg(m_file, why);
+        qWarning("%s", qPrintable(line));
+        GetLogSystem().LogText(CLogSystem::KindWarning, 0, line);
+        return LoadResult::Untrusted;
     }
     const QByteArray head = f.read(2);
     if (head.size() != 2) {
@@ -109,11 +133,17 @@ bool CUserList::Save()
     for (const Record& r : m_records)
         data += r.bytes;
 
+    // Passwords are in the file: a new one is for its owner only. An installation's file keeps
+    // the permissions its administrator gave it (every user must read it to log in), but never
+    // becomes writable by others, which would also make it untrusted.
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat st{};
+    if (::stat(QFile::encodeName(m_file).constData(), &st) == 0)
+        mode = st.st_mode & 0755;
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    // Passwords are in the file: only its owner may read it.
-    if (fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+    if (fchmod(f.handle(), mode) != 0) {
         f.cancelWriting();
         return false;
     }
@@ -124,6 +154,14 @@ bool CUserList::Save()
     return f.commit();
 }
 
+bool CUserList::CanSave() const
+{
+    const QFileInfo info(m_file);
+    if (info.exists() && ::access(QFile::encodeName(m_file).constData(), W_OK) != 0)
+        return false;
+    return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
+}
+
 void CUserList::ReportLoadError(LoadResult result) const
 {
     if (result == LoadResult::CannotOpen) {
@@ -131,12 +169,20 @@ void CUserList::ReportLoadError(LoadResult result) const
         ShowLastErrorText();
     } else if (result == LoadResult::Truncated) {
         ShowErrorMessage(IDS_UNKNOWN_FORMAT, QFileInfo(m_file).fileName());
+    } else if (result == LoadResult::Untrusted) {
+        const QString text = QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: sie oder ein Ordner darüber "
+                                            "kann von anderen Benutzern als dem Systemverwalter (root) geändert werden.")
+                                 .arg(m_file);
+        MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONERROR);
     }
 }
 
 void CUserList::ReportSaveError() const
 {
-    ShowErrorMessage(IDS_SAVE_FAILED);
+    if (!CanSave())
+        ShowErrorMessage(IDS_SAVE_DENIED, m_file);
+    else
+        ShowErrorMessage(IDS_SAVE_FAILED);
 }
 
 void CUserList::Clear()

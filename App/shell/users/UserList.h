@@ -20,9 +20,13 @@ namespace nb {
 // Records keep their bytes as read, so saving a loaded file writes it back byte for byte; new
 // records fill the bytes after a terminator with zeros. Names compare without regard to case.
 //
+// The file decides who may do what, so Load reads it only when the running user cannot change it
+// (TrustRule); otherwise the list stays empty and the reason goes to the log.
+//
 // Load opens the file read-only. A file that could not be loaded is never saved over: Save
 // refuses until a load succeeded (or the list was started empty with Clear). Save writes a
-// temporary file readable by its owner only and renames it over the user file.
+// temporary file and renames it over the user file, keeping the old file's permissions (never
+// writable by others); a new file is readable by its owner only.
 class CUserList {
 public:
     static constexpr int NAME_SIZE = 30;
@@ -33,6 +37,7 @@ public:
         Ok,          // read, or no file yet (empty list)
         CannotOpen,  // the file exists but cannot be read
         Truncated,   // fewer bytes than the count announces
+        Untrusted,   // the running user could change the file (UntrustedReason says how)
     };
     // CheckLogin answers.
     enum : int { LOGIN_UNKNOWN = -1, LOGIN_BLOCKED = -2 };
@@ -45,9 +50,10 @@ public:
         qint32 Level() const;
     };
 
-    // The user file where the program keeps it: beside the program when that folder is
-    // writable, else in the user's data folder.
-    static QString DefaultFile();
+    // The user file: "system.dat" beside the program whenever it exists there, writable or not
+    // (an installation's); without one, beside the program when that folder is writable, else a
+    // stand-in in the user's data folder.
+    static QString DefaultFile(const QString& programDir = QString());
 
     explicit CUserList(QString file = DefaultFile());
 
@@ -58,10 +64,13 @@ public:
     // Writes the list; false (and the file untouched) when the last load failed or the file
     // could not be written and renamed.
     bool Save();
+    // Whether Save can replace the file: the file (when it exists) and its folder are writable.
+    bool CanSave() const;
     // Shows the message for a failed load or save (the file name in it).
     void ReportLoadError(LoadResult result) const;
     void ReportSaveError() const;
     bool LoadFailed() const { return m_loadFailed; }
+    const QString& UntrustedReason() const { return m_untrusted; }
     // Starts an empty list that may be saved over the file (a new installation).
     void Clear();
 
@@ -97,6 +106,7 @@ private:
     std::vector<Record> m_records;
     bool m_loadFailed = false;
     int m_openError = 0;
+    QString m_untrusted;
 };
 
 } // namespace nb

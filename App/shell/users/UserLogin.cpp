@@ -129,19 +129,28 @@ std::optional<CUserLogin::LoginResult> CUserLogin::RunPrompt()
     return LoginResult{dlg.GetName(), dlg.GetLevel()};
 }
 
-QString CUserLogin::ReadAutoLogin(const QString& productKey)
+QString CUserLogin::ReadAutoLogin(const QString& productKey, QString* refused)
 {
     RegValue value;
-    if (RegistryStore::queryValue(RegLayer::System, HKEY_LOCAL_MACHINE, productKey, QStringLiteral("AutoLogin"), value)
-            != ERROR_SUCCESS
-        || !value.isStringType())
+    QString why;
+    const long rc = RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, productKey, QStringLiteral("AutoLogin"), value, &why);
+    if (rc == ERROR_ACCESS_DENIED && refused)
+        *refused = why;
+    if (rc != ERROR_SUCCESS || !value.isStringType())
         return QString();
     return value.text();
 }
 
 QString CUserLogin::ApplyAutoLogin(const QString& productKey)
 {
-    const QString name = ReadAutoLogin(productKey);
+    QString refused;
+    const QString name = ReadAutoLogin(productKey, &refused);
+    if (!refused.isEmpty()) {
+        // Whoever could write that file could log themselves in as administrator.
+        const QString line = QStringLiteral("AutoLogin ignored: %1").arg(refused);
+        qWarning("%s", qPrintable(line));
+        GetLogSystem().LogText(CLogSystem::KindWarning, 0, line);
+    }
     SetUser(name, 0);
     if (!name.isEmpty())
         GetLogSystem().LogText(CLogSystem::KindWarning, 0,

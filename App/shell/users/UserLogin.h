@@ -53,10 +53,13 @@ public:
     bool Login();
 
     // "AutoLogin" of the product key (HKEY_LOCAL_MACHINE\<productKey>), read from the system layer
-    // only so that a user cannot log themselves in as administrator; empty when not set.
-    static QString ReadAutoLogin(const QString& productKey);
+    // only, and only when the running user cannot change that layer's file (TrustRule), so that a
+    // user cannot log themselves in as administrator; empty when not set or refused (the reason
+    // in *refused).
+    static QString ReadAutoLogin(const QString& productKey, QString* refused = nullptr);
     // Logs the "AutoLogin" name in at level 0 without consulting the user file, and logs the fact;
-    // an empty value logs nobody in. Answers the name.
+    // an empty value logs nobody in, a refused one too, with a log line saying why. Answers the
+    // name.
     QString ApplyAutoLogin(const QString& productKey);
 
     // The user file the login dialog checks against (default CUserList::DefaultFile()).

@@ -1,3 +1,4 @@
+#include "DialogPicture.h"
 #include "UserFileTest.h"
 #include "users/LoginDlg.h"
 
@@ -117,14 +118,49 @@ TEST_F(LoginDlgTest, DamagedUserFileIsSaidAtOpening)
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
+// The picture shows both fields and both buttons whole, the name as typed and the password
+// hidden.
 TEST_F(LoginDlgTest, Picture)
 {
     open(QStringLiteral("users.dat"));
+    auto* cancel = qobject_cast<QPushButton*>(dlg->GetDlgItem(IDCANCEL));
+    ASSERT_NE(cancel, nullptr);
+    const test::DialogPicture empty(dlg.get());
     name->setText(QStringLiteral("Müller"));
     password->setText(QStringLiteral("geheim"));
-    EXPECT_FALSE(dlg->grab().isNull());
+    const test::DialogPicture filled(dlg.get());
     if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
-        dlg->grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/login.png"));
+        filled.image().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/login.png"));
+    filled.expectLaidOut({name, password, ok, cancel});
+    EXPECT_NE(filled.part(name), empty.part(name));
+    EXPECT_NE(filled.part(password), empty.part(password));
+    // OK is drawn enabled once both fields are filled.
+    EXPECT_NE(filled.part(ok), empty.part(ok));
+
+    // Shown in the clear, the password would look different from the dots.
+    password->setEchoMode(QLineEdit::Normal);
+    EXPECT_NE(test::DialogPicture(dlg.get()).part(password), filled.part(password));
+}
+
+// A user file anyone could change decides nothing: nobody logs in with it, and the user is told.
+TEST_F(LoginDlgTest, AUserFileOthersCouldChangeIsNotUsed)
+{
+    const QString file = folder.userFile(QStringLiteral("users.dat"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions(0x6666)));
+    dlg = std::make_unique<CLoginDlg>(nullptr, file);
+    dlg->show();
+    name = qobject_cast<QLineEdit*>(dlg->GetDlgItem(CLoginDlg::IDC_NAME));
+    password = qobject_cast<QLineEdit*>(dlg->GetDlgItem(CLoginDlg::IDC_PASSWORD));
+    ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK));
+    ASSERT_TRUE(name && password && ok);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet").arg(file)));
+    name->setText(QStringLiteral("ADMIN"));
+    password->setText(QStringLiteral("GEHEIM"));
+    ok->click();
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text, kWrong);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "DialogPicture.h"
 #include "UserFileTest.h"
 #include "users/UserAdminDlg.h"
 
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -301,15 +305,92 @@ TEST_F(UserAdminDlgTest, DamagedFileIsNeverSavedOver)
     EXPECT_EQ(UserFileFolder::read(file), before);
 }
 
+// The picture shows every control whole and apart, the users listed and the new user's name.
 TEST_F(UserAdminDlgTest, Picture)
 {
     open(QStringLiteral("users.dat"));
     select(QStringLiteral("Müller"));
+    const test::DialogPicture before(dlg.get());
     newName->setText(QStringLiteral("Neu"));
     newPassword->setText(QStringLiteral("abc"));
-    EXPECT_FALSE(dlg->grab().isNull());
+    const test::DialogPicture picture(dlg.get());
     if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
-        dlg->grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/useradmin.png"));
+        picture.image().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/useradmin.png"));
+    picture.expectLaidOut({list, blocked, levels[0], levels[1], levels[2], del, newName, newPassword, newRepeat, add, ok,
+                           cancel});
+    EXPECT_NE(picture.part(newName), before.part(newName));
+    EXPECT_NE(picture.part(add), before.part(add)); // enabled now
+
+    // The list shows its names: emptied, it looks different.
+    const QImage listed = picture.part(list);
+    list->clear();
+    EXPECT_NE(test::DialogPicture(dlg.get()).part(list), listed);
+}
+
+// The logged-in user's rights cannot be changed: whatever the user clicks, the dialog shows the
+// administrator level, not blocked, and stores nothing.
+TEST_F(UserAdminDlgTest, TheLoggedInUsersRightsShowLevelZero)
+{
+    open(QStringLiteral("users.dat"), QStringLiteral("Müller"));
+    select(QStringLiteral("Müller"));
+    EXPECT_EQ(shownLevel(), 1);
+    levels[2]->click();
+    EXPECT_EQ(shownLevel(), 0);
+    EXPECT_FALSE(blocked->isChecked());
+    blocked->click();
+    EXPECT_EQ(shownLevel(), 0);
+    EXPECT_FALSE(blocked->isChecked());
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Die Rechte des angemeldeten Benutzers können nicht geändert werden!"),
+                                    QStringLiteral("Die Rechte des angemeldeten Benutzers können nicht geändert werden!")}));
+    ok->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    bool isBlocked = true;
+    int level = -1;
+    ASSERT_TRUE(stored(QStringLiteral("Müller"), isBlocked, level));
+    EXPECT_FALSE(isBlocked);
+    EXPECT_EQ(level, 1);
+}
+
+// A user file the dialog cannot replace (an installation's, for a user other than root) is
+// said at opening, and OK says it again instead of closing as if saved.
+TEST_F(UserAdminDlgTest, AFileThatCannotBeSavedIsSaid)
+{
+    // A regular file where the folder should be: nothing can be written there, even by root.
+    const QString plain = folder.path() + QStringLiteral("/plain");
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    file = plain + QStringLiteral("/system.dat");
+    dlg = std::make_unique<CUserAdminDlg>(QString(), nullptr, file);
+    dlg->show();
+    const QString cannotSave =
+        QStringLiteral("Die Datei %1 kann nicht gespeichert werden: der Zugriff wurde verweigert.").arg(file);
+    EXPECT_EQ(texts(), QStringList{cannotSave});
+    boxes.clear();
+    item<QLineEdit>(CUserAdminDlg::IDC_NEW_NAME)->setText(QStringLiteral("ADMIN"));
+    item<QLineEdit>(CUserAdminDlg::IDC_NEW_PASSWORD)->setText(QStringLiteral("x"));
+    item<QLineEdit>(CUserAdminDlg::IDC_NEW_REPEAT)->setText(QStringLiteral("x"));
+    item<QPushButton>(CUserAdminDlg::IDC_ADD)->click();
+    auto* list = item<QListWidget>(CUserAdminDlg::IDC_USERS);
+    list->setCurrentRow(0);
+    item<QRadioButton>(CUserAdminDlg::IDC_LEVEL_ADMIN)->click();
+    item<QPushButton>(IDOK)->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(texts(), QStringList{cannotSave});
+}
+
+// An installation's read-only file: logins work from it, administration cannot keep changes.
+TEST_F(UserAdminDlgTest, AReadOnlyInstallationFileIsSaidAtOpening)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes every file";
+    file = folder.userFile(QStringLiteral("users.dat"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    dlg = std::make_unique<CUserAdminDlg>(QStringLiteral("ADMIN"), nullptr, file);
+    dlg->show();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Datei %1 kann nicht gespeichert werden: der Zugriff wurde verweigert.").arg(file)});
+    EXPECT_EQ(item<QListWidget>(CUserAdminDlg::IDC_USERS)->count(), 4);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 
 #include "MessageService.h"
 #include "RecordingMessageService.h"
+#include "TrustRule.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -60,19 +62,33 @@ TEST(UserList, SavesALoadedFileByteForByte)
     }
 }
 
-TEST(UserList, SavedFileIsReadableByItsOwnerOnly)
+// Passwords are in the file: a new one is its owner's alone. An installation's file must stay
+// readable for every user's login, but is never left writable by others or set-id.
+TEST(UserList, SavingKeepsWhoMayReadTheFile)
 {
-    UserFileFolder folder;
-    const QString file = folder.userFile(QStringLiteral("users.dat"));
-    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions(0x6644)));
-    CUserList users(file);
-    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
-    ASSERT_TRUE(users.Save());
-    struct stat st {};
-    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // Nothing else is left behind in the folder.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("system.dat")});
+    struct Case {
+        int before; // -1: no file yet
+        unsigned after;
+    };
+    for (const Case& c : {Case{-1, 0600}, Case{0600, 0600}, Case{0644, 0644}, Case{06644, 0644}, Case{0640, 0640}}) {
+        SCOPED_TRACE(c.before);
+        UserFileFolder folder;
+        const QString file = folder.userFile(c.before < 0 ? QString() : QStringLiteral("users.dat"));
+        if (c.before >= 0) {
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(c.before)), 0);
+        }
+        CUserList users(file);
+        ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+        if (c.before < 0) {
+            ASSERT_TRUE(users.Add(QStringLiteral("ADMIN"), QStringLiteral("X"), false, 0));
+        }
+        ASSERT_TRUE(users.Save());
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        // Nothing else is left behind in the folder.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("system.dat")});
+    }
 }
 
 TEST(UserList, NewUsersAreWrittenInTheStoredLayout)
@@ -198,7 +214,8 @@ TEST(UserList, AFolderThatCannotBeWrittenIsReportedAndKeepsTheFile)
     ScopedMessageService scope(&boxes);
     users.ReportSaveError();
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Fehler beim Speichern der Datei."));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Die Datei %1 kann nicht gespeichert werden: der Zugriff wurde verweigert.").arg(users.GetFile()));
 }
 
 TEST(UserList, CheckLoginTable)
@@ -307,6 +324,86 @@ TEST(UserList, DefaultFileIsSystemDatInAWritableFolder)
     const QFileInfo info(CUserList::DefaultFile());
     EXPECT_EQ(info.fileName(), QStringLiteral("system.dat"));
     EXPECT_EQ(access(QFile::encodeName(info.absolutePath()).constData(), W_OK), 0);
+}
+
+// An installation's user file is the one used even where the user cannot change it; only
+// where the installation has none does the file go where it can be written.
+TEST(UserList, DefaultFileIsTheInstallationsWheneverItExists)
+{
+    UserFileFolder folder;
+    const QString installed = folder.userFile(QStringLiteral("users.dat"));
+    ASSERT_EQ(::chmod(QFile::encodeName(installed).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
+    EXPECT_EQ(CUserList::DefaultFile(folder.path()), installed);
+    EXPECT_EQ(CUserList::DefaultFile(folder.path() + QStringLiteral("/")), installed);
+    // Logins work from it; changes cannot be kept (root can write anything, though).
+    CUserList users(CUserList::DefaultFile(folder.path()));
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.CheckLogin(QStringLiteral("admin"), QStringLiteral("geheim")), 0);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(users.CanSave());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+
+    // No installation's file, a folder that takes it: beside the program.
+    UserFileFolder empty;
+    EXPECT_EQ(CUserList::DefaultFile(empty.path()), empty.path() + QStringLiteral("/system.dat"));
+    // No folder to take it: the stand-in in the user's data folder.
+    UserFileFolder data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    EXPECT_EQ(CUserList::DefaultFile(empty.path() + QStringLiteral("/missing")),
+              data.path() + QStringLiteral("/norvi/system.dat"));
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// The file decides who may log in, so one that the running user (or anyone else) could change is
+// not read, saved over or trusted for a login; the message and the log say why.
+TEST(UserList, AFileOthersCouldChangeIsNotUsed)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile(QStringLiteral("users.dat"));
+    const QByteArray before = UserFileFolder::read(file);
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+
+    // Writable by everyone: refused whoever runs the program.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    CUserList users(file);
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::Untrusted);
+    EXPECT_TRUE(users.UntrustedReason().contains(QStringLiteral("can be written by other users")))
+        << users.UntrustedReason().toStdString();
+    EXPECT_EQ(users.GetCount(), 0);
+    EXPECT_EQ(users.CheckLogin(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM")), CUserList::LOGIN_UNKNOWN);
+    ASSERT_TRUE(users.Add(QStringLiteral("EINDRINGLING"), QStringLiteral("X"), false, 0));
+    EXPECT_FALSE(users.Save());
+    EXPECT_EQ(UserFileFolder::read(file), before);
+    users.ReportLoadError(CUserList::LoadResult::Untrusted);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: sie oder ein Ordner darüber kann von anderen "
+                             "Benutzern als dem Systemverwalter (root) geändert werden.")
+                  .arg(file));
+
+    // The running user's own file, while the program is root's: the user could make themselves
+    // administrator, so it is refused too.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    const unsigned user = 4242;
+    QHash<QString, TrustRule::Status> tree;
+    for (QString at = QDir::cleanPath(file);; at = QFileInfo(at).path()) {
+        tree[at] = {0u, unsigned(at == QDir::cleanPath(file) ? S_IFREG | 0600 : S_IFDIR | 0755)};
+        if (at == QStringLiteral("/"))
+            break;
+    }
+    tree[QDir::cleanPath(file)].owner = user;
+    TrustRule::ScopedOverride who(user, 0, [tree](const QString& path) -> std::optional<TrustRule::Status> {
+        const auto it = tree.find(path);
+        return it == tree.end() ? std::nullopt : std::optional<TrustRule::Status>(*it);
+    });
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::Untrusted);
+    EXPECT_TRUE(users.UntrustedReason().contains(QStringLiteral("belongs to user 4242"))) << users.UntrustedReason().toStdString();
+    EXPECT_EQ(users.GetCount(), 0);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -210,6 +212,32 @@ TEST(UserRights, AutoLoginIsLogged)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("AutoLogin"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Leitstand"))) << text.toStdString();
+    log.Init(dir.path(), QStringLiteral("users"), QStringLiteral("users"), -1, true, 0, 1, 1);
+}
+
+// A system layer the user could write would let anyone log in as administrator: its "AutoLogin"
+// logs nobody in, and the log says why.
+TEST(UserRights, AutoLoginFromALayerTheUserCouldWriteIsRefused)
+{
+    ScopedRegistryDir dir;
+    const QString key = QStringLiteral("Software\\Firm\\Plant");
+    ASSERT_EQ(RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, key,
+                                      RegValue::fromString(QStringLiteral("AutoLogin"), QStringLiteral("Eindringling"))),
+              ERROR_SUCCESS);
+    const QString hive = RegistryStore::hiveFile(RegLayer::System, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(QFile::setPermissions(hive, QFileDevice::Permissions(0x6666)));
+    CLogSystem& log = GetLogSystem();
+    ASSERT_TRUE(log.Init(dir.path(), QStringLiteral("users"), QStringLiteral("users"), 0, true, 0, 1, 1));
+    CUserRights rights;
+    QString refused;
+    EXPECT_EQ(CUserLogin::ReadAutoLogin(key, &refused), QString());
+    EXPECT_TRUE(refused.contains(QStringLiteral("can be written by other users"))) << refused.toStdString();
+    EXPECT_EQ(rights.ApplyAutoLogin(key), QString());
+    EXPECT_FALSE(rights.IsLoggedIn());
+    QFile f(log.GetFilePath(0));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("AutoLogin ignored: ") + QFileInfo(hive).canonicalFilePath())) << text.toStdString();
     log.Init(dir.path(), QStringLiteral("users"), QStringLiteral("users"), -1, true, 0, 1, 1);
 }
 
