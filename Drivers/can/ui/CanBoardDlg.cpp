@@ -1,6 +1,7 @@
 #include "CanBoardDlg.h"
 
 #include "CanBoardDirectory.h"
+#include "CanBoardSelectDlg.h"
 #include "CanIdMappingDlg.h"
 #include "Config.h"
 #include "DataExchange.h"
@@ -8,6 +9,7 @@
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
 #include "MessageService.h"
+#include "ResourceSource.h"
 
 #include <QCanBus>
 #include <QComboBox>
@@ -63,6 +65,12 @@ CCanBoardDlg::CCanBoardDlg(CanSettingsFactory factory, CConfig* config, int stan
     auto* boardName = new QLineEdit(this);
     boardName->setReadOnly(true);
     addRow(IDC_BOARD_LABEL, QStringLiteral("&Karte:"), boardName, IDC_BOARD_NAME);
+    auto* selectBoard = new QPushButton(QStringLiteral("..."), this);
+    DialogControls::SetControlId(selectBoard, IDC_SELECT_BOARD);
+    selectBoard->setAutoDefault(false);
+    selectBoard->setMaximumWidth(selectBoard->fontMetrics().horizontalAdvance(selectBoard->text()) + 24);
+    m_pFields->addWidget(selectBoard, row - 1, 2);
+    connect(selectBoard, &QPushButton::clicked, this, &CCanBoardDlg::onSelectBoard);
     m_pPlugin = new QComboBox(this);
     addRow(IDC_PLUGIN_LABEL, QStringLiteral("&Plugin:"), m_pPlugin, IDC_PLUGIN);
     m_pInterface = new QComboBox(this);
@@ -133,6 +141,9 @@ void CCanBoardDlg::ShowBoard()
     m_storedPlugin = entry ? entry->plugin : QString();
     m_storedInterfaces = entry ? entry->interfaces : QStringList();
     qobject_cast<QLineEdit*>(GetDlgItem(IDC_BOARD_NAME))->setText(key);
+    const bool byKey = ChoosesBoardByKey();
+    for (unsigned id : {IDC_BOARD_LABEL, IDC_BOARD_NAME, IDC_SELECT_BOARD})
+        GetDlgItem(id)->setVisible(byKey);
 
     const QSignalBlocker quiet(m_pPlugin);
     if (!m_storedPlugin.isEmpty() && m_pPlugin->findText(m_storedPlugin) < 0)
@@ -199,6 +210,15 @@ void CCanBoardDlg::DoDataExchange(CDataExchange* pDX)
     take(Combo(IDC_BAUD), [&s](int v) { s.SetBaud(v); });
 }
 
+void CCanBoardDlg::onSelectBoard()
+{
+    CCanBoardSelectDlg select(BoardKey(), [this](const QString& key) { return IsBoardKey(key); }, this);
+    if (select.DoModal() != IDOK)
+        return;
+    ChooseBoard(select.Key());
+    ShowBoard();
+}
+
 void CCanBoardDlg::onOptions()
 {
     CCanOptionsDlg options(m_factory, m_pConfig, this);
@@ -218,7 +238,7 @@ void CCanBoardDlg::accept()
     const QString entry = EntryText();
     if (entry.isEmpty()) {
         MessageService::instance().messageBox(
-            QStringLiteral("Bitte ein Plugin und eine Schnittstelle (ohne Komma) für die Karte angeben."),
+            LoadResString(IDS_BOARD_ENTRY_MISSING),
             CDriverModule::ModuleTitle(), MB_OK | MB_ICONEXCLAMATION);
         m_pInterface->setFocus();
         return;
@@ -228,7 +248,7 @@ void CCanBoardDlg::accept()
     const bool saved = m_pSettings->Save() && m_pConfig
                        && m_pConfig->RegistryKey().SetString(CanBoardDirectory::kSubkey, BoardKey(), entry);
     if (!saved) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
+        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
                                               CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
         return;
     }

@@ -28,6 +28,7 @@ public:
     static constexpr unsigned IDC_PROTOCOL = 16013;
     static constexpr unsigned IDC_BOARD_NAME = 16024;
     static constexpr unsigned IDC_BOARD_LABEL = 16025;
+    static constexpr unsigned IDC_SELECT_BOARD = 16071;
     static constexpr unsigned IDC_OPTIONS = 16066;
     static constexpr unsigned IDC_ID_MAPPING = 16068;
     static constexpr unsigned IDC_PLUGIN = 16075;
@@ -39,6 +40,8 @@ public:
     static constexpr unsigned IDC_INTERFACE_LABEL = 1005;
     static constexpr unsigned IDC_OK = 1;
     static constexpr unsigned IDC_CANCEL = 2;
+    // OK without a plugin or an interface.
+    static constexpr unsigned IDS_BOARD_ENTRY_MISSING = 16080;
 
     struct BaudRate {
         const char* text;
@@ -53,6 +56,12 @@ public:
     QComboBox* Combo(unsigned controlId) const;
     // The board's key in the board directory.
     virtual QString BoardKey() const = 0;
+    // Whether the key names a board of the driver, and choosing that board (shown at once, stored
+    // with OK).
+    virtual bool IsBoardKey(const QString& key) const = 0;
+    virtual void ChooseBoard(const QString& key) = 0;
+    // Whether the board is chosen by its key ("..."); the board name and "..." show only then.
+    virtual bool ChoosesBoardByKey() const { return true; }
     // The board's entry as OK would store it; empty while plugin or interface are missing.
     QString EntryText() const;
 
@@ -68,6 +77,7 @@ protected:
     void ShowBoard();
 
 private:
+    void onSelectBoard();
     void fillInterfaces();
     void showInterface();
     void onOptions();

@@ -162,7 +162,7 @@ void CCanIdMappingDlg::accept()
 {
     m_pSettings->SetIdMappings(m_mapping.ToMap());
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
+        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
                                               CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
         return;
     }

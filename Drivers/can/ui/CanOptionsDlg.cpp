@@ -5,6 +5,7 @@
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
 #include "MessageService.h"
+#include "ResourceSource.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -105,7 +106,7 @@ void CCanOptionsDlg::accept()
     m_pSettings->SetWriteCanId(m_nWriteCanId);
     m_pSettings->SetBufferOffset(m_nBufferOffset);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
+        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
                                               CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
         return;
     }

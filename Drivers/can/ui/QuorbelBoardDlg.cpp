@@ -33,6 +33,21 @@ QString CQuorbelBoardDlg::BoardKey() const
     return Vci3::BoardKey(static_cast<uint64_t>(s.GetBoardId()));
 }
 
+bool CQuorbelBoardDlg::IsBoardKey(const QString& key) const
+{
+    bool ok = false;
+    (void)key.toULongLong(&ok, 10);
+    return ok;
+}
+
+void CQuorbelBoardDlg::ChooseBoard(const QString& key)
+{
+    bool ok = false;
+    const qulonglong id = key.toULongLong(&ok, 10);
+    if (ok)
+        Can3Settings().SetBoardId(static_cast<qint64>(id));
+}
+
 int CQuorbelBoardDlg::Edit(CConfig* config)
 {
     if (!config || !qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -5,6 +5,7 @@
 #include "CanOptionsDlg.h"
 #include "CanSettings.h"
 #include "Can3Settings.h"
+#include "CanBoardSelectDlg.h"
 #include "Config.h"
 #include "DialogControls.h"
 #include "ModalDialog.h"
@@ -13,6 +14,10 @@
 #include "TolvaneBoardDlg.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,6 +177,44 @@ TYPED_TEST(CanDialogsTest, OptionsAreCheckedAgainstTheirRangesAndSaved)
     EXPECT_EQ(s.GetRetryCount(), 100);
     EXPECT_EQ(s.GetWriteCanId(), 831);
     EXPECT_EQ(s.GetBufferOffset(), 0);
+}
+
+// Without an open plant file the plant values have nowhere to go: OK says so and stays open,
+// while a dialog that changed none of them saves its registry values and closes.
+TYPED_TEST(CanDialogsTest, OptionsSayWhenThePlantValuesCannotBeStored)
+{
+    using D = CCanOptionsDlg;
+    RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgFile"), QString()));
+    const QString notSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n"
+                                            "Anlagenbezogene Einstellungen werden in der geöffneten Anlagendatei "
+                                            "gespeichert; ohne sie bleiben Änderungen daran unwirksam.");
+    {
+        D d(&DialogOf<TypeParam>::create, this->config());
+        d.show();
+        edit(&d, D::IDC_TIMEOUT_READ)->setText(QStringLiteral("900"));
+        button(&d, D::IDC_OK)->click();
+        ASSERT_EQ(this->m_boxes.boxes().size(), 1u);
+        EXPECT_EQ(this->m_boxes.boxes()[0].text, notSaved);
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    }
+    this->m_boxes.clear();
+    {
+        D d(&DialogOf<TypeParam>::create, this->config());
+        d.show();
+        button(&d, D::IDC_OK)->click();
+        EXPECT_TRUE(this->m_boxes.boxes().empty());
+        EXPECT_FALSE(d.isVisible());
+    }
+    // The mapping is kept in the registry: it is stored without a plant file.
+    this->m_boxes.clear();
+    {
+        CCanIdMappingDlg d(&DialogOf<TypeParam>::create, this->config());
+        d.show();
+        button(&d, CCanIdMappingDlg::IDC_OK)->click();
+        EXPECT_TRUE(this->m_boxes.boxes().empty());
+        EXPECT_FALSE(d.isVisible());
+    }
 }
 
 TYPED_TEST(CanDialogsTest, MappingLinesAreEditedAndSaved)
@@ -340,12 +383,199 @@ TYPED_TEST(CanDialogsTest, BoardRefusesAMissingOrListedInterface)
         d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(QString::fromLatin1(text));
         d.Combo(CCanBoardDlg::IDC_BAUD)->setCurrentIndex(0);
         button(&d, CCanBoardDlg::IDC_OK)->click();
-        EXPECT_EQ(this->m_boxes.boxes().size(), 1u) << text;
+        ASSERT_EQ(this->m_boxes.boxes().size(), 1u) << text;
+        EXPECT_EQ(this->m_boxes.boxes()[0].text,
+                  QStringLiteral("Bitte ein Plugin und eine Schnittstelle (ohne Komma) für die Karte angeben."));
         EXPECT_TRUE(d.isVisible()) << text;
         EXPECT_TRUE(this->storedEntry(key).isEmpty()) << text;
         EXPECT_EQ(this->stored().GetBaud(), 0x1C03) << text;
         d.reject();
     }
+}
+
+// "..." lists the boards named under the driver's key with their buses; the chosen one, or a key
+// typed in, becomes the driver's board, and its bus is shown and stored under its own key.
+TYPED_TEST(CanDialogsTest, BoardIsChosenAmongTheNamedOnesOrByItsKey)
+{
+    using Board = typename TestFixture::Board;
+    const bool vci2 = std::is_same_v<TypeParam, Vci2Driver>;
+    const QString first = vci2 ? QStringLiteral("100.0") : QStringLiteral("0");
+    const QString second = vci2 ? QStringLiteral("100.3") : QStringLiteral("7");
+    const QString typed = vci2 ? QStringLiteral("100.5") : QStringLiteral("12");
+    RegistryFolder::set(RegLayer::User, this->driverKey() + QStringLiteral("\\Boards"),
+                        RegValue::fromString(first, QStringLiteral("socketcan:can0")));
+    RegistryFolder::set(RegLayer::User, this->driverKey() + QStringLiteral("\\Boards"),
+                        RegValue::fromString(second, QStringLiteral("socketcan:vcan3")));
+    Board d(this->config());
+    d.show();
+    EXPECT_TRUE(button(&d, CCanBoardDlg::IDC_SELECT_BOARD)->isVisible());
+    EXPECT_EQ(edit(&d, CCanBoardDlg::IDC_BOARD_NAME)->text(), first);
+    {
+        OnModal<CCanBoardSelectDlg> select([&](CCanBoardSelectDlg& sel) {
+            EXPECT_EQ(sel.windowTitle(), QStringLiteral("Karte auswählen"));
+            ASSERT_EQ(sel.List()->count(), 2);
+            EXPECT_EQ(sel.List()->item(1)->text(), second + QStringLiteral("\tsocketcan:vcan3"));
+            EXPECT_EQ(sel.List()->currentRow(), 0);
+            sel.List()->setCurrentRow(1);
+            EXPECT_EQ(sel.KeyEdit()->text(), second);
+            button(&sel, CCanBoardSelectDlg::IDC_OK)->click();
+        });
+        button(&d, CCanBoardDlg::IDC_SELECT_BOARD)->click();
+        EXPECT_TRUE(select.ran());
+    }
+    EXPECT_EQ(edit(&d, CCanBoardDlg::IDC_BOARD_NAME)->text(), second);
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_PLUGIN)->currentText(), QStringLiteral("socketcan"));
+    EXPECT_EQ(d.Combo(CCanBoardDlg::IDC_INTERFACE)->currentText(), QStringLiteral("vcan3"));
+
+    // A key the driver cannot read is refused; a new one is taken.
+    {
+        OnModal<CCanBoardSelectDlg> select([&](CCanBoardSelectDlg& sel) {
+            sel.KeyEdit()->setText(QStringLiteral("x.1"));
+            button(&sel, CCanBoardSelectDlg::IDC_OK)->click();
+            EXPECT_TRUE(sel.isVisible());
+            ASSERT_EQ(this->m_boxes.boxes().size(), 1u);
+            sel.KeyEdit()->setText(typed);
+            button(&sel, CCanBoardSelectDlg::IDC_OK)->click();
+        });
+        button(&d, CCanBoardDlg::IDC_SELECT_BOARD)->click();
+        EXPECT_TRUE(select.ran());
+    }
+    EXPECT_EQ(edit(&d, CCanBoardDlg::IDC_BOARD_NAME)->text(), typed);
+    d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(QStringLiteral("vcan5"));
+    button(&d, CCanBoardDlg::IDC_OK)->click();
+    EXPECT_FALSE(d.isVisible());
+    // A board named nowhere yet takes the default's bus until OK stores its own.
+    EXPECT_EQ(this->storedEntry(typed), QStringLiteral("virtualcan:vcan5"));
+    if constexpr (std::is_same_v<TypeParam, Vci2Driver>) {
+        EXPECT_EQ(this->stored().GetXatRegBoardType(), 100);
+        EXPECT_EQ(this->stored().GetXatRegBoardIndex(), 5);
+    } else {
+        EXPECT_EQ(this->stored().GetBoardId(), 12);
+    }
+}
+
+// ---- the classic board values of the VCI2 driver ----
+
+class TolvaneBoardTest : public CanDriverFixture<Vci2Driver> {
+protected:
+    CConfig* config() { return m_module->GetConfig(); }
+    CCanSettings stored()
+    {
+        CCanSettings s(config());
+        s.Load();
+        return s;
+    }
+    static bool shown(const CTolvaneBoardDlg& d, unsigned id) { return !d.GetDlgItem(id)->isHidden(); }
+};
+
+// Without UseXATReg the board type shows the one field it needs; with it none of them.
+TEST_F(TolvaneBoardTest, TheBoardTypeShowsTheFieldsItNeeds)
+{
+    using D = CTolvaneBoardDlg;
+    const struct Case {
+        int type;
+        std::vector<unsigned> visible;
+    } cases[] = {
+        {0, {D::IDC_SEGMENT, D::IDC_IRQ}},
+        {1, {D::IDC_SEGMENT, D::IDC_IRQ}},
+        {3, {D::IDC_PCMCIA, D::IDC_IRQ_ACTIVE}},
+        {6, {D::IDC_BOARD_NO, D::IDC_IRQ_ACTIVE}},
+        {8, {D::IDC_BOARD_NO, D::IDC_IRQ_ACTIVE}},
+        // Not in the list: shown with no selection, its fields as its type says.
+        {2, {D::IDC_LPT, D::IDC_IRQ_ACTIVE}},
+        {100, {D::IDC_SEGMENT, D::IDC_IRQ_ACTIVE}},
+    };
+    const unsigned fields[] = {D::IDC_SEGMENT, D::IDC_LPT, D::IDC_PCMCIA, D::IDC_IRQ, D::IDC_IRQ_ACTIVE, D::IDC_BOARD_NO};
+    setRegistryInt(QStringLiteral("UseXATReg"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        setRegistryInt(QStringLiteral("BoardType"), static_cast<quint32>(c.type));
+        D d(config());
+        d.show();
+        EXPECT_TRUE(shown(d, D::IDC_BOARD_TYPE));
+        EXPECT_TRUE(shown(d, D::IDC_LINUX_NOTE));
+        EXPECT_FALSE(shown(d, CCanBoardDlg::IDC_SELECT_BOARD));
+        for (unsigned id : fields)
+            EXPECT_EQ(shown(d, id), std::count(c.visible.begin(), c.visible.end(), id) == 1) << id;
+        EXPECT_EQ(d.Combo(D::IDC_BOARD_TYPE)->currentIndex() < 0, c.type == 2 || c.type == 100);
+        d.reject();
+    }
+
+    setRegistryInt(QStringLiteral("UseXATReg"), 1);
+    D d(config());
+    d.show();
+    EXPECT_FALSE(shown(d, D::IDC_BOARD_TYPE));
+    EXPECT_FALSE(shown(d, D::IDC_LINUX_NOTE));
+    for (unsigned id : fields)
+        EXPECT_FALSE(shown(d, id)) << id;
+    EXPECT_TRUE(shown(d, CCanBoardDlg::IDC_SELECT_BOARD));
+    d.reject();
+}
+
+TEST_F(TolvaneBoardTest, ClassicValuesAreEditedInTheDriversKeyAndKeptWhereNotShown)
+{
+    using D = CTolvaneBoardDlg;
+    setRegistryInt(QStringLiteral("UseXATReg"), 0);
+    setRegistryInt(QStringLiteral("BoardType"), 0);
+    // A segment between the list's steps, and values of fields type 0 does not show.
+    setRegistryInt(QStringLiteral("Segment"), 0xD100);
+    setRegistryInt(QStringLiteral("IRQ"), 11);
+    setRegistryInt(QStringLiteral("LPT"), 1);
+    setRegistryInt(QStringLiteral("PCMCIA"), 1);
+    setRegistryInt(QStringLiteral("BoardNo"), 42);
+    {
+        D d(config());
+        d.show();
+        EXPECT_EQ(d.Combo(D::IDC_BOARD_TYPE)->currentText(), QStringLiteral("iPC-I 165"));
+        ASSERT_EQ(d.Combo(D::IDC_SEGMENT)->count(), 32);
+        EXPECT_EQ(d.Combo(D::IDC_SEGMENT)->itemText(0), QStringLiteral("C000h"));
+        EXPECT_EQ(d.Combo(D::IDC_SEGMENT)->itemText(31), QStringLiteral("FE00h"));
+        EXPECT_EQ(d.Combo(D::IDC_SEGMENT)->currentIndex(), -1);
+        EXPECT_EQ(edit(&d, D::IDC_IRQ)->text(), QStringLiteral("11"));
+        EXPECT_EQ(d.BoardKey(), QStringLiteral("0.53504"));
+        EXPECT_EQ(DialogControls::ControlText(d.GetDlgItem(D::IDC_IRQ_ACTIVE)), QStringLiteral("IRQ = aktiviert"));
+
+        // An IRQ beyond 15 is refused.
+        edit(&d, D::IDC_IRQ)->setText(QStringLiteral("16"));
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_EQ(m_boxes.boxes().size(), 1u);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(stored().GetIrq(), 11);
+        edit(&d, D::IDC_IRQ)->setText(QStringLiteral("7"));
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_FALSE(d.isVisible());
+    }
+    CCanSettings s = stored();
+    EXPECT_EQ(s.GetIrq(), 7);
+    EXPECT_EQ(s.GetSegment(), 0xD100);
+    EXPECT_EQ(s.GetLpt(), 1);
+    EXPECT_EQ(s.GetPcmcia(), 1);
+    EXPECT_EQ(s.GetBoardNo(), 42);
+
+    // A PCI board: its number makes the board's key, under which its bus is stored.
+    m_boxes.clear();
+    {
+        D d(config());
+        d.show();
+        d.Combo(D::IDC_BOARD_TYPE)->setCurrentIndex(d.Combo(D::IDC_BOARD_TYPE)->findData(6));
+        edit(&d, D::IDC_BOARD_NO)->setText(QStringLiteral("101"));
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_EQ(m_boxes.boxes().size(), 1u);
+        edit(&d, D::IDC_BOARD_NO)->setText(QStringLiteral("3"));
+        emit edit(&d, D::IDC_BOARD_NO)->editingFinished();
+        EXPECT_EQ(d.BoardKey(), QStringLiteral("6.3"));
+        d.Combo(CCanBoardDlg::IDC_INTERFACE)->setEditText(QStringLiteral("pci3"));
+        button(&d, CCanBoardDlg::IDC_OK)->click();
+        EXPECT_FALSE(d.isVisible());
+    }
+    s = stored();
+    EXPECT_EQ(s.GetBoardType(), 6);
+    EXPECT_EQ(s.GetBoardNo(), 3);
+    EXPECT_EQ(s.GetBoardParameter(), 3);
+    EXPECT_EQ(s.GetIrq(), 7);
+    EXPECT_EQ(s.GetSegment(), 0xD100);
+    EXPECT_EQ(config()->RegistryKey().GetString(QStringLiteral("Boards"), QStringLiteral("6.3")),
+              QStringLiteral("virtualcan:pci3"));
 }
 
 TYPED_TEST(CanDialogsTest, OptionsAndMappingFromTheBoardDialog)
