@@ -1,7 +1,9 @@
 // The event-memory store with 100,000 events: one read stored (each event serialized and added
-// in the read's transaction) and the whole store listed for the grid (each event read back and
-// formatted), against inserting the same rows into a plain SQLite table in one transaction and
-// selecting them again. items_per_second counts events.
+// in the read's transaction) and the whole store listed for the grid (in the grid's order, each
+// event kept in its stored form until its row is shown), against inserting the same rows into a
+// plain SQLite table in one transaction and selecting them again. A screen of the grid (the
+// first rows read back and formatted) is measured against the same select.
+// items_per_second counts events.
 #include "BenchRatio.h"
 
 #include "EventRecord.h"
@@ -142,6 +144,25 @@ void BM_StoreListsForTheGrid(benchmark::State& state)
 }
 BENCHMARK(BM_StoreListsForTheGrid)->Unit(benchmark::kMillisecond);
 
+// Listing, then the 40 rows a grid shows at once.
+void BM_StoreShowsAScreen(benchmark::State& state)
+{
+    Events& events = Events::instance();
+    CEventMemoryFile store;
+    store.Open(freshPath("screen.dat"));
+    store.AddEvents(kTool, events.raw, QStringLiteral("Meier"));
+    EventGridContent content;
+    for (auto _ : state) {
+        store.FillGrid(content, QString(), 0);
+        for (size_t row = 0; row < 40 && row < content.rows.size(); ++row)
+            benchmark::DoNotOptimize(content.rows[row].description.size());
+        if (content.rows.GetFormattedCount() != 40)
+            state.SkipWithError("not a screen of rows was formatted");
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_StoreShowsAScreen)->Unit(benchmark::kMillisecond);
+
 void BM_PlainTableSelect(benchmark::State& state)
 {
     sqlite3* db = plainTable(freshPath("plainlisted.dat"));
@@ -169,3 +190,4 @@ BENCHMARK(BM_PlainTableSelect)->Unit(benchmark::kMillisecond);
 
 NB_BENCH_RATIO("BM_StoreStoresARead", "BM_PlainTableInsert");
 NB_BENCH_RATIO("BM_StoreListsForTheGrid", "BM_PlainTableSelect");
+NB_BENCH_RATIO("BM_StoreShowsAScreen", "BM_PlainTableSelect");

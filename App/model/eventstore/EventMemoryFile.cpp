@@ -27,13 +27,24 @@ constexpr unsigned kAllDevicesString = 198; // "Alle Geräte"
 constexpr unsigned kAllReadsString = 199;   // "Alle"
 constexpr unsigned kReadTimeFormat = 224;   // "%d.%m.%y %H:%M:%S"
 constexpr unsigned kForeignStoreString = 2073;
+constexpr unsigned kCannotOpenString = 2090; // "Der Ereignisspeicher %1 kann nicht geöffnet werden: %2 ..."
+constexpr unsigned kIsFolderString = 2091;
+constexpr unsigned kDanglingLinkString = 2092;
+constexpr unsigned kReadOnlyString = 2093;
+constexpr unsigned kNotOpenString = 2094; // "Der Ereignisspeicher %1 ist nicht geöffnet; ..."
+
+// The grid's order as indexes, for all rows and for one device: the rows are read in order
+// instead of being sorted with their events (which costs many times the select itself).
+const char* const kGridIndexes =
+    "CREATE INDEX IF NOT EXISTS EventMemoryForGrid ON EventMemory(ReadTime DESC, Tool ASC, ID DESC);"
+    "CREATE INDEX IF NOT EXISTS EventMemoryForToolGrid ON EventMemory(Tool, ReadTime DESC, ID DESC);";
 
 const char* const kSchema =
     "CREATE TABLE EventMemory("
     "ID INTEGER NOT NULL, Tool TEXT NOT NULL, ReadTime INTEGER NOT NULL, ReadUser TEXT NOT NULL, "
     "Type INTEGER, Data BLOB NOT NULL);"
-    "CREATE INDEX EventMemoryByRead ON EventMemory(ReadTime, Tool);"
-    "CREATE INDEX EventMemoryByTool ON EventMemory(Tool);"
+    "CREATE INDEX EventMemoryForGrid ON EventMemory(ReadTime DESC, Tool ASC, ID DESC);"
+    "CREATE INDEX EventMemoryForToolGrid ON EventMemory(Tool, ReadTime DESC, ID DESC);"
     "PRAGMA user_version = 1;";
 
 // The selection as a WHERE clause of bound parameters: ?1 the caption, ?2 the read time.
@@ -167,22 +178,49 @@ int CEventMemoryFile::Create(const QString& path)
     return CreateLocked(path) ? 1 : 0;
 }
 
+void CEventMemoryFile::ReportOpenFailure(const QString& reason) const
+{
+    ReportError(FormatInsertArgs(LoadResString(kCannotOpenString), {QDir::toNativeSeparators(m_path), reason}));
+}
+
 int CEventMemoryFile::Open(const QString& path)
 {
     std::lock_guard lock(m_mutex);
     Close();
     m_path = path;
-    if (!QFileInfo::exists(path) && !CreateLocked(path))
+    // What would only fail at the first write after a read is told now.
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        ReportOpenFailure(LoadResString(kDanglingLinkString));
+        return 0;
+    }
+    if (info.isDir()) {
+        ReportOpenFailure(LoadResString(kIsFolderString));
+        return 0;
+    }
+    if (!info.exists() && !CreateLocked(path))
         return 0;
 
     QString error;
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, error);
     if (!db) {
-        ReportError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+        ReportOpenFailure(error);
+        return 0;
+    }
+    // SQLite falls back to reading a file it may not write; its journal goes beside the file.
+    if (sqlite3_db_readonly(db, "main") != 0 || !QFileInfo(info.absolutePath()).isWritable()) {
+        sqlite3_close(db);
+        ReportOpenFailure(LoadResString(kReadOnlyString));
         return 0;
     }
     switch (CheckFormatLocked(db)) {
     case Check::Ours:
+        // A store written before the grid's indexes gets them once.
+        if (!SqliteExec(db, kGridIndexes, error)) {
+            sqlite3_close(db);
+            ReportOpenFailure(error);
+            return 0;
+        }
         break;
     case Check::Empty:
         // An empty SQLite file (or one of no bytes) becomes the store.
@@ -217,7 +255,7 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
 {
     std::lock_guard lock(m_mutex);
     if (!m_db) {
-        m_lastError = QStringLiteral("%1: the event memory is not open").arg(QDir::toNativeSeparators(m_path));
+        m_lastError = FormatInsertArgs(LoadResString(kNotOpenString), {QDir::toNativeSeparators(m_path)});
         return 0;
     }
     QString error;
@@ -374,6 +412,57 @@ std::vector<QByteArray> CEventMemoryFile::GetEventData(const QString& toolCaptio
     return data;
 }
 
+EventGridRows::EventGridRows() : m_data(std::make_shared<Data>()) {}
+
+const EventGridRow& EventGridRows::at(size_t index) const
+{
+    const Data& d = *m_data;
+    const Stored& stored = d.stored.at(index);
+    if (d.formatted.size() != d.stored.size())
+        d.formatted.resize(d.stored.size());
+    std::unique_ptr<EventGridRow>& slot = d.formatted[index];
+    if (slot)
+        return *slot;
+    auto row = std::make_unique<EventGridRow>();
+    row->id = stored.id;
+    row->readTime = stored.readTime;
+    if (d.lastReadTimeText.isNull() || d.lastReadTime != stored.readTime) {
+        d.lastReadTime = stored.readTime;
+        d.lastReadTimeText = FormatLocalTime(std::time_t(stored.readTime), d.readTimeFormat);
+    }
+    row->readTimeText = d.lastReadTimeText;
+    row->tool = stored.tool;
+    QString why;
+    const QByteArrayView bytes(d.events.constData() + stored.offset, stored.length);
+    if (const std::unique_ptr<CEvMemDataBase> event = LoadEvMemData(bytes, &why)) {
+        row->number = QString::number(event->GetNumber());
+        row->timeText = event->GetTimeText();
+        row->description = event->GetDescription();
+        row->valueText = event->GetValueText();
+        row->joined = row->valueText.isEmpty();
+    } else if (!std::exchange(d.unreadableLogged, true)) {
+        GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                               QStringLiteral("Event memory %1: event %2 cannot be read: %3").arg(d.storePath).arg(stored.id).arg(why));
+    }
+    slot = std::move(row);
+    ++d.formattedCount;
+    return *slot;
+}
+
+const EventGridRow& EventGridRows::operator[](size_t index) const
+{
+    return at(index);
+}
+
+std::vector<EventGridRow> EventGridRows::ToVector() const
+{
+    std::vector<EventGridRow> rows;
+    rows.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        rows.push_back(at(i));
+    return rows;
+}
+
 int CEventMemoryFile::FillGrid(EventGridContent& content, const QString& toolCaption, int64_t readTime) const
 {
     content = EventGridContent();
@@ -391,39 +480,38 @@ int CEventMemoryFile::FillGrid(EventGridContent& content, const QString& toolCap
         return 0;
     }
     bindSelection(statement, toolCaption, readTime);
+    auto data = std::make_shared<EventGridRows::Data>();
+    data->readTimeFormat = LoadResString(kReadTimeFormat);
+    data->storePath = m_path;
+    sqlite3_stmt* const row = statement.get();
+    // Rows come by read and device: a caption is decoded once for its run of rows.
+    QByteArray lastTool;
+    QString lastCaption;
     int rc = SQLITE_ROW;
-    int unreadable = 0;
-    // Rows come by read: the text of a read time is made once per read.
-    const QString format = LoadResString(kReadTimeFormat);
-    int64_t lastTime = 0;
-    QString lastText;
     while ((rc = statement.step()) == SQLITE_ROW) {
-        EventGridRow row;
-        row.id = statement.integer(0);
-        row.readTime = statement.integer(1);
-        if (lastText.isNull() || row.readTime != lastTime) {
-            lastTime = row.readTime;
-            lastText = FormatLocalTime(std::time_t(lastTime), format);
+        EventGridRows::Stored stored;
+        stored.id = sqlite3_column_int64(row, 0);
+        stored.readTime = sqlite3_column_int64(row, 1);
+        const auto* tool = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+        const int toolBytes = sqlite3_column_bytes(row, 2);
+        const QByteArrayView toolView(tool, toolBytes);
+        if (lastCaption.isNull() || toolView != lastTool) {
+            lastTool = toolView.toByteArray();
+            lastCaption = QString::fromUtf8(toolView);
         }
-        row.readTimeText = lastText;
-        row.tool = statement.text(2);
-        QString why;
-        if (const std::unique_ptr<CEvMemDataBase> event = LoadEvMemData(statement.blob(3), &why)) {
-            row.number = QString::number(event->GetNumber());
-            row.timeText = event->GetTimeText();
-            row.description = event->GetDescription();
-            row.valueText = event->GetValueText();
-            row.joined = row.valueText.isEmpty();
-        } else if (unreadable++ == 0) {
-            GetLogSystem().LogText(CLogSystem::KindWarning, 1,
-                                   QStringLiteral("Event memory %1: event %2 cannot be read: %3").arg(m_path).arg(row.id).arg(why));
-        }
-        content.rows.push_back(std::move(row));
+        stored.tool = lastCaption;
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(row, 3));
+        const int blobBytes = sqlite3_column_bytes(row, 3);
+        stored.offset = data->events.size();
+        stored.length = blobBytes;
+        data->events.append(blob, blobBytes);
+        data->stored.push_back(std::move(stored));
     }
     if (rc != SQLITE_DONE) {
         ReportError(statement.error());
         return 0;
     }
+    content.rows.m_data = std::move(data);
     return 1;
 }
 

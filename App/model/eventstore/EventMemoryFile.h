@@ -2,7 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,10 +32,80 @@ struct EventGridRow {
     bool joined = false;
 };
 
+// The rows of one selection in grid order. The store lists each row's ID, read and device with
+// its event in stored form; the event is read back and formatted only when its row is first asked
+// for, so a store of many events lists at the speed of the select and a grid formats only the
+// rows it shows. Copies share the rows (and what was formatted); the rows never change once
+// listed, a new selection is a new list. For the user-interface thread (the formatting is cached
+// without a lock).
+class EventGridRows {
+public:
+    EventGridRows();
+    size_t size() const { return m_data->stored.size(); }
+    bool empty() const { return m_data->stored.empty(); }
+    // The row with every column, formatted on first use.
+    const EventGridRow& operator[](size_t index) const;
+    const EventGridRow& at(size_t index) const;
+    // Without reading the event back.
+    int64_t Id(size_t index) const { return m_data->stored.at(index).id; }
+    int64_t ReadTime(size_t index) const { return m_data->stored.at(index).readTime; }
+    const QString& Tool(size_t index) const { return m_data->stored.at(index).tool; }
+    // Every row formatted, in order (the print takes them all).
+    std::vector<EventGridRow> ToVector() const;
+    // How many rows have been formatted so far.
+    size_t GetFormattedCount() const { return m_data->formattedCount; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = EventGridRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const EventGridRow*;
+        using reference = const EventGridRow&;
+        const_iterator(const EventGridRows* rows, size_t index) : m_rows(rows), m_index(index) {}
+        reference operator*() const { return (*m_rows)[m_index]; }
+        pointer operator->() const { return &(*m_rows)[m_index]; }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const EventGridRows* m_rows;
+        size_t m_index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class CEventMemoryFile;
+    struct Stored {
+        int64_t id = 0;
+        int64_t readTime = 0;
+        QString tool;
+        qsizetype offset = 0; // of the event's bytes in events
+        qsizetype length = 0;
+    };
+    struct Data {
+        std::vector<Stored> stored;
+        QByteArray events;
+        QString readTimeFormat;
+        QString storePath; // for the log
+        mutable std::vector<std::unique_ptr<EventGridRow>> formatted;
+        mutable size_t formattedCount = 0;
+        mutable bool unreadableLogged = false;
+        mutable int64_t lastReadTime = 0;
+        mutable QString lastReadTimeText;
+    };
+    std::shared_ptr<Data> m_data;
+};
+
 // The grid's content for one selection: the rows, newest read first, and which of the read-time
 // and device columns are hidden because the selection names one read or one device.
 struct EventGridContent {
-    std::vector<EventGridRow> rows;
+    EventGridRows rows;
     bool readTimeHidden = false;
     bool toolHidden = false;
 };
@@ -54,6 +126,8 @@ struct EventGridContent {
 // Save has nothing to rewrite. Every list reads in one transaction of its own; every filter and
 // deletion binds its device and time as parameters.
 //
+// A store that cannot be opened for writing (a folder, a link to no file, a file or folder the
+// user may not write) is reported when it is opened, not when the first read is to be stored.
 // A file that SQLite cannot read, or an SQLite file without this table, is not an event store
 // of this program (the Windows program's stores are ADTG files): it is reported and left exactly
 // as it is; the store then stays closed, lists show nothing and adding fails.
@@ -100,7 +174,8 @@ public:
     // "%d.%m.%y %H:%M:%S" with the time as item data. Answers 0 when the store holds no row.
     int FillDateCombo(CChoiceList& combo) const;
     // The rows of the device (empty: all) and the read (0: all), sorted by read time
-    // descending, caption ascending, ID descending. 1, or 0 after a reported failure.
+    // descending, caption ascending, ID descending; their events are formatted when first shown.
+    // 1, or 0 after a reported failure.
     int FillGrid(EventGridContent& content, const QString& toolCaption, int64_t readTime) const;
 
     // The lists the fills are made of.
@@ -119,6 +194,7 @@ private:
     bool CreateLocked(const QString& path);
     Check CheckFormatLocked(sqlite3* db) const;
     void ReportError(const QString& text) const;
+    void ReportOpenFailure(const QString& reason) const;
 
     mutable std::recursive_mutex m_mutex;
     QString m_path;

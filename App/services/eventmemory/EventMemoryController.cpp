@@ -189,8 +189,12 @@ bool CEventMemoryController::Delete()
         return false;
     if (!ShowMessageYesNo(IDS_CONFIRM_DELETE))
         return false;
+    if (m_env.waitCursor)
+        m_env.waitCursor(true);
     const bool deleted = m_store.DeleteEvents(GetSelectedCaption(), GetSelectedReadTime()) != 0;
     m_store.Save();
+    if (m_env.waitCursor)
+        m_env.waitCursor(false);
     fillDates();
     m_date = m_dates.empty() ? -1 : 0;
     FillGrid();
@@ -203,7 +207,7 @@ bool CEventMemoryController::Print()
         return false;
     if (!m_env.checkRight || !m_env.checkRight(RIGHT_EVENT_MEMORY_PRINT))
         return false;
-    CEventMemoryPrintView view(m_grid.rows);
+    CEventMemoryPrintView view(m_grid.rows.ToVector());
     return m_env.print ? m_env.print(view) : view.PrintDirect();
 }
 

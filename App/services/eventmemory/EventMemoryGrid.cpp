@@ -4,69 +4,95 @@
 #include "eventstore/EventMemoryFile.h"
 
 #include <QHeaderView>
-#include <QStandardItemModel>
+#include <QScrollBar>
 
 namespace nb {
 
 namespace {
 
 const unsigned kHeaders[CEventMemoryGrid::kColumns] = {218, 217, 213, 214, 215, 216};
-
-QStandardItem* cell(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
+constexpr int kDefaultRowHeight = 18;
 
 } // namespace
 
 CEventMemoryGrid::CEventMemoryGrid(QWidget* parent)
     : CBaseGridWnd(parent)
-    , m_model(new QStandardItemModel(0, kColumns, this))
+    , m_model(new CEventMemoryGridModel(this))
 {
     setModel(m_model);
-    // The row header shows no text.
-    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     verticalHeader()->setMinimumWidth(6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // Only the description's own line feeds make a row higher.
     setWordWrap(false);
     SetColumnWidthKey(kWidthKey, kDefaultWidths);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layOutShownRows(); });
 }
 
 void CEventMemoryGrid::Initialize()
 {
-    m_model->setRowCount(0);
+    Clear();
     for (int c = 0; c < kColumns; ++c)
         m_model->setHeaderData(c, Qt::Horizontal, LoadResString(kHeaders[c]));
     CBaseGridWnd::Initialize();
 }
 
+void CEventMemoryGrid::Clear()
+{
+    SetContent(EventGridContent());
+}
+
 void CEventMemoryGrid::SetContent(const EventGridContent& content)
 {
     clearSpans();
-    m_model->setRowCount(0);
-    for (const EventGridRow& row : content.rows) {
-        QList<QStandardItem*> cells{cell(row.readTimeText), cell(row.tool),   cell(row.number),
-                                    cell(row.timeText),     cell(row.description), cell(row.joined ? QString() : row.valueText)};
-        m_model->appendRow(cells);
-        m_model->setHeaderData(m_model->rowCount() - 1, Qt::Vertical, QString());
-    }
-    for (int r = 0; r < int(content.rows.size()); ++r) {
-        if (content.rows[size_t(r)].joined)
-            setSpan(r, Description, 1, 2);
-    }
+    m_model->SetRows(content.rows);
+    m_laidOut.assign(content.rows.size(), false);
+    m_laidOutCount = 0;
     setColumnHidden(ReadTime, content.readTimeHidden);
     setColumnHidden(Device, content.toolHidden);
-    resizeRowsToContents();
+    layOutShownRows();
+}
+
+void CEventMemoryGrid::layOutShownRows()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    int row = rowAt(0);
+    if (row < 0)
+        row = 0;
+    // A row settled here may grow and push the next out of view; at least one row is settled
+    // even in a viewport of no height, so the first rows are ready before the grid is shown.
+    const int height = viewport()->height();
+    bool first = true;
+    for (int y = rowViewportPosition(row); row < rows && (first || y < height); ++row, first = false) {
+        if (!m_laidOut[size_t(row)]) {
+            m_laidOut[size_t(row)] = true;
+            ++m_laidOutCount;
+            if (m_model->IsJoined(row))
+                setSpan(row, Description, 1, 2);
+            resizeRowToContents(row);
+        }
+        y += rowHeight(row);
+    }
+}
+
+void CEventMemoryGrid::paintEvent(QPaintEvent* event)
+{
+    layOutShownRows();
+    CBaseGridWnd::paintEvent(event);
+}
+
+void CEventMemoryGrid::resizeEvent(QResizeEvent* event)
+{
+    CBaseGridWnd::resizeEvent(event);
+    layOutShownRows();
 }
 
 QString CEventMemoryGrid::CellText(int row, int column) const
 {
-    const QStandardItem* item = m_model->item(row, column);
-    return item ? item->text() : QString();
+    return m_model->CellText(row, column);
 }
 
 } // namespace nb

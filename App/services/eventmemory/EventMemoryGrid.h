@@ -1,7 +1,6 @@
 #pragma once
+#include "eventmemory/EventMemoryGridModel.h"
 #include "lists/BaseGridWnd.h"
-
-class QStandardItemModel;
 
 namespace nb {
 
@@ -9,12 +8,20 @@ struct EventGridContent;
 
 // The event-memory grid: an empty row header and the six columns read time, device, number,
 // date, description and value (grid columns 1 to 6), their widths kept under "EventMemory". A
-// row without a value shows its description across the value's cell. Cells are not edited.
+// row without a value shows its description across the value's cell; a description with line
+// feeds makes its row higher. Both are settled for the rows on screen as they come into view,
+// so a store of any size shows at once. Cells are not edited.
 class CEventMemoryGrid : public CBaseGridWnd {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 6;
-    enum Column { ReadTime = 0, Device, Number, Date, Description, Value };
+    static constexpr int kColumns = CEventMemoryGridModel::kColumns;
+    using Column = CEventMemoryGridModel::Column;
+    static constexpr Column ReadTime = CEventMemoryGridModel::ReadTime;
+    static constexpr Column Device = CEventMemoryGridModel::Device;
+    static constexpr Column Number = CEventMemoryGridModel::Number;
+    static constexpr Column Date = CEventMemoryGridModel::Date;
+    static constexpr Column Description = CEventMemoryGridModel::Description;
+    static constexpr Column Value = CEventMemoryGridModel::Value;
     static inline const QString kWidthKey = QStringLiteral("EventMemory");
     static inline const QString kDefaultWidths = QStringLiteral("6;52;50;26;50;143;82");
 
@@ -23,12 +30,25 @@ public:
     // Headers, stored widths, no rows.
     void Initialize() override;
     void SetContent(const EventGridContent& content);
+    // No rows (before the content they come from goes).
+    void Clear();
     // The text of a cell, by model row and column.
     QString CellText(int row, int column) const;
-    QStandardItemModel* GetModel() const { return m_model; }
+    CEventMemoryGridModel* GetModel() const { return m_model; }
+    // How many rows have had their joined cell and height settled (the rows shown so far).
+    int GetLaidOutRowCount() const { return m_laidOutCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QStandardItemModel* m_model;
+    // The rows from the top of the viewport to its bottom: joined cell and height.
+    void layOutShownRows();
+
+    CEventMemoryGridModel* m_model;
+    std::vector<bool> m_laidOut;
+    int m_laidOutCount = 0;
 };
 
 } // namespace nb

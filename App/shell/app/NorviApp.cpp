@@ -1,6 +1,7 @@
 #include "app/NorviApp.h"
 
 #include "app/InfoTemplateText.h"
+#include "app/OpenPlantDialog.h"
 #include "automation/AutomationServer.h"
 #include "doc/DocumentFrame.h"
 #include "doc/NorviDoc.h"
@@ -17,11 +18,16 @@
 #include "MessageService.h"
 #include "ModulePath.h"
 #include "ProductInfo.h"
+#include "QtHelpService.h"
+#include "QtMessageService.h"
+#include "QtUrlOpener.h"
 #include "RegistryStore.h"
 #include "ResourceSource.h"
+#include "UrlOpener.h"
 #include "Version.h"
 #include "WinPath.h"
 #include "lists/UserProfile.h"
+#include "print/PrinterSetupDlg.h"
 #include "print/ReportPrintView.h"
 #include "shortterm/StsProtocol.h"
 #include "shortterm/StsRecorder.h"
@@ -30,17 +36,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMimeData>
 #include <QTranslator>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QWidget>
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <optional>
 
 namespace nb {
 namespace {
@@ -53,6 +59,19 @@ const QString kRecentSection = QStringLiteral("Recent File List");
 
 std::atomic<CNorviApp*> g_app{nullptr};
 
+// The local files among dragged data; links to elsewhere are not files to open.
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
 int showBox(unsigned stringId, unsigned type)
 {
     return MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), type,
@@ -60,7 +79,9 @@ int showBox(unsigned stringId, unsigned type)
 }
 
 // The language library's file, from the system layer only: the value chooses code to load.
-QString languageLibraryPath(const CProductInfo& product, const QString& language)
+// Only a library in the program's folder is taken (the installation's own); any other path is
+// answered empty with the reason in refused.
+QString languageLibraryPath(const CProductInfo& product, const QString& language, QString* refused)
 {
     RegValue value;
     if (RegistryStore::queryValue(RegLayer::System, HKEY_LOCAL_MACHINE, product.GetRegistryPath(QStringLiteral("Languages")),
@@ -69,11 +90,29 @@ QString languageLibraryPath(const CProductInfo& product, const QString& language
         return ModulePath::programDirectory();
     QString file = value.text().section(u',', 0, 0).trimmed();
     file.replace(u'\\', u'/');
-    if (QDir::isAbsolutePath(file))
-        return WinPath::findCaseInsensitive(file);
-    return WinPath::findCaseInsensitive(ModulePath::programDirectory() + file);
+    const QString folder = ModulePath::programDirectory();
+    const QString path =
+        WinPath::findCaseInsensitive(QDir::cleanPath(QDir::isAbsolutePath(file) ? file : folder + file));
+    const QString inFolder = QDir(QFileInfo(path).absolutePath()).canonicalPath();
+    if (inFolder.isEmpty() || inFolder != QDir(folder).canonicalPath()) {
+        *refused = QStringLiteral("Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen.")
+                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
+        return QString();
+    }
+    return path;
 }
 } // namespace
+
+// The program's own message boxes, help and links. Each goes in force only where nothing is in
+// force yet, so that a host or test keeps the one it chose.
+struct CNorviApp::UserInterfaceServices {
+    QtMessageService messages;
+    QtHelpService help;
+    QtUrlOpener urls;
+    std::optional<ScopedMessageService> messagesInForce;
+    std::optional<ScopedHelpService> helpInForce;
+    std::optional<ScopedUrlOpener> urlsInForce;
+};
 
 CNorviApp::CNorviApp(QObject* parent) : QObject(parent), m_automationServer(std::make_unique<CAutomationServer>())
 {
@@ -98,12 +137,15 @@ CNorviApp::~CNorviApp()
     SetInfoTemplateText(nullptr);
     m_formatter.reset();
     m_product.reset();
+    m_uiServices.reset();
     CNorviApp* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
 
 bool CNorviApp::InitInstance(const QStringList& arguments)
 {
+    // Before anything can show a message.
+    installUserInterfaceServices();
     m_commandLine = CCommandLineInfo();
     m_commandLine.Parse(arguments);
     CSplashWnd::EnableSplashScreen(m_commandLine.m_showSplash && !m_commandLine.m_runEmbedded
@@ -169,6 +211,8 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     m_automationServer->Lock();
     if (!createFrame())
         return false;
+    // The load below lets no event through: the splash must be on the screen before it.
+    CSplashWnd::PaintNow();
 
     if (info.m_shellCommand == CCommandLineInfo::FileNew) {
         const QString defaultCfg = m_product->GetDefaultCfg();
@@ -195,6 +239,21 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+void CNorviApp::installUserInterfaceServices()
+{
+    // Without widgets (a headless run) the fallbacks answer: stderr and the default button.
+    if (m_uiServices || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    m_uiServices = std::make_unique<UserInterfaceServices>();
+    UserInterfaceServices& ui = *m_uiServices;
+    if (!MessageService::slot().get())
+        ui.messagesInForce.emplace(&ui.messages);
+    if (!HelpService::slot().get())
+        ui.helpInForce.emplace(&ui.help);
+    if (!UrlOpener::slot().get())
+        ui.urlsInForce.emplace(&ui.urls);
+}
+
 void CNorviApp::initLog()
 {
     const int level = m_settings->GetRegInt(QStringLiteral("LogLevel"), -1);
@@ -209,7 +268,13 @@ bool CNorviApp::loadLanguageLibrary()
     const QString language = m_settings->GetLanguage();
     if (language.isEmpty())
         return true;
-    const QString path = languageLibraryPath(*m_product, language);
+    QString refused;
+    const QString path = languageLibraryPath(*m_product, language, &refused);
+    if (path.isEmpty()) {
+        GetLogSystem().LogText(CLogSystem::KindWarning, 0, refused);
+        MessageService::instance().messageBox(refused, QCoreApplication::applicationName(), MB_OK | MB_ICONSTOP);
+        return false;
+    }
     // The check shows its own message.
     if (!ValidateRequiredVersion(path, QStringLiteral("3.1")))
         return false;
@@ -265,7 +330,47 @@ bool CNorviApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (CSplashWnd::PreTranslateAppMessage(watched, event))
         return true;
+    // Drags that no child takes end at the main window.
+    if (watched == m_mainWindow && m_mainWindow && dropEvent(event))
+        return true;
     return QObject::eventFilter(watched, event);
+}
+
+bool CNorviApp::dropEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (localFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = localFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // Not inside the drop: the open may ask questions, and the source waits for the drop
+        // to end.
+        QMetaObject::invokeMethod(this, [this, files] { OnDropFiles(files); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CNorviApp::OnDropFiles(const QStringList& paths)
+{
+    if (m_mainWindow) {
+        m_mainWindow->activateWindow();
+        m_mainWindow->raise();
+    }
+    for (const QString& path : paths)
+        OpenDocumentFile(path);
 }
 
 bool CNorviApp::LoadQtTranslations()
@@ -359,16 +464,15 @@ void CNorviApp::OnFileNew()
 
 void CNorviApp::OnFileOpen()
 {
-    const QString filter = QStringLiteral("Anlagenkonfiguration  (*.cfg);;Alle Dateien (*)");
-    const QString path = QFileDialog::getOpenFileName(m_mainWindow, QString(), QString(), filter);
+    const QString path = COpenPlantDialog::GetOpenFileName(m_mainWindow);
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
 
 void CNorviApp::OnFilePrintSetup()
 {
-    static QPrinter printer;
-    QPageSetupDialog dialog(&printer, m_mainWindow);
+    // The printer every report starts from: what is set here is what they print with.
+    CPrinterSetupDlg dialog(CPrintViewBase::ApplicationPrinter(), m_mainWindow);
     dialog.exec();
 }
 

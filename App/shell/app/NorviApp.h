@@ -77,6 +77,8 @@ public:
     void SetProductInfoFile(const QString& fileName) { m_productInfoFile = fileName; }
 
     // Start-up in its order; arguments without the program name. False: the program ends.
+    // First of all it puts the program's message boxes, help and links (Qt's) in force, for as
+    // long as the application object lives; a service a host or test put in force before stays.
     bool InitInstance(const QStringList& arguments);
     // Frees the language library and the frame; answers the exit code.
     int ExitInstance();
@@ -93,6 +95,8 @@ public:
     // The help commands: the contents (57667), the topic of the main window (F1, Shift+F1).
     void OnHelpFinder();
     void OnHelp();
+    // Files dropped on the main window: each opens in turn as the open command would open it.
+    void OnDropFiles(const QStringList& paths);
     // Opens recent file n (0 the newest); a file that cannot be opened leaves the list.
     void OnOpenRecentFile(int n);
 
@@ -129,7 +133,8 @@ signals:
     void quitRequested();
 
 protected:
-    // Every event of the application passes the splash window first.
+    // Every event of the application passes the splash window first; files dragged onto the
+    // main window are taken here.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -140,8 +145,13 @@ private:
     void initLog();
     bool createFrame();
     bool processShellCommand(const CCommandLineInfo& info);
+    void installUserInterfaceServices();
+    bool dropEvent(QEvent* event);
+
+    struct UserInterfaceServices;
 
     QString m_productInfoFile = QStringLiteral("INSTALL.INI");
+    std::unique_ptr<UserInterfaceServices> m_uiServices;
     std::unique_ptr<QTranslator> m_qtTranslator;
     FrameFactory m_frameFactory;
     void* m_languageLibrary = nullptr;

@@ -8,7 +8,11 @@
 #include "ResourceSource.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace nb {
 
@@ -62,6 +66,30 @@ void CSplashWnd::ShowSplashScreen(QWidget* frame)
                                 : kDefaultSplashTime);
     splash->show();
     splash->repaint();
+}
+
+void CSplashWnd::PaintNow()
+{
+    QPointer<CSplashWnd> splash = g_splash;
+    if (!splash || !splash->isVisible())
+        return;
+    const auto shown = [&] {
+        return !splash || !splash->isVisible() || (splash->windowHandle() && splash->windowHandle()->isExposed());
+    };
+    if (!shown()) {
+        // The window system maps the window in its own time; until then nothing can be painted.
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (shown())
+                loop.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(kShowWait, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (splash && splash->isVisible())
+        splash->repaint();
 }
 
 void CSplashWnd::HideSplashScreen()

@@ -26,6 +26,11 @@ public:
     static void ShowSplashScreen(QWidget* frame);
     // The splash shown now, or null.
     static CSplashWnd* Current();
+    // Puts the splash on the screen before work that lets no event through (the start-up
+    // load): waits until the window system shows it, at most kShowWait milliseconds, and paints
+    // it. Nothing without a splash.
+    static void PaintNow();
+    static constexpr int kShowWait = 2000;
     // Every event of the application passes here first: while a splash shows, a key or
     // mouse-button press hides it and is consumed (true).
     static bool PreTranslateAppMessage(QObject* receiver, QEvent* event);

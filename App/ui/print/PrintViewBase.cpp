@@ -178,6 +178,9 @@ bool CPrintViewBase::DoPreparePrinting(CPrintInfo* info)
     if (DialogHook())
         return DialogHook()(printer, *info);
     QPrintDialog dialog(&printer, m_parent);
+    // Without a system printer Qt offers only the PDF file; the title says so.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        dialog.setWindowTitle(QStringLiteral("Drucken in eine PDF-Datei"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(info->minPage, info->maxPage);
     dialog.setFromTo(info->minPage, info->maxPage);

@@ -8,13 +8,16 @@
 #include "events/EvMemStream.h"
 #include "tree/ChoiceList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +303,97 @@ TEST_F(EventMemoryFileTest, AFileOfAnotherKindIsReportedAndLeftUntouched)
         EXPECT_EQ(s.FillDeviceCombo(devices), 0) << c.what;
         EXPECT_EQ(fileBytes(own.path()), c.bytes) << c.what;
         EXPECT_EQ(QFile::exists(own.path() + QStringLiteral("-journal")), false) << c.what;
+    }
+}
+
+TEST_F(EventMemoryFileTest, AStoreThatCannotBeWrittenIsReportedWhenOpened)
+{
+    const auto cannotOpen = [](const QString& path, const char* reason) {
+        return QStringLiteral("Der Ereignisspeicher %1 kann nicht geöffnet werden: %2").arg(path, QString::fromUtf8(reason));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, "der Name bezeichnet ein Verzeichnis."},
+        {"a link to no file",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(path + QStringLiteral(".fehlt"), path)); },
+         "die Verknüpfung zeigt auf keine vorhandene Datei."},
+    };
+    for (const Case& c : cases) {
+        EventStoreFolder own;
+        const QString path = own.path();
+        c.make(path);
+        boxes.clear();
+        CEventMemoryFile s;
+        EXPECT_EQ(s.Open(path), 0) << c.what;
+        EXPECT_FALSE(s.IsOpen()) << c.what;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.what;
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(cannotOpen(path, c.reason))) << boxes.boxes()[0].text.toStdString();
+        // Nothing was made in its place, not even where the link points.
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".fehlt"))) << c.what;
+        EXPECT_EQ(QFileInfo(path).isDir(), std::string(c.what) == "a folder") << c.what;
+        // A read is not stored, and the reason is the user's language.
+        const EventBatch batch = normalEvents(templates, 1, 100);
+        EXPECT_EQ(s.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 0) << c.what;
+        EXPECT_EQ(s.TakeError(),
+                  QStringLiteral("Der Ereignisspeicher %1 ist nicht geöffnet; die gelesenen Ereignisse wurden nicht gespeichert.").arg(path))
+            << c.what;
+    }
+}
+
+// A file or folder the user may not write, opened by a user other than root (the tests may run
+// as root, who may write anything): in a child process that gives up root first.
+TEST_F(EventMemoryFileTest, AStoreTheUserMayNotWriteIsReportedWhenOpened)
+{
+    struct Case {
+        const char* what;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+    };
+    const QFile::Permissions all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const Case cases[] = {
+        {"a read-only file", all, all | enter | write},
+        {"a read-only folder", all | write, all | enter},
+    };
+    for (const Case& c : cases) {
+        EventStoreFolder own;
+        const QString path = own.path();
+        {
+            CEventMemoryFile s;
+            ASSERT_EQ(s.Open(path), 1);
+            const EventBatch batch = normalEvents(templates, 2, 100);
+            ASSERT_EQ(s.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 1);
+        }
+        const QByteArray before = fileBytes(path);
+        ASSERT_TRUE(QFile::setPermissions(path, c.file));
+        ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), c.folder));
+        boxes.clear();
+        const QString expected = QStringLiteral("Der Ereignisspeicher %1 kann nicht geöffnet werden: die Datei oder ihr "
+                                                "Verzeichnis darf nicht beschrieben werden.").arg(path);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(10);
+            CEventMemoryFile s;
+            if (s.Open(path) != 0 || s.IsOpen())
+                _exit(11);
+            if (boxes.boxes().size() != 1)
+                _exit(12);
+            _exit(boxes.boxes()[0].text.startsWith(expected) ? 0 : 13);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << " (10: not given up root, 11: opened, 12: no message, 13: another text)";
+        QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(fileBytes(path), before) << c.what;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal"))) << c.what;
     }
 }
 

@@ -14,11 +14,12 @@
 #include "com/RequestList.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ using namespace nb::test;
 namespace {
 
 using E = CanDeviceSimulator::EventEntry;
+
+// The process's threads, by id.
+QStringList threadIds()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
 
 E normalEntry(uint8_t number, uint8_t second)
 {
@@ -191,12 +198,23 @@ TEST_F(EventMemoryDialogTest, ADeviceOnlyInTheStoreIsShownAndDeletedButNotRead)
 TEST_F(EventMemoryDialogTest, DeletingEveryDeviceAndReadEmptiesTheStore)
 {
     fillStore();
-    CEventMemoryController controller(environment());
+    CEventMemoryController::Environment env = environment();
+    // The wait cursor with the rows the store held when it came and went.
+    std::vector<std::pair<bool, int64_t>> cursor;
+    CEventMemoryController* self = nullptr;
+    env.waitCursor = [&](bool on) { cursor.emplace_back(on, self->GetStore().GetRowCount()); };
+    CEventMemoryController controller(env);
+    self = &controller;
     controller.Initialize();
     controller.SelectDevice(2);
     controller.SelectDate(0);
     boxes.queueAnswer(IDYES);
+    cursor.clear();
     EXPECT_TRUE(controller.Delete());
+    ASSERT_GE(cursor.size(), 2u);
+    EXPECT_EQ(cursor[0], std::make_pair(true, int64_t(6)));
+    EXPECT_EQ(cursor[1], std::make_pair(false, int64_t(0)));
+    EXPECT_FALSE(cursor.back().first);
     EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Sind Sie sicher das Sie die ausgewählten Ereignisse löschen möchten ?"));
     EXPECT_EQ(controller.GetStore().GetRowCount(), 0);
     EXPECT_TRUE(controller.GetGrid().rows.empty());
@@ -338,9 +356,19 @@ TEST_F(EventMemoryDialogTest, DestroyingTheDialogWaitsForItsRead)
     auto dialog = std::make_unique<CEventMemoryDialog>(environment());
     dialog->show();
     ASSERT_TRUE(WaitUntil([&] { return dialog->GetDeviceCombo()->count() > 0; }));
+    const QStringList before = threadIds();
     ASSERT_TRUE(dialog->GetController().Read());
+    // The read's thread: it waits for the silent device far longer than the test takes.
+    QStringList reading;
+    for (const QString& id : threadIds()) {
+        if (!before.contains(id))
+            reading << id;
+    }
+    ASSERT_FALSE(reading.isEmpty());
     // The read's thread ends before the store it writes to.
     dialog.reset();
+    for (const QString& id : reading)
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/self/task/") + id)) << "thread " << id.toStdString();
     EXPECT_EQ(CEventMemoryFile().Open(storePath), 1);
 }
 
@@ -382,6 +410,57 @@ TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
     ASSERT_TRUE(WaitUntil([&] { return again.GetDeviceCombo()->count() == 4; }));
     EXPECT_EQ(again.GetGrid()->columnWidth(CEventMemoryGrid::Description), 201);
     again.reject();
+}
+
+TEST_F(EventMemoryDialogTest, ALongStoreIsFormattedOnlyWhereTheGridShowsIt)
+{
+    constexpr int kEvents = 3000;
+    {
+        CEventMemoryFile store;
+        ASSERT_EQ(store.Open(storePath), 1);
+        CEvMemTemplates templates;
+        addEventTemplates(templates);
+        // Normal events (no value: joined cells) and maximum events (with a value) by turns.
+        EventBatch batch;
+        for (int i = 0; i < kEvents; ++i) {
+            batch.add(templates,
+                      i % 2 ? makeRecord(EventRecord::Maximum, 3, 1700000000 + i, {i}) : makeRecord(EventRecord::Normal, 12, 1700000000 + i),
+                      1000);
+        }
+        ASSERT_EQ(store.AddEvents(QStringLiteral("Linie 1 - Presse"), batch.raw(), QString()), 1);
+    }
+    CEventMemoryDialog dialog(environment());
+    dialog.resize(820, 420);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.GetDeviceCombo()->count() == 3; }));
+    CEventMemoryGrid* grid = dialog.GetGrid();
+    using G = CEventMemoryGrid;
+    ASSERT_EQ(grid->GetModel()->rowCount(), kEvents);
+    const auto formatted = [&] { return grid->GetModel()->GetRows().GetFormattedCount(); };
+    // Newest ID first: row r holds event kEvents - 1 - r.
+    EXPECT_EQ(grid->CellText(0, G::Number), QStringLiteral("3"));
+    EXPECT_TRUE(grid->CellText(0, G::Value).endsWith(QStringLiteral(" A"))) << grid->CellText(0, G::Value).toStdString();
+    EXPECT_EQ(grid->columnSpan(0, G::Description), 1);
+    EXPECT_EQ(grid->columnSpan(1, G::Description), 2);
+    EXPECT_LT(formatted(), 60u);
+    EXPECT_LT(grid->GetLaidOutRowCount(), 60);
+    const size_t shown = formatted();
+
+    grid->scrollToBottom();
+    ASSERT_TRUE(WaitUntil([&] { return grid->columnSpan(kEvents - 1, G::Description) == 2; }));
+    EXPECT_EQ(grid->columnSpan(kEvents - 2, G::Description), 1);
+    EXPECT_EQ(grid->CellText(kEvents - 1, G::Description), QStringLiteral("Übertemperatur Öl"));
+    EXPECT_EQ(grid->CellText(kEvents - 1, G::Value), QString());
+    EXPECT_LT(formatted(), 2 * shown + 10);
+    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
+        dialog.grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/event-dialog-long.png"));
+
+    // The print takes every row of the selection.
+    ASSERT_TRUE(dialog.GetController().Print());
+    EXPECT_EQ(printed.size(), size_t(kEvents));
+    EXPECT_EQ(printed.back().description, QStringLiteral("Übertemperatur Öl"));
+    EXPECT_TRUE(printed.back().joined);
+    dialog.reject();
 }
 
 TEST_F(EventMemoryDialogTest, PrintTakesTheGridsRows)

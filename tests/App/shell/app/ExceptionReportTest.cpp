@@ -1,13 +1,17 @@
 // The program's exception report: which prompt each kind and cause of exception takes.
 #include "app/ExceptionReport.h"
+#include "app/InfoTemplateText.h"
 
 #include "ArchiveException.h"
 #include "FileException.h"
+#include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
 #include "UserException.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,10 +62,32 @@ TEST(ExceptionReport, EachCauseTakesItsPrompt)
 
 TEST(ExceptionReport, ANewerVersionNamesTheFileAndTheApplication)
 {
-    const QString text = ExceptionPrompt(kPath, CArchiveException(CArchiveException::newerVersion), false, 61732);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(kPath)));
-    EXPECT_FALSE(text.contains(QStringLiteral("%ZTX_APPNAME%")));
-    EXPECT_FALSE(text.contains(QStringLiteral("%1")));
+    // The application's formatter, on a product whose name is not the program's own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString installIni = dir.filePath(QStringLiteral("INSTALL.INI"));
+    {
+        QFile file(installIni);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Info]\r\nRegistryCompany=Pr\xfc" "fwerk\r\nRegistryAppName=Stand\r\nAppName=Pr\xfc" "fstand 7\r\n");
+    }
+    const CProductInfo product(installIni);
+    ASSERT_EQ(product.GetAppName(), QStringLiteral("Prüfstand 7"));
+    const CInfoTemplateText formatter(product);
+    SetInfoTemplateText(&formatter);
+    struct Restore {
+        ~Restore() { SetInfoTemplateText(nullptr); }
+    } restore;
+
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    ReportException(kPath, CArchiveException(CArchiveException::newerVersion), false, 61732);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes().at(0).text,
+              QStringLiteral("Die Datei ") + QDir::toNativeSeparators(kPath)
+                  + QStringLiteral(" wurde mit einer aktuelleren Version als die aktuelle Version erstellt.\n\nUm die "
+                                   "Datei öffnen zu können benötigen Sie eine aktuellere Version von Prüfstand 7."));
+    EXPECT_EQ(boxes.boxes().at(0).helpContext, 2050u);
 }
 
 TEST(ExceptionReport, AUserExceptionIsNotReportedAgain)

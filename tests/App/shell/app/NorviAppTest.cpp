@@ -112,7 +112,6 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
     const QString other = demo.path(QStringLiteral("Other.cfg"));
     QFile::copy(demo.plant(), other);
     const QString own = demo.path(QStringLiteral("Norvi.cfg"));
-    const QString missing = demo.path(QStringLiteral("Missing.cfg"));
     const struct {
         const char* name;
         QStringList arguments;
@@ -122,7 +121,6 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
     } cases[] = {
         {"command line", {other}, demo.plant().toUtf8(), true, other},
         {"DefaultCFG", {}, demo.plant().toUtf8(), true, demo.plant()},
-        {"DefaultCFG that does not exist", {}, missing.toUtf8(), true, missing},
         {"relative DefaultCFG", {}, "Demo.cfg", false, demo.plant()},
         // Opened by its full name, as a relative DefaultCFG is.
         {"own file", {QStringLiteral("/nologo")}, {}, true, own},
@@ -151,30 +149,54 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
         if (c.opened.isEmpty()) {
             EXPECT_EQ(made->calls, (Calls{"title ", "views 3", "reset 0", "show 32776"}));
         }
-        if (c.opened == missing) {
-            EXPECT_EQ(started.GetDocument()->GetPlant()->GetTools().GetCount(), 0);
-        }
         started.ExitInstance();
         EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
     }
-    // The missing device file of a missing plant file is told (and so is the missing plant).
     boxes.clear();
 }
 
-TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31EndsTheProgram)
+// A copy of a file in the program's folder, under a name of this test process, removed afterwards.
+class ProgramFolderCopy {
+public:
+    ProgramFolderCopy(const QString& source, const QString& name)
+        : m_path(ModulePath::programDirectory() + QStringLiteral("%1_%2.so").arg(name).arg(QCoreApplication::applicationPid()))
+    {
+        QFile::remove(m_path);
+        EXPECT_TRUE(QFile::copy(source, m_path)) << m_path.toStdString();
+    }
+    ~ProgramFolderCopy() { QFile::remove(m_path); }
+    QString path() const { return m_path; }
+    QString fileName() const { return QFileInfo(m_path).fileName(); }
+
+private:
+    QString m_path;
+};
+
+TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31OrOutsideTheProgramsFolderEndsTheProgram)
 {
     const QString fixtures = QStringLiteral(NB_VERSION_FIXTURES);
+    const ProgramFolderCopy v30(fixtures + QStringLiteral("/libVersionFixture3_0.so"), QStringLiteral("libLang30"));
+    const ProgramFolderCopy none(fixtures + QStringLiteral("/libVersionFixtureNone.so"), QStringLiteral("libLangNone"));
+    const ProgramFolderCopy v32(fixtures + QStringLiteral("/libVersionFixture3_2.so"), QStringLiteral("libLang32"));
+    const ProgramFolderCopy v310(fixtures + QStringLiteral("/libVersionFixture3_10.so"), QStringLiteral("libLang310"));
+    const QString outside = fixtures + QStringLiteral("/libVersionFixture3_2.so");
     const struct {
         const char* name;
         QString entry;
         bool started;
         bool loaded;
     } cases[] = {
-        {"3.0", fixtures + QStringLiteral("/libVersionFixture3_0.so,7"), false, false},
-        {"no version block", fixtures + QStringLiteral("/libVersionFixtureNone.so,7"), false, false},
+        {"3.0", v30.fileName() + QStringLiteral(",7"), false, false},
+        {"no version block", none.fileName() + QStringLiteral(",7"), false, false},
         {"no Languages entry", QString(), false, false},
-        {"3.2", fixtures + QStringLiteral("/libVersionFixture3_2.so,7"), true, true},
-        {"3.10", fixtures + QStringLiteral("/libVersionFixture3_10.so,7"), true, true},
+        {"3.2", v32.fileName() + QStringLiteral(",7"), true, true},
+        {"3.10", v310.fileName() + QStringLiteral(",7"), true, true},
+        {"3.2 by its full path in the program's folder", v32.path() + QStringLiteral(",7"), true, true},
+        {"3.2 by a full path elsewhere", outside + QStringLiteral(",7"), false, false},
+        {"3.2 by a path that climbs out of the program's folder",
+         QStringLiteral("../") + QDir(ModulePath::programDirectory() + QStringLiteral("..")).relativeFilePath(outside)
+             + QStringLiteral(",7"),
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +219,16 @@ TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31EndsTheProgram)
         started.ExitInstance();
         EXPECT_FALSE(ResourceSource::module().languageLoaded());
     }
+    // A library elsewhere is refused with its place named.
+    boxes.clear();
+    RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("Language"), QStringLiteral("Deutsch")));
+    RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
+                        RegValue::fromString(QStringLiteral("Deutsch"), outside));
+    install();
+    EXPECT_FALSE(app.InitInstance({}));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes().at(0).text.contains(QDir::toNativeSeparators(outside)));
+    EXPECT_TRUE(boxes.boxes().at(0).text.contains(QStringLiteral("Programmverzeichnis")));
     boxes.clear();
 }
 
@@ -212,17 +244,54 @@ TEST_F(NorviAppTest, ALanguagesEntryOfTheUsersOwnIsNotLoaded)
     boxes.clear();
 }
 
-TEST_F(NorviAppTest, AStartUpPlantOfAnotherSoftwareEndsTheProgramAfterTheMessage)
+TEST_F(NorviAppTest, ARefusedStartUpFileEndsTheProgramAfterTheMessage)
 {
-    demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", "Fremd");
-    install("SoftwareID=Norvi-3\r\nDefaultCFG=" + demo.plant().toUtf8() + "\r\n");
-    EXPECT_FALSE(app.InitInstance({}));
-    EXPECT_EQ(boxIds(), std::vector<unsigned>{242});
-    ASSERT_NE(frame, nullptr);
-    EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(app.GetMainWindow(), nullptr);
-    EXPECT_FALSE(app.GetDocument()->IsOpen());
-    EXPECT_TRUE(app.GetAppSettings()->GetIniFile().isEmpty());
+    // 0: the box names the file.
+    const QString missing = demo.path(QStringLiteral("Missing.cfg"));
+    const struct {
+        const char* name;
+        QByteArray softwareId;
+        QString commandLineFile;
+        QString defaultCfg;
+        unsigned box;
+    } cases[] = {
+        {"another software's plant", "Fremd", QString(), demo.plant(), 242},
+        {"an unknown ending", QByteArray(), QStringLiteral("Anlage.txt"), demo.plant(), 114},
+        {"a DefaultCFG that does not exist", QByteArray(), QString(), missing, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryFolder own;
+        boxes.clear();
+        if (!c.softwareId.isEmpty())
+            demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", c.softwareId);
+        CNorviApp started;
+        RecordingFrame* made = nullptr;
+        started.SetFrameFactory([&made](CNorviDoc&) {
+            made = new RecordingFrame;
+            return CNorviApp::FrameParts{made, made, nullptr};
+        });
+        const QByteArray info = "SoftwareID=Norvi-3\r\nDefaultCFG=" + c.defaultCfg.toUtf8() + "\r\n";
+        install(info);
+        started.SetProductInfoFile(demo.productInfo(info));
+        const QStringList arguments =
+            c.commandLineFile.isEmpty() ? QStringList() : QStringList{demo.path(c.commandLineFile)};
+        EXPECT_FALSE(started.InitInstance(arguments));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        if (c.box != 0)
+            EXPECT_EQ(boxes.boxes().at(0).helpContext, c.box);
+        else
+            EXPECT_TRUE(boxes.boxes().at(0).text.contains(QDir::toNativeSeparators(c.defaultCfg)));
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(made->isVisible());
+        EXPECT_EQ(started.GetMainWindow(), nullptr);
+        EXPECT_FALSE(started.GetDocument()->IsOpen());
+        EXPECT_TRUE(started.GetAppSettings()->GetIniFile().isEmpty());
+        EXPECT_TRUE(started.GetRecentFiles().isEmpty());
+        EXPECT_TRUE(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")).isNull());
+        started.ExitInstance();
+        demo.set(QStringLiteral("Demo.cfg"), "SoftwareID", "");
+    }
     boxes.clear();
 }
 
