@@ -107,6 +107,7 @@ CLanguageController::StartResult CLanguageController::StartTransfer()
         update(0);
         return StartResult::NotStarted;
     }
+    m_running = true;
     update(IDC_STOP);
     return StartResult::Started;
 }
@@ -151,11 +152,13 @@ void CLanguageController::OnTaskNotify(intptr_t code, intptr_t lParam)
         m_hooks.connectionChanged();
     switch (code) {
     case TASK_STARTED:
+        m_running = true;
         pausePolling(code);
         m_lastRow = -1;
         update(0);
         break;
     case TASK_ERROR:
+        m_running = false;
         pausePolling(code);
         ShowExclamation(FormatTextArgs(LoadResString(IDS_TRANSFER_ERROR), {QString::number(qint64(lParam))}),
                         IDS_TRANSFER_ERROR);
@@ -163,6 +166,7 @@ void CLanguageController::OnTaskNotify(intptr_t code, intptr_t lParam)
         break;
     case TASK_FINISHED:
     case TASK_STOPPED:
+        m_running = false;
         pausePolling(code);
         ShowExclamation(LoadResString(code == TASK_FINISHED ? IDS_TRANSFER_DONE : IDS_TRANSFER_STOPPED),
                         code == TASK_FINISHED ? IDS_TRANSFER_DONE : IDS_TRANSFER_STOPPED);

@@ -87,7 +87,9 @@ public:
     int GetTo() const { return m_to; }
 
     Enables GetEnables() const;
-    bool IsRunning() const { return m_task.GetState() == CBackgroundTask::Running; }
+    // From the start until its end message (finished, stopped or error) is handled here: the
+    // cyclic requests the transfer paused are registered again only then.
+    bool IsRunning() const { return m_running || m_task.GetState() == CBackgroundTask::Running; }
     // Closing is refused while a transfer runs.
     bool CanClose() const { return !IsRunning(); }
 
@@ -123,6 +125,7 @@ private:
     int m_from = 0;
     int m_to = 0;
     int m_lastRow = -1;
+    bool m_running = false;
     // The target outlives the task (declared first): the task's last message has somewhere to go.
     MessageTarget m_target;
     CBackgroundTask m_task{&m_target};

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,11 @@ protected:
 
 TEST_F(LanguageDlgTest, EnablesFollowFileConnectionAndTask)
 {
-    CLanguageController c(&plant.plant, manager.get());
+    // Every task message passes the connection picture first: the count tells it was handled.
+    std::atomic<int> handled{0};
+    CLanguageController::Hooks hooks;
+    hooks.connectionChanged = [&] { ++handled; };
+    CLanguageController c(&plant.plant, manager.get(), hooks);
     ASSERT_EQ(c.GetDevices().size(), 2u);
     struct Expect {
         bool transfer, load, device, range, print, stop;
@@ -103,11 +108,18 @@ TEST_F(LanguageDlgTest, EnablesFollowFileConnectionAndTask)
         c.GetTask().NotifyStopped();
         return 0;
     }, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
     check("running", {false, false, false, true, false, true});
     EXPECT_FALSE(c.CanClose());
     release = true;
     c.GetTask().Stop(true);
-    EXPECT_TRUE(c.CanClose());
+    // The worker has ended, its end message is not handled yet: still running.
+    ASSERT_EQ(handled, 1);
+    check("ended, not yet told", {false, false, false, true, false, true});
+    EXPECT_FALSE(c.CanClose());
+    ASSERT_TRUE(WaitUntil([&] { return c.CanClose(); }));
+    EXPECT_EQ(handled, 2);
+    check("told", {true, true, true, true, true, false});
 
     c.LoadFile(QString());
     check("emptied", {false, true, true, false, false, false});
@@ -238,20 +250,35 @@ TEST_F(LanguageDlgTest, DialogRefusesCrossedRangeAndClosingWhileRunning)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("200"))) << boxes.boxes()[0].text.toStdString();
 
-    std::atomic<bool> release{false};
-    ASSERT_NE(dialog.Controller().GetTask().Start([&](void*) -> unsigned {
-        while (!release)
-            std::this_thread::yield();
-        dialog.Controller().GetTask().NotifyStopped();
-        return 0;
-    }, nullptr), 0);
-    dialog.UpdateControls();
+    // A whole transfer with the status-block reads paused: the dialog stays until the end
+    // message has registered them again, also when the worker is already gone.
+    settings.setGlobal("CommVisual", 2);
+    manager->GetRequestList().RemoveAll();
+    plant.plant.SetVisualizationPolling(true, manager->GetRequestList());
+    ASSERT_EQ(blockRequests(), 2);
+    boxes.clear();
+    from->setText(QStringLiteral("100"));
+    to->setText(QStringLiteral("199"));
+    dialog.OnTransfer();
+    ASSERT_TRUE(dialog.Controller().IsRunning());
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
-    release = true;
-    dialog.Controller().GetTask().Stop(true);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.Controller().GetTask().GetState() != CBackgroundTask::Running; },
+                          20000, Events::Queued));
+    const auto escape = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &press);
+    };
     dialog.reject();
+    escape();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetDlgItem(CLanguageDlg::IDC_CLOSE)->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return dialog.Controller().CanClose(); }));
+    EXPECT_EQ(blockRequests(), 2);
+    EXPECT_EQ(boxTexts(), std::vector<QString>{QStringLiteral("Sprachtexte wurden korrekt übertragen !")});
+    escape();
     EXPECT_FALSE(dialog.isVisible());
+    manager->GetRequestList().RemoveAll();
 }
 
 TEST_F(LanguageDlgTest, PrintedListHasFileNameTitleAndOneRowPerLine)
