@@ -172,16 +172,15 @@ TEST(DataLoggerTest, TheFirstSampleComesOnePeriodAfterTheStart)
     SampledPlant p;
     TestDocument document(&p.plant);
     CDataLogger logger(document);
-    // The registry's rate: one sample every 2 s, the first one 2 s after the start.
+    // The registry's rate: one sample every 2 s, the first one 2 s after the start. Taken before
+    // the start, the time is a lower bound for the sampler's own start, however slow the machine.
+    const auto beforeStart = std::chrono::steady_clock::now();
     ASSERT_EQ(logger.Start(RECORDING_NEW), 1);
-    const auto started = std::chrono::steady_clock::now();
-    logger.Stop();
-    const auto took = std::chrono::steady_clock::now() - started;
-    if (took < std::chrono::seconds(2)) {
-        EXPECT_EQ(document.samples, 0);
-        EXPECT_EQ(p.records(0), 0);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return document.samples >= 1; }, 60000));
+    EXPECT_GE(document.FirstEntry() - beforeStart, std::chrono::milliseconds(1990));
+    EXPECT_EQ(logger.Stop(), 1);
     EXPECT_EQ(logger.IsRunning(), 0);
+    EXPECT_GE(p.records(0), 1);
 }
 
 TEST(DataLoggerTest, AStopDoesNotWaitLongerThanASecondForAHangingSample)

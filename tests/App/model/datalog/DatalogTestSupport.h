@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,8 @@ public:
     {
         {
             std::unique_lock lock(m_mutex);
+            if (m_entered == 0)
+                m_firstEntry = std::chrono::steady_clock::now();
             ++m_entered;
             m_changed.notify_all();
             m_changed.wait(lock, [this] { return !m_held; });
@@ -76,6 +79,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_entered;
     }
+    // When the first sample was asked for (meaningful once Entered() is not 0).
+    std::chrono::steady_clock::time_point FirstEntry() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_firstEntry;
+    }
 
     struct Kinds {
         void push(int kind)
@@ -99,6 +108,7 @@ private:
     std::condition_variable m_changed;
     bool m_held = false;
     int m_entered = 0;
+    std::chrono::steady_clock::time_point m_firstEntry;
 };
 
 inline QString recordingFixture(const char* name)

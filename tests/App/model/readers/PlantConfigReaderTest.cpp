@@ -7,10 +7,12 @@
 #include "AppSettings.h"
 #include "options/OptionSet.h"
 #include "readers/CfgLoadContext.h"
+#include "readers/PlantConfigReader.h"
 #include "tree/BaseEngine.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueArray.h"
+#include "visual/BasePicture.h"
 #include "visual/BaseView.h"
 #include "visual/VisualWndValue.h"
 
@@ -362,6 +364,80 @@ TEST(PlantConfigReader, FileThatCannotBeOpened)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Datei nicht gefunden ") + path);
     EXPECT_EQ(plant.GetEngines().GetCount(), 0);
+}
+
+
+// Place and size of windows and page pictures from a plant file stay within what a window can
+// be, in both formats; -1 (the default widths) and numbers in range pass unchanged.
+TEST(PlantConfigReader, GeometryIsKeptWithinWhatAWindowCanBe)
+{
+    const QStringList picture = {"BITMAP X-POS=2000000000", "BITMAP Y-POS=-2000000000", "BITMAP WIDTH=2000000001",
+                                 "BITMAP HEIGHT=640"};
+    const QString item = QStringLiteral("ITEM1=2000000000;-2000000000;-1;3000000000;21;2000000000");
+    for (const bool v2 : {true, false}) {
+        SCOPED_TRACE(v2 ? "version 2" : "INI");
+        const QStringList body = v2 ? QStringList{kV2, "[PLANT]", "ENGINE1=M", "[ENGINE1]", "TOOL1=G"}
+                                    : QStringList{"[PLANT]", "ENGINE1=M", "[ENGINE1]", "TOOL1=G"};
+        PlantFolder folder(kLayout + body + QStringList{"[ENGINE1TOOL1]", "ASM-FILE=d.asm", "[VIEW1]", item} + picture);
+        folder.write(QStringLiteral("d.asm"), windowsText({";&VIEW 1", ";@UNSI1,0,\"Wert 000\",1"}));
+        CBasePlant plant;
+        EXPECT_TRUE(folder.load(plant).isEmpty());
+        const CBaseView* page = pageOf(plant, 1);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->GetItems().GetCount(), 1);
+        const auto* window = dynamic_cast<const CVisualWndValue*>(page->GetItems().GetAt(0));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetX(), 32767);
+        EXPECT_EQ(window->GetY(), -32767);
+        EXPECT_EQ(window->GetWidth(), 130);
+        EXPECT_EQ(window->GetValueWidth(), 32767);
+        EXPECT_EQ(window->GetUnitWidth(), 21);
+        EXPECT_EQ(window->GetHeight(), 32767);
+        const CBasePicture& bitmap = page->GetPicture();
+        EXPECT_EQ(bitmap.GetX(), 32767);
+        EXPECT_EQ(bitmap.GetY(), -32767);
+        EXPECT_EQ(bitmap.GetWidth(), 32767);
+        EXPECT_EQ(bitmap.GetHeight(), 640);
+    }
+
+    const struct {
+        const char* text;
+        const char* bounded;
+    } cases[] = {
+        {"10;20;-1;-1;-1;18", "10;20;-1;-1;-1;18"},
+        {" 40000 ; -40000;5", "32767;-32767;5"},
+        {"+99999999999999999999999;7", "32767;7"},
+        // Numbers end at the first field that is none; a file name keeps its digits.
+        {"1;2;3;4;bild2000000000.bmp", "1;2;3;4;bild2000000000.bmp"},
+        {"70000x;80000", "70000x;80000"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CPlantConfigReader::BoundedGeometry(QString::fromUtf8(c.text)), QString::fromUtf8(c.bounded)) << c.text;
+}
+
+// What opens as a plant: a version-2 file or an INI file with a [PLANT] section; nothing else.
+TEST(PlantConfigReader, OnlyAFileWithAPlantIsAPlantFile)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool plant;
+    } cases[] = {
+        {"v2", "[global]\r\nA=1\r\n  ###CFG_VERSION2###  \r\n", true},
+        {"ini", "; Anlage\r\n[plant]\r\nNAME=A\r\n", true},
+        {"empty", "", false},
+        {"settings only", "[global]\r\nComDriver=Demo\r\n", false},
+        {"binary", QByteArray::fromHex("00ff1b5b504c414e00ae7f0d0a0102"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantFolder folder(c.bytes);
+        EXPECT_EQ(CPlantConfigReader::IsPlantFile(folder.path()), c.plant);
+    }
+    PlantFolder folder(QByteArray("[PLANT]\r\n"));
+    EXPECT_FALSE(CPlantConfigReader::IsPlantFile(folder.folder() + QStringLiteral("/nichtda.cfg")));
+    EXPECT_FALSE(CPlantConfigReader::IsPlantFile(folder.folder()));
 }
 
 } // namespace

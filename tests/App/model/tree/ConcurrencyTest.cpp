@@ -6,6 +6,11 @@
 #include "values/BaseValueString.h"
 #include "ModelTestSupport.h"
 #include "com/RequestList.h"
+#include "readers/ReaderTestSupport.h"
+#include "WaitUntil.h"
+#include "recording/RecordingBufferInfo.h"
+#include "tree/BasePlant.h"
+#include "tree/BaseTools.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +111,35 @@ TEST(ConcurrencyTest, ReadersNeverSeeHalfWrittenWords)
     EXPECT_EQ(tornTexts, 0);
     EXPECT_EQ(highBits, 0);
     EXPECT_GT(polled.load(), 0);
+}
+
+// The recorders' threads sample the plant while the user-interface thread reads a plant file
+// into it and clears it again: the tool list changes only while no sample walks it.
+TEST(ConcurrencyTest, SamplesWaitWhileThePlantIsReadOrCleared)
+{
+    QStringList lines = {"[Config]", "DataBufferSize=64", "VisValuesStartID=40", "VisValuesCount=8",
+                         "###CFG_VERSION2###", "[PLANT]", "NAME=Anlage", "ENGINE1=Maschine", "[ENGINE1]"};
+    constexpr int toolCount = 40;
+    for (int i = 1; i <= toolCount; ++i)
+        lines << QStringLiteral("TOOL%1=Gerät %1").arg(i);
+    PlantFolder folder(lines);
+    CBasePlant plant;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> samples{0};
+    std::thread sampler([&] {
+        while (!stop.load()) {
+            plant.TakeSample(RECORDING_DATALOG);
+            ++samples;
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return samples.load() > 0; }));
+    for (int round = 0; round < 30; ++round) {
+        EXPECT_TRUE(folder.load(plant).isEmpty());
+        EXPECT_EQ(plant.GetTools().GetCount(), toolCount);
+        plant.Clear();
+        EXPECT_EQ(plant.GetTools().GetCount(), 0);
+    }
+    stop = true;
+    sampler.join();
 }
