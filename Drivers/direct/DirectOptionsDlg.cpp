@@ -3,8 +3,8 @@
 #include "DialogControls.h"
 #include "DirectSettings.h"
 #include "DriverModule.h"
+#include "DriverUserInterface.h"
 #include "IntegerField.h"
-#include "MessageService.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -125,8 +125,7 @@ void CDirectOptionsDlg::accept()
     for (size_t i = 0; i < m_fields.size(); ++i)
         (m_pSettings.get()->*m_fields[i].set)(values[i]);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     CBaseDialog::accept();

@@ -2,8 +2,8 @@
 
 #include "DialogControls.h"
 #include "DriverModule.h"
+#include "DriverUserInterface.h"
 #include "IntegerField.h"
-#include "MessageService.h"
 #include "ModemSettings.h"
 
 #include <QCheckBox>
@@ -187,8 +187,7 @@ void CModemOptionsDlg::accept()
     m_pSettings->SetEditPhoneNumber(m_pEditPhoneNumber->isChecked() ? 1 : 0);
     m_pSettings->SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     CBaseDialog::accept();

@@ -30,6 +30,8 @@ CModemSettings::CModemSettings(CConfig* config) : CSerialSettings(config)
     SetTimeoutReadError(kDefaultTimeoutReadError);
     SetTimeoutWrite(kDefaultTimeoutWrite);
     SetProtocolVariant(kDefaultExtStandardProtocol);
+    // The defaults above and our own count as stored until the user changes them.
+    RememberPlantValues();
 }
 
 void CModemSettings::Load()
@@ -49,26 +51,37 @@ void CModemSettings::Load()
     m_sConnected = config->GetIniString(kConnected, m_sConnected, kSection);
     // The plant's 16-bit setting.
     m_nVisValuesStartID = static_cast<uint16_t>(config->GetIniInt(kVisValuesStartID, m_nVisValuesStartID, kConfigSection));
+    RememberPlantValues();
 }
 
 bool CModemSettings::Save()
 {
-    bool ok = CSerialSettings::Save();
+    // Without a plant file the base answers false when one of our values changed as well.
+    const bool ok = CSerialSettings::Save();
     CConfig* config = GetConfig();
     if (!config)
         return false;
     if (config->GetIniFile().isEmpty())
         return ok;
-    ok = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection) && ok;
-    ok = config->WriteIniString(kInit, m_sInit, kSection) && ok;
-    ok = config->WriteIniString(kConnect, m_sConnect, kSection) && ok;
-    ok = config->WriteIniString(kDisconnect, m_sDisconnect, kSection) && ok;
-    ok = config->WriteIniString(kPhoneNumber, m_sPhoneNumber, kSection) && ok;
-    ok = config->WriteIniInt(kEditPhoneNumber, m_nEditPhoneNumber, kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutInit, m_nTimeoutInit, kSection) && ok;
-    ok = config->WriteIniInt(kTimeoutDial, m_nTimeoutDial, kSection) && ok;
-    ok = config->WriteIniString(kConnected, m_sConnected, kSection) && ok;
-    return ok;
+    bool modemOk = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection);
+    modemOk = config->WriteIniString(kInit, m_sInit, kSection) && modemOk;
+    modemOk = config->WriteIniString(kConnect, m_sConnect, kSection) && modemOk;
+    modemOk = config->WriteIniString(kDisconnect, m_sDisconnect, kSection) && modemOk;
+    modemOk = config->WriteIniString(kPhoneNumber, m_sPhoneNumber, kSection) && modemOk;
+    modemOk = config->WriteIniInt(kEditPhoneNumber, m_nEditPhoneNumber, kSection) && modemOk;
+    modemOk = config->WriteIniInt(kTimeoutInit, m_nTimeoutInit, kSection) && modemOk;
+    modemOk = config->WriteIniInt(kTimeoutDial, m_nTimeoutDial, kSection) && modemOk;
+    modemOk = config->WriteIniString(kConnected, m_sConnected, kSection) && modemOk;
+    if (!modemOk)
+        PlantValuesWritten(false);
+    return ok && modemOk;
+}
+
+void CModemSettings::AppendPlantValues(QVariantList& values) const
+{
+    CSerialSettings::AppendPlantValues(values);
+    values << GetProtocolVariant() << m_sInit << m_sConnect << m_sDisconnect << m_sPhoneNumber << m_nEditPhoneNumber
+           << m_nTimeoutInit << m_nTimeoutDial << m_sConnected;
 }
 
 } // namespace nb

@@ -36,7 +36,8 @@ public:
     // [Config], each with its current value as default.
     void Load() override;
     // The serial settings, then the modem's keys (not TimeoutStatusNoResponse, not
-    // VisValuesStartID); false when a write failed.
+    // VisValuesStartID); false when a write failed, or, without a plant file, when one of these
+    // changed since it was loaded or saved.
     bool Save() override;
 
     int GetExtStandardProtocol() const { return GetProtocolVariant(); }
@@ -65,6 +66,10 @@ public:
     void SetTimeoutInit(int milliseconds) { m_nTimeoutInit = milliseconds; }
     void SetTimeoutDial(int milliseconds) { m_nTimeoutDial = milliseconds; }
     void SetConnected(const QString& text) { m_sConnected = text; }
+
+protected:
+    // The serial settings' values, then the modem's keys that Save writes.
+    void AppendPlantValues(QVariantList& values) const override;
 
 private:
     QString m_sInit = kDefaultInit;

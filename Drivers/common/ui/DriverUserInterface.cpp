@@ -1,10 +1,13 @@
 #include "DriverUserInterface.h"
 
+#include "DriverModule.h"
+
 #include "HelpService.h"
 #include "MessageService.h"
 #include "QtHelpService.h"
 #include "QtMessageService.h"
 #include "QtUrlOpener.h"
+#include "ResourceSource.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -22,6 +25,12 @@ void SetUpDriverUserInterface()
     static ScopedMessageService messagesInForce(&messages);
     static ScopedHelpService helpInForce(&help);
     static ScopedUrlOpener urlsInForce(&urls);
+}
+
+void ShowSettingsNotSaved()
+{
+    MessageService::instance().messageBox(LoadResString(IDS_SETTINGS_NOT_SAVED), CDriverModule::ModuleTitle(),
+                                          MB_OK | MB_ICONSTOP);
 }
 
 } // namespace nb

@@ -2,9 +2,9 @@
 
 #include "DialogControls.h"
 #include "DriverModule.h"
+#include "DriverUserInterface.h"
 #include "GatewaySettings.h"
 #include "IntegerField.h"
-#include "MessageService.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -139,8 +139,7 @@ void CGatewayOptionsDlg::accept()
     m_pSettings->SetRcNoAnswer(m_pRcNoAnswer->isChecked() ? 1 : 0);
     m_pSettings->SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     CBaseDialog::accept();

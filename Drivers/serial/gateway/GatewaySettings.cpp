@@ -22,6 +22,8 @@ CGatewaySettings::CGatewaySettings(CConfig* config) : CSerialSettings(config)
     SetTimeoutReadError(kDefaultTimeoutReadError);
     SetTimeoutWrite(kDefaultTimeoutWrite);
     SetProtocolVariant(kDefaultExtStandardProtocol);
+    // The defaults above count as stored until the user changes them.
+    RememberPlantValues();
 }
 
 void CGatewaySettings::Load()
@@ -33,18 +35,28 @@ void CGatewaySettings::Load()
     SetProtocolVariant(config->GetIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection));
     // The plant's 16-bit setting.
     m_nVisValuesStartID = static_cast<uint16_t>(config->GetIniInt(kVisValuesStartID, m_nVisValuesStartID, kConfigSection));
+    RememberPlantValues();
 }
 
 bool CGatewaySettings::Save()
 {
-    bool ok = CSerialSettings::Save();
+    // Without a plant file the base answers false when ExtStandardProtocol changed as well.
+    const bool ok = CSerialSettings::Save();
     CConfig* config = GetConfig();
     if (!config)
         return false;
     if (config->GetIniFile().isEmpty())
         return ok;
-    ok = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection) && ok;
-    return ok;
+    const bool gatewayOk = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), kSection);
+    if (!gatewayOk)
+        PlantValuesWritten(false);
+    return ok && gatewayOk;
+}
+
+void CGatewaySettings::AppendPlantValues(QVariantList& values) const
+{
+    CSerialSettings::AppendPlantValues(values);
+    values << GetProtocolVariant();
 }
 
 } // namespace nb

@@ -25,13 +25,18 @@ public:
     // [Config], each with its current value as default.
     void Load() override;
     // The serial settings, then ExtStandardProtocol (not TimeoutStatusNoResponse, not
-    // VisValuesStartID); false when a write failed.
+    // VisValuesStartID); false when a write failed, or, without a plant file, when one of these
+    // changed since it was loaded or saved.
     bool Save() override;
 
     int GetExtStandardProtocol() const { return GetProtocolVariant(); }
     int GetVisValuesStartID() const { return m_nVisValuesStartID; }
 
     void SetExtStandardProtocol(int flag) { SetProtocolVariant(flag); }
+
+protected:
+    // The serial settings' values, then ExtStandardProtocol.
+    void AppendPlantValues(QVariantList& values) const override;
 
 private:
     int m_nVisValuesStartID = kDefaultVisValuesStartID;

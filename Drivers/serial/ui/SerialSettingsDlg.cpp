@@ -2,7 +2,7 @@
 
 #include "DialogControls.h"
 #include "DriverModule.h"
-#include "MessageService.h"
+#include "DriverUserInterface.h"
 #include "SerialSettings.h"
 
 #include <QComboBox>
@@ -121,8 +121,7 @@ void CSerialSettingsDlg::accept()
     take(m_pDataBits, &CSerialSettings::SetDataBits);
     take(m_pStopBits, &CSerialSettings::SetStopBits);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     CBaseDialog::accept();

@@ -118,15 +118,11 @@ TEST_F(KivProtocolModemTest, ADialledCallCarriesTheGatewaysRequestsUntilItIsHung
     EXPECT_EQ(m_protocol->Disconnect(), 0);
     EXPECT_FALSE(m_protocol->GetPort().IsOpen());
     EXPECT_EQ(m_protocol->IsConnected(), 0);
-    // The modem hangs up: on the hang-up text, sent as it stands (the escape, then the command
-    // with its "^M"), or, when closing the port purged the text before the modem read it, on
-    // the port's DTR drop.
+    // The modem hangs up on the hang-up text, sent as it stands (the escape, then the command
+    // with its "^M"): closing the port sends what was written before it lets go of the line.
     ASSERT_TRUE(m_modem.waitForState(ModemSimulator::State::Command, kWaitMs));
-    const std::vector<QByteArray> commands = m_modem.commands();
-    if (commands.size() > 2)
-        EXPECT_EQ(commands[2], QByteArray("ATH^M"));
-    else
-        EXPECT_TRUE(WaitUntil([&] { return m_modem.dtrHangUps() == 1; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return m_modem.commands().size() > 2; }, kWaitMs));
+    EXPECT_EQ(m_modem.commands()[2], QByteArray("ATH^M"));
     // Not connected: nothing to hang up.
     EXPECT_EQ(m_protocol->Disconnect(), 0);
 }

@@ -7,6 +7,7 @@
 #include "ModemSettings.h"
 #include "ModemSettingsDlg.h"
 #include "PrivateProfile.h"
+#include "RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -105,6 +108,53 @@ TEST_F(ModemSettingsTest, SaveWritesEveryKeyButTheStatusTimeoutAndKeepsTheRest)
     EXPECT_EQ(again.GetTimeoutDial(), 25000);
     EXPECT_EQ(again.GetEditPhoneNumber(), 0);
     EXPECT_EQ(again.GetPhoneNumber(), QStringLiteral("0049 30 1234"));
+}
+
+// The modem's own keys live in the plant file too: without one, a change to any of them is no
+// success, and the options dialog says so and stays open.
+TEST_F(ModemSettingsTest, AChangedModemValueFailsTheSaveWithoutAPlant)
+{
+    const struct Case {
+        const char* line;
+        std::function<void(CModemSettings&)> change;
+    } cases[] = {
+        {"ExtStandardProtocol=1", [](CModemSettings& s) { s.SetExtStandardProtocol(1); }},
+        {"Init=ATZ", [](CModemSettings& s) { s.SetInit(QStringLiteral("ATZ")); }},
+        {"Connect=ATDT", [](CModemSettings& s) { s.SetConnect(QStringLiteral("ATDT")); }},
+        {"Disconnect=ATH0", [](CModemSettings& s) { s.SetDisconnect(QStringLiteral("ATH0")); }},
+        {"PhoneNumber=0815", [](CModemSettings& s) { s.SetPhoneNumber(QStringLiteral("0815")); }},
+        {"EditPhoneNumber=0", [](CModemSettings& s) { s.SetEditPhoneNumber(0); }},
+        {"TimeoutInit=1234", [](CModemSettings& s) { s.SetTimeoutInit(1234); }},
+        {"TimeoutDial=4321", [](CModemSettings& s) { s.SetTimeoutDial(4321); }},
+        {"Connected=CONNECT 9600", [](CModemSettings& s) { s.SetConnected(QStringLiteral("CONNECT 9600")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+        CModemSettings s(m_module->GetConfig());
+        s.ReadCfgFile();
+        s.Load();
+        EXPECT_TRUE(s.Save()) << "nothing changed";
+        c.change(s);
+        EXPECT_FALSE(s.Save());
+        EXPECT_FALSE(s.Save()) << "still unsaved";
+
+        const QString plant = openPlant("[Modem]\r\n");
+        s.ReadCfgFile();
+        EXPECT_TRUE(s.Save());
+        EXPECT_TRUE(readFile(plant).contains(QByteArray(c.line) + "\r\n")) << readFile(plant).toStdString();
+    }
+
+    RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+    m_boxes.clear();
+    CModemOptionsDlg d(m_module->GetConfig());
+    d.show();
+    d.Edit(CModemOptionsDlg::IDC_PHONE_NUMBER)->setText(QStringLiteral("0815"));
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(m_boxes.boxes().size(), 1u);
+    EXPECT_TRUE(m_boxes.boxes()[0].text.startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.")))
+        << m_boxes.boxes()[0].text.toStdString();
 }
 
 TEST_F(ModemSettingsTest, TheSettingsDialogShowsTheLineOfTheModemsPort)

@@ -249,7 +249,8 @@ TEST_F(GatewayProtocolTest, DamagedAnswersAreRepeatedAndOtherwiseReported)
     m_gateway.setWord(1, 30, 5);
     for (const Case& c : cases) {
         for (int retries : {0, 1}) {
-            auto p = connected(fastPlant("WriteReply=" + QByteArray::number(retries) + "\r\n"));
+            // Room for the rest of a damaged answer to arrive before the driver asks again.
+            auto p = connected(fastPlant("WriteReply=" + QByteArray::number(retries) + "\r\nTimeoutReadError=500\r\n"));
             m_gateway.clearRequests();
             m_gateway.injectFault(c.fault, 1, c.param);
             int value = 0;
@@ -266,7 +267,11 @@ TEST_F(GatewayProtocolTest, ABlockAnswerIsCheckedWordByWord)
 {
     for (int i = 0; i < 5; ++i)
         m_gateway.setWord(2, 901 + i, static_cast<uint16_t>(100 + i));
-    auto p = connected(fastPlant("WriteReply=1\r\n"));
+    // No silence is injected here: a time-out that a crowded machine runs into between two
+    // answer lines would let the late lines of one request answer the next, as on a real line.
+    // After a damaged line the driver waits TimeoutReadError before it purges and asks again,
+    // so the rest of the damaged answer is gone by then: a loaded machine needs more than 1 ms.
+    auto p = connected(fastPlant("WriteReply=1\r\nTimeoutRead=10000\r\nTimeoutReadError=500\r\n"));
 
     uint16_t words[5] = {};
     ASSERT_EQ(p->ReadBlock(2, 901, words, 5), 0);

@@ -88,6 +88,21 @@ TEST_F(GatewaySettingsTest, SaveWritesEveryKeyButTheReadOnlyOnes)
                          "[RS232]\r\nBaud=4800\r\nParity=0\r\nDataBits=8\r\nStopBits=0\r\nWriteDelay=0\r\n"));
 }
 
+TEST_F(GatewaySettingsTest, AChangedProtocolVariantFailsTheSaveWithoutAPlant)
+{
+    RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey, QStringLiteral("CfgFile"));
+    CGatewaySettings s(m_module->GetConfig());
+    s.ReadCfgFile();
+    EXPECT_TRUE(s.Save()) << "the defaults need no plant file";
+    s.SetExtStandardProtocol(1);
+    EXPECT_FALSE(s.Save());
+    EXPECT_FALSE(s.Save()) << "still unsaved";
+    const QString plant = openPlant("[HB7]\r\n");
+    s.ReadCfgFile();
+    EXPECT_TRUE(s.Save());
+    EXPECT_TRUE(readFile(plant).contains("ExtStandardProtocol=1\r\n"));
+}
+
 TEST_F(GatewaySettingsTest, AfterNewPublishesTheSettingsForTheRequestLoop)
 {
     openPlant(fastPlant("WriteReply=7\r\nRcNoAnswer=1\r\nRcNoAnswerWait=0\r\nTimeoutStatusNoResponse=9\r\n"
