@@ -14,12 +14,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace nb {
 
 namespace {
 
-CAlarmDialogController::Environment withDefaults(CAlarmDialogController::Environment env, QWidget* parent)
+CAlarmDialogController::Environment withDefaults(CAlarmDialogController::Environment env, CAlarmDialog* parent)
 {
+    if (!env.listFiles)
+        env.listFiles = [parent](const QString& pattern) { return parent->FillFileList(pattern); };
     if (!env.waitCursor)
         env.waitCursor = ShowServiceWaitCursor;
     if (!env.askManualText)
@@ -90,6 +94,17 @@ bool CAlarmDialog::OnInitDialog()
     m_controller.Initialize();
     refresh();
     return true;
+}
+
+QStringList CAlarmDialog::FillFileList(const QString& pattern)
+{
+    const bool refreshing = std::exchange(m_refreshing, true);
+    m_files->FillFiles(pattern, 0);
+    m_refreshing = refreshing;
+    QStringList files;
+    for (int i = 0; i < m_files->count(); ++i)
+        files << m_files->item(i)->text();
+    return files;
 }
 
 void CAlarmDialog::refresh()

@@ -25,8 +25,12 @@ public:
         IDC_MANUAL = 547,
     };
 
-    // environment: its askManualText is the manual-entry dialog unless given.
+    // environment: its askManualText is the manual-entry dialog and its listFiles this dialog's
+    // file list unless given.
     explicit CAlarmDialog(CAlarmDialogController::Environment environment, QWidget* parent = nullptr);
+
+    // Fills the file list with the pattern's files; answers them, as the list holds them.
+    QStringList FillFileList(const QString& pattern);
 
     CAlarmDialogController& GetController() { return m_controller; }
     CFileListBox* GetFileList() const { return m_files; }

@@ -6,6 +6,7 @@
 #include "alarms/AlarmPrintView.h"
 
 #include "MessageBoxes.h"
+#include "lists/FileListBox.h"
 #include "ResourceSource.h"
 #include "events/TimeText.h"
 
@@ -42,22 +43,9 @@ private:
 
 } // namespace
 
-QStringList ListAlarmFiles(const QString& folder)
+QString AlarmFilePattern(const QString& folder)
 {
-    if (folder.isEmpty())
-        return {};
-    QStringList files = QDir(folder).entryList({QStringLiteral("*.alm")}, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                QDir::NoSort);
-    // Name filters match without regard to case; the extension is checked once more so that
-    // nothing but alarm files is ever listed.
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [](const QString& name) { return !name.endsWith(QLatin1String(".alm"), Qt::CaseInsensitive); }),
-                files.end());
-    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return files;
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("*.alm"));
 }
 
 CAlarmDialogController::CAlarmDialogController(Environment environment) : m_env(std::move(environment)) {}
@@ -73,7 +61,11 @@ void CAlarmDialogController::Initialize()
 
 void CAlarmDialogController::FillFiles()
 {
-    m_files = ListAlarmFiles(GetAlarmFolder());
+    const QString pattern = AlarmFilePattern(GetAlarmFolder());
+    if (pattern.isEmpty())
+        m_files.clear();
+    else
+        m_files = m_env.listFiles ? m_env.listFiles(pattern) : CFileListBox::ListFiles(pattern);
     m_selection = -1;
     m_entries.clear();
     m_dateText.clear();

@@ -37,6 +37,9 @@ public:
         std::function<bool(CPrintViewBase& view)> print;
         // Shown while files are read.
         std::function<void(bool on)> waitCursor;
+        // Lists the files of the pattern (the dialog's file list fills itself and answers its
+        // items; default: the same listing without a widget).
+        std::function<QStringList(const QString& pattern)> listFiles;
     };
 
     explicit CAlarmDialogController(Environment environment);
@@ -82,7 +85,7 @@ private:
     bool m_canPrint = false;
 };
 
-// The alarm files ("*.alm", any case) of the folder, sorted by name without regard to case.
-QStringList ListAlarmFiles(const QString& folder);
+// The alarm files' pattern in the folder: "*.alm" (any case).
+QString AlarmFilePattern(const QString& folder);
 
 } // namespace nb

@@ -37,9 +37,8 @@ int CFileListBox::AddString(const QString& text)
     return row;
 }
 
-bool CFileListBox::FillFiles(const QString& pattern, unsigned stringId)
+QStringList CFileListBox::ListFiles(const QString& pattern, bool* readable)
 {
-    clear();
     QString path = pattern;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -51,12 +50,21 @@ bool CFileListBox::FillFiles(const QString& pattern, unsigned stringId)
 
     // Absolute from here on: nothing depends on (or changes) the current folder later.
     const QDir dir(QFileInfo(folder).absoluteFilePath());
-    const bool readable = dir.exists() && dir.isReadable();
-    if (readable) {
-        QStringList files = dir.entryList({name}, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-        std::sort(files.begin(), files.end(), SortsBefore);
-        addItems(files);
-    }
+    const bool canRead = dir.exists() && dir.isReadable();
+    if (readable)
+        *readable = canRead;
+    if (!canRead)
+        return {};
+    QStringList files = dir.entryList({name}, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(files.begin(), files.end(), SortsBefore);
+    return files;
+}
+
+bool CFileListBox::FillFiles(const QString& pattern, unsigned stringId)
+{
+    clear();
+    bool readable = false;
+    addItems(ListFiles(pattern, &readable));
     if (stringId != 0)
         AddString(LoadResString(stringId));
     if (count() > 0)

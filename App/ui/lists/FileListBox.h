@@ -16,6 +16,9 @@ public:
     // item (in sorted place). Selects item 0. False when the folder cannot be read (the list
     // then holds only the extra item).
     bool FillFiles(const QString& pattern, unsigned stringId = 0);
+    // The names FillFiles lists for the pattern, in its order (for lists kept without a widget);
+    // readable, when given, tells whether the folder could be read.
+    static QStringList ListFiles(const QString& pattern, bool* readable = nullptr);
 
     // Adds the text in sorted place; answers its row.
     int AddString(const QString& text);

@@ -94,6 +94,8 @@ TEST_F(AlarmDialogTest, OpeningOnANewDayCreatesTodaysFileAndListsOnlyAlarmFiles)
     alarms.putFixture(QStringLiteral("mixed.alm"), QStringLiteral("09.ALM"));
     alarms.put(QStringLiteral("notes.txt"), "Norvi Error File");
     alarms.put(QStringLiteral("10.alm.bak"), "x");
+    // Hidden files are not listed, as ordinary files only are.
+    alarms.put(QStringLiteral(".08.alm"), "x");
     CAlarmDialogController controller(environment());
     controller.Initialize();
 
@@ -325,6 +327,20 @@ TEST_F(AlarmDialogTest, TheDialogShowsTheSelectedFile)
     EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(CAlarmDialog::IDC_DATE))->text(), QStringLiteral("11.01.2001"));
     if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
         dialog.grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/alarm-dialog.png"));
+    // The list is the file list box's own listing, and the controller's is the same.
+    QStringList shown;
+    for (int i = 0; i < dialog.GetFileList()->count(); ++i)
+        shown << dialog.GetFileList()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("10.alm"), QStringLiteral("11.alm")}));
+    EXPECT_EQ(dialog.GetController().GetFiles(), shown);
+    // A manual entry on a new day lists the files again through the list box.
+    alarms.put(QStringLiteral("12.alm"), "");
+    alarms.put(QStringLiteral(".13.alm"), "");
+    dialog.GetController().FillFiles();
+    EXPECT_EQ(dialog.GetFileList()->count(), 3);
+    EXPECT_EQ(dialog.GetController().GetFiles(), (QStringList{QStringLiteral("10.alm"), QStringLiteral("11.alm"), QStringLiteral("12.alm")}));
+    dialog.GetFileList()->setCurrentRow(2);
+    EXPECT_EQ(dialog.GetController().GetSelectedFile(), QStringLiteral("12.alm"));
     dialog.GetFileList()->setCurrentRow(0);
     EXPECT_EQ(dialog.GetController().GetSelectedFile(), QStringLiteral("10.alm"));
     EXPECT_EQ(dialog.GetEntryList()->count(), 2);
