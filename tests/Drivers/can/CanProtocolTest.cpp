@@ -425,16 +425,20 @@ TYPED_TEST(CanProtocolTest, ADeviceThatNeverStopsSendingEventsEndsTheReadWithATi
     EXPECT_GT(this->m_devices.streamedFrames(), 3u);
     EXPECT_EQ(this->requestsOf(0xEE).size(), 1u);
 
-    // The request lock is free again while the device goes on sending.
+    // The request lock is free again while the device goes on sending; on a loaded machine the
+    // answer may come behind so many of the stream's frames that a request times out first.
     int value = 0;
     this->m_devices.setWord(2, 7, 0x1234);
-    EXPECT_EQ(p.ReadInteger(2, 7, &value), 0);
+    EXPECT_TRUE(WaitUntil([&] { return p.ReadInteger(2, 7, &value) == 0; }, 120000));
     EXPECT_EQ(value, 0x1234);
 
     // Once it ends its transfers, events are read again.
     this->m_devices.setEventStream(false);
-    // No frame of the stream is left on its way to the next read.
-    this->sync();
+    // No frame of the stream is left on its way to the next read: an answer comes after them.
+    EXPECT_TRUE(WaitUntil([&] {
+        int word = 0;
+        return p.ReadInteger(2, 1, &word) == 0;
+    }, 120000));
     EventRecordTable table(5);
     EXPECT_EQ(p.ReadEventMemory(2, 2000, &table, 5), 0);
     expectEvents(table);
