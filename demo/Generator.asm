@@ -98,6 +98,12 @@ Freier Text: dieser Block beschreibt das Gerät und wird nicht gelesen.
 ;@FELI10,0,"Störungen","STÖRUNG",H'0003
 ;@MORE11,1,"Übersicht Süd"
 ;@MORE12,2,"Messwerte"
+; Visualisierung: Sensoren (Ebene Sensoren/Aktoren)
+;&VIEW 7
+;&INTE1,"Wicklungstemperatur 000.0 °C",10
+;&UNS_15,"Lüfterstufe 0",H'0300,1
+;&DYNI17,"Strom 0000 A",19,H'0003,1
+;&DYNU18,"Spannung 0000 V",19,H'000C,1
 ; Aufzeichnung
 ;&WRIT
 ;&UNSI0,"Drehzahl 0000 1/min",1,0,3000

@@ -13,5 +13,10 @@
 ;@MORE6,5,"Schaltanlage"
 ;@FELI7,0,"Störungen","STÖRUNG",H'0008
 ;&FEHL3,H'0004,"Motor Übertemperatur","",301,H'0008
+; Visualisierung: Sensoren (Ebene Sensoren/Aktoren)
+;&VIEW 8
+;&UNSI0,"Drehzahl 0000 1/min",1
+;&DOP_1,"Laufzeit 000000 h",1
+;&UNSI4,"Leistung 0000 kW",1
 ;&WRIT
 ;&UNSI0,"Drehzahl 0000 1/min",1,0,3000
