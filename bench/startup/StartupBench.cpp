@@ -2,6 +2,16 @@
 // starts on a copy of the demonstration installation, opens its plant, connects through the
 // demonstration driver and waits for the first status block the polling delivers; then it
 // closes. The baseline loads the same plant alone (plant file, device files, pages).
+//
+// The running program at rest, started the same way and left alone with its polling:
+//   BM_IdleGuiThreadCpu / BM_IdleWallTime     the user-interface thread's CPU time per second
+//                                             of wall time on the demonstration plant, for
+//                                             a few seconds after the first polled value
+//   BM_Idle100GuiCpuPerValue / BM_Idle100PollingCpuPerValue
+//                                             on a plant of 100 devices polled against the
+//                                             demonstration driver: the user-interface
+//                                             thread's CPU per polled value beside the
+//                                             polling thread's (the busiest other thread)
 #include "BenchRatio.h"
 
 #include "AppSettings.h"
@@ -25,15 +35,25 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace nb;
 
@@ -65,6 +85,8 @@ public:
     }
     QString plant() const { return m_dir.filePath(QStringLiteral("Demo.cfg")); }
     QString productInfo() const { return m_dir.filePath(QStringLiteral("INSTALL.INI")); }
+    // The same installation opening a plant of 100 devices.
+    QString productInfo100() const { return m_dir.filePath(QStringLiteral("INSTALL100.INI")); }
     bool ready() const { return m_ready; }
     CountingMessages& messages() { return m_messages; }
 
@@ -94,6 +116,7 @@ private:
                 ini.write(text);
             ini.close();
         }
+        writePlant100();
         m_checkFile = QStringLiteral("cfgcheck_bench_%1.log").arg(QCoreApplication::applicationPid());
         RegistryStore::setValue(HKEY_LOCAL_MACHINE, kProductKey,
                                 RegValue::fromString(QStringLiteral("CfgSyntaxCheckFile"), m_checkFile));
@@ -102,6 +125,49 @@ private:
     }
 
     ~Installation() { QFile::remove(ModulePath::programDirectory() + m_checkFile); }
+
+    // The demonstration plant's settings with ten machines of ten devices each, every device
+    // with a small device file of its own kind and no pages; INSTALL100.INI opens it.
+    void writePlant100()
+    {
+        QFile demo(plant());
+        if (!demo.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = demo.readAll();
+        const qsizetype marker = text.indexOf("###CFG_VERSION2###");
+        if (marker < 0)
+            return;
+        QByteArray cfg = text.left(marker) + "###CFG_VERSION2###\r\n\r\n[PLANT]\r\nNAME=Hundert Geraete\r\n";
+        for (int m = 1; m <= 10; ++m)
+            cfg += "ENGINE" + QByteArray::number(m) + "=Maschine " + QByteArray::number(m) + "\r\n";
+        for (int m = 1; m <= 10; ++m) {
+            cfg += "\r\n[ENGINE" + QByteArray::number(m) + "]\r\n";
+            for (int t = 1; t <= 10; ++t)
+                cfg += "TOOL" + QByteArray::number(t) + "=Geraet " + QByteArray::number((m - 1) * 10 + t) + "\r\n";
+        }
+        for (int m = 1; m <= 10; ++m) {
+            for (int t = 1; t <= 10; ++t) {
+                cfg += "\r\n[ENGINE" + QByteArray::number(m) + "TOOL" + QByteArray::number(t) + "]\r\nDEVICE_NR="
+                       + QByteArray::number((m - 1) * 10 + t) + "\r\nCanRead=1\r\nASM-FILE=Geraet.asm\r\n";
+            }
+        }
+        QFile out(m_dir.filePath(QStringLiteral("Demo100.cfg")));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(cfg);
+        out.close();
+        QFile device(m_dir.filePath(QStringLiteral("Geraet.asm")));
+        if (device.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            device.write(";* Geraet der Messung\r\n%TAB 0,1500,0,3;!y120,\"Drehzahl Sollwert\",\"0000 1/min\",1,0,3000\r\n"
+                         "%TAB 0,0,0,1;!l133,\"Betriebsstunden\",\"000000 h\",1\r\n");
+        device.close();
+        QFile ini(productInfo());
+        QFile ini100(productInfo100());
+        if (ini.open(QIODevice::ReadOnly) && ini100.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QByteArray info = ini.readAll();
+            info.replace("DefaultCFG=" + plant().toUtf8(), "DefaultCFG=" + out.fileName().toUtf8());
+            ini100.write(info);
+        }
+    }
 
     QTemporaryDir m_registry;
     QTemporaryDir m_dir;
@@ -156,6 +222,157 @@ void BM_StartupToFirstPolledValue(benchmark::State& state)
 }
 BENCHMARK(BM_StartupToFirstPolledValue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of this thread, in seconds.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// CPU time of every thread of the process, in seconds, from the scheduler's own account.
+std::map<QString, double> allThreadsCpuSeconds()
+{
+    std::map<QString, double> cpu;
+    QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString task = it.next();
+        QFile stat(task + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (!fields.isEmpty())
+            cpu[QFileInfo(task).fileName()] = fields.first().toDouble() / 1e9;
+    }
+    return cpu;
+}
+
+constexpr int kSettleMs = 3000;
+
+struct IdleFigures {
+    double wall = 0;
+    double guiCpu = 0;
+    // The busiest thread besides the user-interface thread: the polling thread.
+    double pollingCpu = 0;
+    uint64_t polled = 0;
+    QString error;
+};
+
+// Starts the program on the product information, waits for the first polled value, lets the
+// start-up settle and then measures the event loop running for the time without any input;
+// then ends the program.
+IdleFigures measureIdle(const QString& productInfo, int idleMs)
+{
+    IdleFigures figures;
+    CNorviApp app;
+    UseProgramFrame(app);
+    app.SetProductInfoFile(productInfo);
+    if (!app.InitInstance({})) {
+        figures.error = QStringLiteral("the program did not start");
+        return figures;
+    }
+    const QDeadlineTimer deadline(60000);
+    while (!firstValuePolled(app) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    CComManager* manager = app.GetDocumentFrame() ? app.GetDocumentFrame()->GetComManager() : nullptr;
+    if (!firstValuePolled(app) || !manager) {
+        figures.error = QStringLiteral("no value was polled");
+        app.ExitInstance();
+        return figures;
+    }
+    // What the start-up left behind (the splash, the first drawing of the page) settles first.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    const std::map<QString, double> before = allThreadsCpuSeconds();
+    const QString gui = QString::number(gettid());
+    const double gui0 = threadCpuSeconds();
+    const uint64_t served0 = manager->GetServedCount();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(idleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    figures.guiCpu = threadCpuSeconds() - gui0;
+    figures.wall = double(wall.nsecsElapsed()) / 1e9;
+    figures.polled = manager->GetServedCount() - served0;
+    for (const auto& [task, cpu] : allThreadsCpuSeconds()) {
+        if (task == gui)
+            continue;
+        const auto was = before.find(task);
+        figures.pollingCpu = std::max(figures.pollingCpu, cpu - (was == before.end() ? 0.0 : was->second));
+    }
+    app.ExitInstance();
+    return figures;
+}
+
+const IdleFigures& demoIdle()
+{
+    static const IdleFigures figures = measureIdle(Installation::instance().productInfo(), 4000);
+    return figures;
+}
+
+const IdleFigures& idle100()
+{
+    static const IdleFigures figures = measureIdle(Installation::instance().productInfo100(), 4000);
+    return figures;
+}
+
+// One figure of a measurement as the time of a single iteration.
+void reportFigure(benchmark::State& state, const IdleFigures& figures, double seconds)
+{
+    if (!Installation::instance().ready()) {
+        state.SkipWithError("the demonstration driver could not be registered");
+        return;
+    }
+    if (!figures.error.isEmpty()) {
+        state.SkipWithError(qPrintable(figures.error));
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(seconds);
+    state.counters["polled"] = double(figures.polled);
+    state.counters["wall_s"] = figures.wall;
+}
+
+void BM_IdleGuiThreadCpu(benchmark::State& state)
+{
+    const IdleFigures& f = demoIdle();
+    reportFigure(state, f, f.guiCpu);
+}
+BENCHMARK(BM_IdleGuiThreadCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleWallTime(benchmark::State& state)
+{
+    const IdleFigures& f = demoIdle();
+    reportFigure(state, f, f.wall);
+}
+BENCHMARK(BM_IdleWallTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Idle100GuiCpuPerValue(benchmark::State& state)
+{
+    const IdleFigures& f = idle100();
+    if (f.error.isEmpty() && f.polled == 0) {
+        state.SkipWithError("nothing was polled");
+        return;
+    }
+    reportFigure(state, f, f.guiCpu / double(std::max<uint64_t>(f.polled, 1)));
+}
+BENCHMARK(BM_Idle100GuiCpuPerValue)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Idle100PollingCpuPerValue(benchmark::State& state)
+{
+    const IdleFigures& f = idle100();
+    if (f.error.isEmpty() && f.polled == 0) {
+        state.SkipWithError("nothing was polled");
+        return;
+    }
+    reportFigure(state, f, f.pollingCpu / double(std::max<uint64_t>(f.polled, 1)));
+}
+BENCHMARK(BM_Idle100PollingCpuPerValue)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The baseline: the same plant loaded alone.
 void BM_LoadPlant(benchmark::State& state)
 {
@@ -177,3 +394,7 @@ BENCHMARK(BM_LoadPlant)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 NB_BENCH_RATIO("BM_StartupToFirstPolledValue/real_time", "BM_LoadPlant/real_time");
+// At most 0.01: the idle program uses no more than a hundredth of a core.
+NB_BENCH_RATIO("BM_IdleGuiThreadCpu/iterations:1/manual_time", "BM_IdleWallTime/iterations:1/manual_time");
+NB_BENCH_RATIO("BM_Idle100GuiCpuPerValue/iterations:1/manual_time",
+               "BM_Idle100PollingCpuPerValue/iterations:1/manual_time");
