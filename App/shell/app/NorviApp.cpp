@@ -318,6 +318,8 @@ void CNorviApp::installFrameCommands()
     for (int n = 0; n < kRecentFileCount; ++n)
         frame->SetCommandHandler(cmd::ID_FILE_MRU_FIRST + unsigned(n), [this, n] { OnOpenRecentFile(n); });
     updateRecentFileMenu();
+    // The frame enables a command once it has a handler; its keys (F1) work from the start.
+    frame->UpdateCommandUI();
 }
 
 void CNorviApp::updateRecentFileMenu()

@@ -8,6 +8,10 @@
 #include "frame/FrameCommands.h"
 #include "shortterm/ShortTermStorageSheet.h"
 
+#include "splash/SplashWnd.h"
+#include "users/LoginDlg.h"
+
+#include "ApplicationHelp.h"
 #include "ModalDialog.h"
 #include "ResourceSource.h"
 #include "VirtualCanHub.h"
@@ -15,6 +19,11 @@
 #include "tree/BaseTool.h"
 #include "values/BaseValueArray.h"
 #include "values/BaseValueShort.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +164,89 @@ TEST_F(MainProgramTest, SeesTheStatusWordsMoveOnTheDeviceSimulatorThroughACanDri
     closeCleanly();
     EXPECT_EQ(devices.finish(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The program with its own message boxes, help and links, as a user meets them: nothing here puts
+// a recorder in the place of a box or of the help.
+class ProgramUserInterfaceTest : public ProgramFixture {
+protected:
+    ProgramUserInterfaceTest() : ProgramFixture("ui", Boxes::Shown) {}
+
+    // Answers the next message box with the button; text, icon and that the box is a visible
+    // window of its own are checked on the way.
+    static std::unique_ptr<OnModal<QMessageBox>> answerNextBox(unsigned stringId, QMessageBox::StandardButton button)
+    {
+        return std::make_unique<OnModal<QMessageBox>>([stringId, button](QMessageBox& box) {
+            EXPECT_TRUE(QApplication::topLevelWidgets().contains(&box));
+            EXPECT_TRUE(box.isVisible());
+            EXPECT_EQ(box.text(), ResourceSource::module().string(stringId));
+            EXPECT_EQ(box.icon(), QMessageBox::Question);
+            ASSERT_NE(box.button(QMessageBox::Yes), nullptr);
+            ASSERT_NE(box.button(QMessageBox::No), nullptr);
+            EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+            EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+            box.button(button)->click();
+        });
+    }
+};
+
+TEST_F(ProgramUserInterfaceTest, AQuestionOfACommandShowsABoxWhoseAnswerDecides)
+{
+    // Connected and nobody logged in: ending the program asks for a login first.
+    constexpr unsigned kLoginQuestion = 1000;
+    ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(com->IsConnected(), 1);
+    ASSERT_FALSE(app.GetUserRights()->IsLoggedIn());
+
+    {
+        // "Nein": no login, the program goes on.
+        const auto box = answerNextBox(kLoginQuestion, QMessageBox::No);
+        OnModal<CLoginDlg> login([](CLoginDlg& d) { d.reject(); });
+        EXPECT_TRUE(frame->RunCommand(cmd::ID_APP_EXIT));
+        EXPECT_TRUE(box->ran());
+        EXPECT_FALSE(login.ran());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(doc->IsOpen());
+    }
+    {
+        // "Ja": the login dialog; given up there, the program goes on all the same.
+        const auto box = answerNextBox(kLoginQuestion, QMessageBox::Yes);
+        OnModal<CLoginDlg> login([](CLoginDlg& d) { d.reject(); });
+        EXPECT_TRUE(frame->RunCommand(cmd::ID_APP_EXIT));
+        EXPECT_TRUE(box->ran());
+        EXPECT_TRUE(login.ran());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(doc->IsOpen());
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ProgramUserInterfaceTest, F1OpensTheMainWindowsTopicOfTheLanguagesHelpFile)
+{
+    // The help file of the language in use (none set: the default value).
+    const QString helpFile = demo.path(QStringLiteral("Hilfe.html"));
+    {
+        QFile file(helpFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body><a name=\"131200\">Hauptfenster</a></body></html>\n");
+    }
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Helps"),
+                        RegValue::fromString(QString(), helpFile));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(app.GetHelpFilePath(), helpFile);
+    // The splash takes the first key for itself.
+    ASSERT_TRUE(WaitUntil([] { return CSplashWnd::Current() == nullptr; }));
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return frame->isActiveWindow(); }));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &f1);
+
+    // The program's help service handed the topic to the desktop.
+    ASSERT_EQ(links.urls().size(), 1u);
+    QUrl expected = QUrl::fromLocalFile(helpFile);
+    expected.setFragment(QString::number(ApplicationHelp::HID_BASE_RESOURCE + 128));
+    EXPECT_EQ(links.urls().at(0), expected);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The whole program in the test process, as Main makes it: a registry folder of the test's own,
 // a copy of the demonstration installation whose INSTALL.INI names its plant, message boxes
-// recorded instead of shown, the program's own frame with every service, and a check file of its
-// own beside the program, removed afterwards.
+// recorded instead of shown (or the program's own boxes, for a test that answers them), links
+// recorded instead of handed to the desktop, the program's own frame with every service, and a
+// check file of its own beside the program, removed afterwards.
 #include "doc/DocTestSupport.h"
 
 #include "app/NorviApp.h"
@@ -12,6 +13,7 @@
 #include "ChildProcess.h"
 #include "ProgramFrame.h"
 #include "RecordingMessageService.h"
+#include "RecordingUrlOpener.h"
 #include "com/ComManager.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTools.h"
@@ -19,15 +21,22 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace nb::test {
 
 class ProgramFixture : public ::testing::Test {
 protected:
+    // Recorded: boxes go to the recorder; Shown: the program's own, real ones.
+    enum class Boxes { Recorded, Shown };
+
     // checkName keeps the check files of the test programs running side by side apart.
-    explicit ProgramFixture(const char* checkName)
+    explicit ProgramFixture(const char* checkName, Boxes shown = Boxes::Recorded)
     {
+        if (shown == Boxes::Recorded)
+            boxScope.emplace(&boxes);
         UseProgramFrame(app);
         const QString name = QStringLiteral("cfgcheck_%1_%2.log").arg(QLatin1String(checkName)).arg(QCoreApplication::applicationPid());
         RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromString(QStringLiteral("CfgSyntaxCheckFile"), name));
@@ -69,7 +78,9 @@ protected:
 
     RegistryFolder registry;
     RecordingMessageService boxes;
-    ScopedMessageService boxScope{&boxes};
+    std::optional<ScopedMessageService> boxScope;
+    RecordingUrlOpener links;
+    ScopedUrlOpener linkScope{&links};
     DemoInstallation demo;
     QString checkFile;
     CNorviApp app;
