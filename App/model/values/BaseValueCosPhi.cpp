@@ -41,6 +41,12 @@ QString CBaseValueCosPhi::FactorText(int16_t hundredths)
 
 int CBaseValueCosPhi::SetFromText(const QString& text)
 {
+    // A kind letter and one decimal number, nothing after it.
+    QStringView rest = QStringView(text).trimmed();
+    if (!rest.isEmpty() && QStringLiteral("IiKk").contains(rest.front()))
+        rest = rest.mid(1);
+    if (!IsNumberText(rest) || rest.trimmed().front() == u'-' || rest.trimmed().front() == u'+')
+        return invalidText;
     QString digits = text;
     for (QChar& c : digits)
         if ((c < u'0' || c > u'9') && c != u'.')

@@ -23,7 +23,7 @@ public:
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // "1", "i" or "k" followed by a factor of at most 1.00: 0, -2 invalid, -3 capacitive beyond
-    // the minimum, -4 inductive beyond the maximum.
+    // the minimum, -4 inductive beyond the maximum. Anything after the factor is invalid.
     int SetFromText(const QString& text) override;
     // number: the raw word (read as signed); the picture is not used.
     void FormatRaw(CFormatedString& out, double number) const override;

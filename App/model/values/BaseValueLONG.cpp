@@ -53,6 +53,8 @@ int CBaseValueLONG::ParseDefinition(QString& text, int, CTextFileReader*, Defini
 
 int CBaseValueLONG::SetFromText(const QString& text)
 {
+    if (!IsNumberText(text))
+        return -1;
     double number = 0.0;
     ParseTemplateDouble(text, m_format.GetText(), number);
     if (m_min != m_max && (number < m_min || number > m_max))
@@ -73,7 +75,7 @@ void CBaseValueLONG::GetText(CFormatedString& out, int withUnit) const
     }
     FormatRaw(out, GetNumber());
     if (withUnit)
-        out.Append(m_unit);
+        AppendUnit(out);
 }
 
 void CBaseValueLONG::FormatRaw(CFormatedString& out, double number) const
@@ -95,17 +97,21 @@ int CBaseValueLONG::ReadValue(CDeviceAccess* manager)
     if (!CModelSettings::TestMode()) {
         if (!manager || !m_owner)
             return -1;
-        // Both words come from one read: nobody sees one word new and the other old.
-        SingleLock lock(m_owner->GetLock());
+        // The driver is asked without the tool lock, so the window never waits for the device;
+        // both words go into the image together under it: nobody sees one word new and the
+        // other old.
         // Seeded with the image words: a driver that delivers nothing leaves them as they were.
-        int high = m_owner->GetWord(m_id);
+        uint16_t seed[2] = {};
+        m_owner->ReadWords(m_id, 2, seed);
+        int high = seed[0];
         int result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id, &high);
         if (result != 0)
             return result;
-        int low = m_owner->GetWord(m_id + 1);
+        int low = seed[1];
         result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id + 1, &low);
         if (result != 0)
             return result;
+        SingleLock lock(m_owner->GetLock());
         SetRawWordLocked(0, uint16_t(uint32_t(high)));
         SetRawWordLocked(1, uint16_t(uint32_t(low)));
     } else if (!IsValid()) {

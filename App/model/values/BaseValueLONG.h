@@ -19,7 +19,7 @@ public:
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // The number by the picture, checked against the range, times the scale into both words:
-    // 0, or -1 outside the range.
+    // 0, or -1 outside the range or for a text that is not one number alone.
     int SetFromText(const QString& text) override;
     // As the one-word values, with the 32-bit number.
     void GetText(CFormatedString& out, int withUnit) const override;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace nb {
 
@@ -145,16 +146,22 @@ int CBaseValueLogicMgr::ReadValue(CDeviceAccess* manager)
     if (!CModelSettings::TestMode()) {
         if (!manager || !m_owner)
             return -1;
+        // The driver is asked without the tool lock (the window reads the image under it and
+        // must not wait for the device); the block goes into the image in one piece under it.
+        // Seeded with the image, so a driver that delivers nothing leaves the words as they were.
+        std::vector<uint16_t> words(size_t(GetCount()), 0);
+        m_owner->ReadWords(m_id, GetCount(), words.data());
         for (int i = 0; i < GetCount(); ++i) {
-            const int word = IsReversed() ? GetCount() - 1 - i : i;
-            SingleLock lock(m_owner->GetLock());
-            // Seeded with the image word: a driver that delivers nothing leaves it as it was.
-            int value = m_owner->GetWord(m_id + word);
+            const size_t word = size_t(IsReversed() ? GetCount() - 1 - i : i);
+            int value = words[word];
             const int result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id + i, &value);
             if (result != 0)
                 return result;
-            m_owner->SetWord(m_id + word, uint16_t(uint32_t(value)));
+            words[word] = uint16_t(uint32_t(value));
         }
+        SingleLock lock(m_owner->GetLock());
+        for (int i = 0; i < GetCount(); ++i)
+            m_owner->SetWord(m_id + i, words[size_t(i)]);
     }
     m_valid.store(1);
     Notify(NOTIFY_READ);

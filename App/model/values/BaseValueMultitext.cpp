@@ -88,6 +88,10 @@ int CBaseValueMultitext::ParseDefinition(QString& text, int, CTextFileReader* re
         m_texts.push_back(std::move(formated));
         ReadContinuedField(text, lineLimit, reader);
     }
+    // A text whose index the mask cannot hold would be written into another function's bits.
+    for (int i = 0; i < count; ++i)
+        if (!IndexFits(i))
+            throw CNBException(-105);
     return 1;
 }
 
@@ -131,7 +135,7 @@ void CBaseValueMultitext::FormatRaw(CFormatedString& out, double number) const
 
 void CBaseValueMultitext::FillCombo(CChoiceList& combo) const
 {
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = 0; i < m_count && IndexFits(i); ++i) {
         CFormatedString text;
         FormatRaw(text, i);
         combo.AddString(text.GetText(), i);
@@ -148,14 +152,33 @@ int CBaseValueMultitext::GetIndex() const
     return int(uint32_t(GetRaw(0) & m_mask) >> Shift());
 }
 
-void CBaseValueMultitext::SetIndex(int index)
+bool CBaseValueMultitext::IndexFits(int index) const
 {
+    if (index < 0)
+        return false;
+    const uint64_t bits = uint64_t(uint32_t(index)) << Shift();
+    return (bits & ~uint64_t(m_mask)) == 0;
+}
+
+int CBaseValueMultitext::GetChoiceCount() const
+{
+    int count = 0;
+    while (count < GetTextCount() && IndexFits(count))
+        ++count;
+    return count;
+}
+
+bool CBaseValueMultitext::SetIndex(int index)
+{
+    if (!IndexFits(index))
+        return false;
     CriticalSection* lock = OwnerLock();
     if (!lock)
-        return;
+        return false;
     SingleLock hold(*lock);
-    const uint32_t word = (uint32_t(GetRaw(0)) & ~uint32_t(m_mask)) | (uint32_t(index) << Shift());
+    const uint32_t word = (uint32_t(GetRaw(0)) & ~uint32_t(m_mask)) | ((uint32_t(index) << Shift()) & m_mask);
     SetRaw(uint16_t(word), 0, 0xFFFF);
+    return true;
 }
 
 void CBaseValueMultitext::AddText(const CFormatedString& text)

@@ -20,7 +20,8 @@ public:
 
     void Serialize(CArchive& ar) override;
     // Name, mask (hexadecimal, "H'" required), count, then count quoted texts, continued on
-    // the next line after "\".
+    // the next line after "\". A count the mask cannot hold (an index whose bits leave the mask)
+    // throws -105 once the texts are read, so the file's reading goes on behind them.
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // The text of the current index when valid, else the placeholder.
@@ -34,11 +35,17 @@ public:
     // number: a text index; outside the texts string 139 "???".
     void FormatRaw(CFormatedString& out, double number) const override;
 
-    // Lists FormatRaw(i) for i = 0 .. count - 1 with the index as item data.
+    // Lists FormatRaw(i) for i = 0 .. count - 1 that the mask can hold, with the index as item
+    // data.
     void FillCombo(CChoiceList& combo) const;
     // (word AND mask) shifted down by the mask's trailing zero bits.
     int GetIndex() const;
-    void SetIndex(int index);
+    // True when the index, shifted up to the mask's lowest bit, lies wholly inside the mask.
+    bool IndexFits(int index) const;
+    // The texts from index 0 on that the mask can hold, at most the text count.
+    int GetChoiceCount() const;
+    // Only the masked bits change; an index that does not fit the mask changes nothing: false.
+    bool SetIndex(int index);
 
     void AddText(const CFormatedString& text);
     int GetTextCount() const { return int(m_texts.size()); }

@@ -141,12 +141,55 @@ QString CBaseValueNumeric::GetRangeText() const
     if (m_min == m_max)
         return QString();
     const QString picture = m_format.GetText();
-    const QString unit = m_unit.GetText();
     QString low;
     QString high;
     FormatDoubleToTemplate(m_min, picture, low);
     FormatDoubleToTemplate(m_max, picture, high);
-    return low + unit + QStringLiteral(" ... ") + high + unit;
+    return WithUnit(low) + QStringLiteral(" ... ") + WithUnit(high);
+}
+
+void CBaseValueNumeric::AppendUnit(CFormatedString& out) const
+{
+    if (m_unit.IsEmpty())
+        return;
+    const QString shown = out.GetText();
+    const QString unit = m_unit.GetText();
+    if (!shown.isEmpty() && !shown.back().isSpace() && !unit.isEmpty() && !unit.front().isSpace()) {
+        CFormatedString blank;
+        blank.AddRun(QStringLiteral(" "), m_unit.GetRunCount() > 0 ? m_unit.GetRun(0).format
+                                                                   : CFormatedString::GetDefaultFormat());
+        out.Append(blank);
+    }
+    out.Append(m_unit);
+}
+
+QString CBaseValueNumeric::WithUnit(const QString& number) const
+{
+    const QString unit = m_unit.GetText();
+    if (unit.isEmpty() || number.isEmpty() || number.back().isSpace() || unit.front().isSpace())
+        return number + unit;
+    return number + u' ' + unit;
+}
+
+bool CBaseValueNumeric::IsNumberText(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
 }
 
 double CBaseValueNumeric::RawToDisplay(double) const

@@ -49,6 +49,16 @@ public:
     virtual void ParseScale(QString& text);
     virtual void ParseRange(QString& text);
 
+    // The unit behind a shown number, a blank apart (in the unit's format) as the pages show
+    // them side by side; nothing for an empty unit.
+    void AppendUnit(CFormatedString& out) const;
+    // A formatted number followed by the unit the same way.
+    QString WithUnit(const QString& number) const;
+    // True when the text is one decimal number and nothing else: blanks around it, a sign, digits
+    // and at most one "." with the digits after it. The picture reading stops at the first
+    // character it cannot use, so "12ab" would otherwise be taken as 12.
+    static bool IsNumberText(QStringView text);
+
     uint16_t TestBits(uint16_t mask) const;
     void SetBits(uint16_t mask, bool on);
 

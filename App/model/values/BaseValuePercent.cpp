@@ -64,6 +64,8 @@ void CBaseValuePercent::SetReferenceId(int id)
 
 int CBaseValuePercent::SetFromText(const QString& text)
 {
+    if (!IsNumberText(text))
+        return -1;
     int number = 0;
     ParseTemplateInt(text, m_format.GetText(), number);
     if (m_min != m_max && (number < m_min || number > m_max))
@@ -98,11 +100,12 @@ int CBaseValuePercent::ReadValue(CDeviceAccess* manager)
         return result;
     if (!manager || !m_owner)
         return -1;
-    SingleLock lock(m_owner->GetLock());
+    // Asked without the tool lock, so the window never waits for the device.
     int word = 0;
     const int referenceResult = manager->ReadInteger(m_owner->GetDeviceNr(), m_referenceId, &word);
     if (referenceResult != 0)
         return referenceResult;
+    SingleLock lock(m_owner->GetLock());
     m_owner->SetWord(m_referenceId, uint16_t(uint32_t(word)));
     return 0;
 }

@@ -19,7 +19,8 @@ public:
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // The number in display units by the picture, checked against the range; the word becomes
-    // reference × number / full scale. 0, or -1 outside the range.
+    // reference × number / full scale. 0, or -1 outside the range or for a text that is not one
+    // number alone.
     int SetFromText(const QString& text) override;
     // number: the raw word.
     void FormatRaw(CFormatedString& out, double number) const override;

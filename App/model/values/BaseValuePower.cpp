@@ -6,6 +6,8 @@
 #include "values/ValueDefinition.h"
 #include "values/ValueNumbers.h"
 
+#include <algorithm>
+
 namespace nb {
 
 NB_IMPLEMENT_SERIAL(CBaseValuePower, CBaseValueShort, CBaseNode::currentVersion | VERSIONABLE_SCHEMA)
@@ -34,6 +36,14 @@ int CBaseValuePower::ParseDefinition(QString& text, int, CTextFileReader*, Defin
 
 int CBaseValuePower::SetFromText(const QString& text)
 {
+    QStringView rest = QStringView(text).trimmed();
+    if (!rest.isEmpty() && QStringLiteral("BFL").contains(rest.front().toUpper()))
+        rest = rest.mid(1);
+    rest = rest.trimmed();
+    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'+'))
+        rest = rest.mid(1);
+    if (rest.isEmpty() || !std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return invalidText;
     QString digits = text;
     for (QChar& c : digits)
         if (c < u'0' || c > u'9')
@@ -91,8 +101,7 @@ QString CBaseValuePower::GetRangeText() const
     CFormatedString high;
     FormatRaw(low, m_min);
     FormatRaw(high, m_max);
-    const QString unit = m_unit.GetText();
-    return low.GetText() + unit + QStringLiteral(" ... ") + high.GetText() + unit;
+    return WithUnit(low.GetText()) + QStringLiteral(" ... ") + WithUnit(high.GetText());
 }
 
 } // namespace nb

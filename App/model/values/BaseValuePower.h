@@ -11,6 +11,7 @@ class CBaseValuePower : public CBaseValueShort {
 public:
     static constexpr int definitionCodePower = 6;
     // Codes of SetFromText besides 0.
+    static constexpr int invalidText = -1;
     static constexpr int belowRange = -3;
     static constexpr int aboveRange = -4;
 
@@ -22,7 +23,8 @@ public:
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // The first number of the text (every non-digit is a blank) with the kind of the text's
-    // first letter; the range bounds the magnitude: 0, -3 below, -4 above.
+    // first letter; the range bounds the magnitude: 0, -3 below, -4 above. A text that is not a
+    // kind letter and a number (a sign before the digits is ignored) is refused with -1.
     int SetFromText(const QString& text) override;
     // number: the raw word.
     void FormatRaw(CFormatedString& out, double number) const override;

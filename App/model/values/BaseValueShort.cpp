@@ -74,6 +74,8 @@ void CBaseValueShort::Serialize(CArchive& ar)
 
 int CBaseValueShort::SetFromText(const QString& text)
 {
+    if (!IsNumberText(text))
+        return -1;
     int number = 0;
     ParseTemplateInt(text, m_format.GetText(), number);
     if (m_min != m_max && (number < m_min || number > m_max))
@@ -94,7 +96,7 @@ void CBaseValueShort::GetText(CFormatedString& out, int withUnit) const
     }
     FormatRaw(out, GetRaw(0));
     if (withUnit)
-        out.Append(m_unit);
+        AppendUnit(out);
 }
 
 int CBaseValueShort::ReadValue(CDeviceAccess* manager)
@@ -104,14 +106,15 @@ int CBaseValueShort::ReadValue(CDeviceAccess* manager)
     if (!CModelSettings::TestMode()) {
         if (!manager || !m_owner)
             return -1;
-        // The driver answers into an int of our own; only its low word goes into the image,
-        // under the lock, so a reader never sees the word half written.
-        SingleLock lock(m_owner->GetLock());
+        // The driver answers into an int of our own, without the tool lock: the window reads
+        // the image under it and must not wait for the device. Only the low word goes into the
+        // image, under the lock, so a reader never sees the word half written.
         // Seeded with the image word: a driver that delivers nothing leaves it as it was.
-        int word = m_owner->GetWord(m_id);
+        int word = m_owner->ReadWord(m_id);
         const int result = manager->ReadInteger(m_owner->GetDeviceNr(), m_id, &word);
         if (result != 0)
             return result;
+        SingleLock lock(m_owner->GetLock());
         SetRawWordLocked(0, uint16_t(uint32_t(word)));
     } else if (!IsValid()) {
         SetRaw(m_defaultWord, 0, 0xFFFF);

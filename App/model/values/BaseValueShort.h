@@ -13,9 +13,9 @@ public:
 
     void Serialize(CArchive& ar) override;
     // The text read against the number picture, checked against the range in display units,
-    // times the scale: 0, or -1 when it lies outside the range.
+    // times the scale: 0, or -1 when it lies outside the range or is not one number alone.
     int SetFromText(const QString& text) override;
-    // Not readable: the picture itself; valid: FormatRaw of the word (and the unit when asked);
+    // Not readable: the picture itself; valid: FormatRaw of the word (and, when asked, a blank and the unit);
     // readable but not read yet: empty.
     void GetText(CFormatedString& out, int withUnit) const override;
     int ReadValue(CDeviceAccess* manager) override;

@@ -500,6 +500,160 @@ TEST_F(ConcreteValueTest, RangeTexts)
     }
 }
 
+// A definition's unit comes without a leading blank ("000 1/min" gives "1/min"): the number and
+// its unit stay apart wherever they are shown together.
+TEST_F(ConcreteValueTest, NumbersStandApartFromTheirUnit)
+{
+    auto withUnit = [](std::unique_ptr<CBaseValueNumeric> value, const char* unit, double min, double max) {
+        value->SetUnit(parsed(unit));
+        value->SetRange(min, max);
+        return value;
+    };
+    const struct Case {
+        const char* what;
+        std::function<std::unique_ptr<CBaseValueNumeric>(CBaseTool&)> make;
+        uint16_t word;
+        const char* shown;
+        const char* range;
+    } cases[] = {
+        {"speed", [&](CBaseTool& t) { return withUnit(numeric<CBaseValueUINT>(t, "0000"), "1/min", 0, 3000); }, 0,
+         "0000 1/min", "0000 1/min ... 3000 1/min"},
+        {"signed", [&](CBaseTool& t) { return withUnit(numeric<CBaseValueINT>(t, "00.0", 10), "°C", -100, 100); },
+         0xFFF6, "-00.1 °C", "-10.0 °C ... 10.0 °C"},
+        {"two words", [&](CBaseTool& t) { return withUnit(numeric<CBaseValueLONG>(t, "000000"), "h", 0, 0); }, 0,
+         "000000 h", ""},
+        {"power", [&](CBaseTool& t) { return withUnit(numeric<CBaseValuePower>(t, "00000"), "kW", 10, 200); }, 0,
+         "L0000 kW", "L0010 kW ... L0200 kW"},
+        {"unit with its own blank", [&](CBaseTool& t) { return withUnit(numeric<CBaseValueUINT>(t, "000"), " bar", 0, 10); },
+         7, "007 bar", "000 bar ... 010 bar"},
+        {"no unit", [&](CBaseTool& t) { return withUnit(numeric<CBaseValueUINT>(t, "000"), "", 0, 10); }, 7, "007",
+         "000 ... 010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto value = c.make(tool);
+        setWord(10, c.word);
+        setWord(11, 0);
+        EXPECT_EQ(text(*value, 1), QString::fromUtf8(c.shown));
+        EXPECT_EQ(value->GetRangeText(), QString::fromUtf8(c.range));
+    }
+
+    // The blank takes the unit's format, so the number keeps its own.
+    auto bold = numeric<CBaseValueUINT>(tool, "<b>000</b>");
+    bold->SetUnit(parsed("kW"));
+    setWord(10, 5);
+    CFormatedString shown;
+    bold->GetText(shown, 1);
+    EXPECT_EQ(shown.GetText(), QStringLiteral("005 kW"));
+    ASSERT_GE(shown.GetRunCount(), 2);
+    EXPECT_EQ(shown.GetRun(0).text, QStringLiteral("005"));
+    for (int i = 1; i < shown.GetRunCount(); ++i)
+        EXPECT_EQ(shown.GetRun(i).format, parsed("kW").GetRun(0).format) << "run " << i;
+}
+
+// A number with anything before, inside or after it is refused and the words stay as they were:
+// the picture reading alone would take "12ab" as 12 and send it to the device.
+TEST_F(ConcreteValueTest, OnlyANumberAloneIsTaken)
+{
+    auto makePercent = [](CBaseTool& tool) { return std::make_unique<CBaseValuePercent>(10, 3, &tool); };
+    const Factory uint = [](CBaseTool& t) { return numeric<CBaseValueUINT>(t, "000.0", 10); };
+    const Factory longValue = [](CBaseTool& t) { return numeric<CBaseValueLONG>(t, "000000"); };
+    const Factory power = [](CBaseTool& t) { return numeric<CBaseValuePower>(t, "00000"); };
+    const Factory cosPhi = [](CBaseTool& t) { return numeric<CBaseValueCosPhi>(t, "xxx"); };
+    const Factory multitext = [](CBaseTool& t) {
+        auto value = std::make_unique<CBaseValueMultitext>(10, 3, &t);
+        value->SetMask(0xFFFF);
+        return std::unique_ptr<CBaseValue>(std::move(value));
+    };
+    const struct Case {
+        const char* what;
+        Factory make;
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {"letters after", uint, "12ab", false},
+        {"letters before", uint, "ab12", false},
+        {"nothing", uint, "", false},
+        {"blanks only", uint, "   ", false},
+        {"two points", uint, "1.2.3", false},
+        {"two numbers", uint, "12 13", false},
+        {"decimal comma", uint, "12,5", false},
+        {"unit typed behind", uint, "12 kW", false},
+        {"sign only", uint, "-", false},
+        {"blanks around", uint, " 12.5 ", true},
+        {"plus sign", uint, "+12", true},
+        {"point without fraction", uint, "12.", true},
+        {"fraction only", uint, ".5", true},
+        {"two words, letters after", longValue, "70000x", false},
+        {"two words", longValue, "70000", true},
+        {"percent sign", percentOf(makePercent, 100), "50%", false},
+        {"percent", percentOf(makePercent, 100), "50", true},
+        {"text index with letters", multitext, "3a", false},
+        {"power with letters after", power, "L100kW", false},
+        {"power without number", power, "L", false},
+        {"power two numbers", power, "L100 200", false},
+        {"power", power, "l 100", true},
+        {"power factor with letters after", cosPhi, "i0.95x", false},
+        {"power factor two points", cosPhi, "i0.9.5", false},
+        {"power factor", cosPhi, "i0.95", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto value = c.make(tool);
+        setWord(10, 0x5555);
+        setWord(11, 0x5555);
+        setWord(20, 200); // the percent value's reference word
+        const int result = value->SetFromText(QString::fromUtf8(c.typed));
+        if (c.taken) {
+            EXPECT_EQ(result, 0);
+        } else {
+            EXPECT_LT(result, 0);
+            EXPECT_EQ(word(10), 0x5555);
+            EXPECT_EQ(word(11), 0x5555);
+        }
+    }
+}
+
+// The index lives in the mask's bits only; the word's other bits belong to other functions.
+TEST_F(ConcreteValueTest, TextIndexStaysInsideItsMask)
+{
+    const struct Case {
+        uint16_t mask;
+        int index;
+        bool taken;
+        uint16_t word; // from 0x5555 (0x5555 = unchanged)
+    } cases[] = {
+        {0x0030, 3, true, 0x5575},  {0x0030, 0, true, 0x5545},  {0x0030, 4, false, 0x5555},
+        {0x0030, -1, false, 0x5555}, {0x00F0, 15, true, 0x55F5}, {0x00F0, 16, false, 0x5555},
+        {0x8000, 1, true, 0xD555},  {0x8000, 2, false, 0x5555}, {0x0050, 1, true, 0x5515},
+        {0x0050, 2, false, 0x5555}, {0x0050, 5, true, 0x5555},  {0x0050, 4, true, 0x5545},
+        {0x0000, 0, true, 0x5555},  {0x0000, 1, false, 0x5555},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " index " << c.index);
+        CBaseValueMultitext value(10, 3, &tool);
+        value.SetMask(c.mask);
+        setWord(10, 0x5555);
+        EXPECT_EQ(value.IndexFits(c.index), c.taken);
+        EXPECT_EQ(value.SetIndex(c.index), c.taken);
+        EXPECT_EQ(word(10), c.word);
+        if (c.taken) {
+            EXPECT_EQ(value.GetIndex(), c.index);
+        }
+    }
+
+    // Five texts under two bits: only the first four can be chosen.
+    CBaseValueMultitext value(10, 3, &tool);
+    value.SetMask(0x0030);
+    for (const char* t : {"Aus", "Hand", "Auto", "Fern", "Test"})
+        value.AddText(parsed(t));
+    value.SetCount(5);
+    EXPECT_EQ(value.GetChoiceCount(), 4);
+    RecordingChoiceList combo;
+    value.FillCombo(combo);
+    EXPECT_EQ(combo.texts, (std::vector<QString>{"Aus", "Hand", "Auto", "Fern"}));
+}
+
 TEST_F(ConcreteValueTest, BitAndSwitchOperations)
 {
     CBaseValueBit bit(10, 3, &tool);

@@ -267,6 +267,10 @@ TEST_F(ValueDefinitionTest, Errors)
         {"0,0,0,3;!f10,\"Flags\",\"10\",H'0005,0,\"Bit0\",\"Bit2\",\"Bit4\"", -111, "\"Bit4\""},
         {"0,0,0,3;!f10,\"Flags\",\"10\",H'0001,0,\"Bit0\" 77", -111, "77"},
         {"0,0,0,3;!M10,\"Liste\",H'000F,-1", -105, std::nullopt},
+        // More texts than the mask's bits can count would reach into other bits of the word.
+        {"0,0,0,3;!M10,\"Liste\",H'0030,5,\"A\",\"B\",\"C\",\"D\",\"E\"", -105, std::nullopt},
+        {"0,0,0,3;!M10,\"Liste\",H'0050,3,\"A\",\"B\",\"C\"", -105, std::nullopt},
+        {"0,0,0,3;!M10,\"Liste\",H'0000,2,\"A\",\"B\"", -105, std::nullopt},
         // Every word a value uses must lie inside the word image.
         {"0,0,0,3;!l63,\"Lang\",\"0\",1", -125, "63"},
         {"0,0,0,3;!R62,\"Relais\"", -125, "62"},
@@ -332,11 +336,11 @@ TEST_F(ValueDefinitionTest, ParsedValuesWork)
     value->SetValid(1);
     CFormatedString shown;
     value->GetText(shown, 1);
-    EXPECT_EQ(shown.GetText(), QStringLiteral("012.3U/min"));
+    EXPECT_EQ(shown.GetText(), QStringLiteral("012.3 U/min"));
     EXPECT_EQ(value->SetFromText(QStringLiteral("100.0")), 0);
     EXPECT_EQ(tool.ReadWord(10), 10000);
     EXPECT_EQ(value->SetFromText(QStringLiteral("100.1")), -1);
-    EXPECT_EQ(dynamic_cast<CBaseValueNumeric*>(value.get())->GetRangeText(), QStringLiteral("000.0U/min ... 100.0U/min"));
+    EXPECT_EQ(dynamic_cast<CBaseValueNumeric*>(value.get())->GetRangeText(), QStringLiteral("000.0 U/min ... 100.0 U/min"));
 
     auto bcd = create("0,0,0,3;!D27,\"Uhrzeit\",\"0000\",H'2359,0");
     EXPECT_EQ(bcd->SetFromText(QStringLiteral("1959")), -1);

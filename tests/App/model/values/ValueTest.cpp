@@ -281,7 +281,7 @@ TEST_F(ValueTest, NumericTextAndRange)
     value.GetText(text, 0);
     EXPECT_EQ(text.GetText(), QStringLiteral("012.3"));
     value.GetText(text, 1);
-    EXPECT_EQ(text.GetText(), QStringLiteral("012.3kW"));
+    EXPECT_EQ(text.GetText(), QStringLiteral("012.3 kW"));
     EXPECT_EQ(value.GetTextObject().GetText(), QStringLiteral("012.3"));
     EXPECT_DOUBLE_EQ(value.GetDouble(), 12.3);
 
@@ -290,7 +290,7 @@ TEST_F(ValueTest, NumericTextAndRange)
     EXPECT_EQ(value.SetFromText(QStringLiteral("100.0")), 0);
     EXPECT_EQ(word(6), 10000);
 
-    EXPECT_EQ(value.GetRangeText(), QStringLiteral("000.0kW ... 100.0kW"));
+    EXPECT_EQ(value.GetRangeText(), QStringLiteral("000.0 kW ... 100.0 kW"));
     value.SetRange(5, 5);
     EXPECT_EQ(value.GetRangeText(), QString());
     EXPECT_EQ(value.SetFromText(QStringLiteral("999.9")), 0); // no range

@@ -145,7 +145,7 @@ TEST_F(PageTest, PageRoundTripKeepsItemsAndValues)
     EXPECT_EQ(loaded->GetPicture().GetWidth(), 640);
     ASSERT_EQ(loaded->GetValues().GetCount(), 1);
     const auto* value = static_cast<const CBaseValue*>(loaded->GetValues().GetAt(0));
-    EXPECT_EQ(textOf(*value, 1), QStringLiteral("1234rpm"));
+    EXPECT_EQ(textOf(*value, 1), QStringLiteral("1234 rpm"));
     ASSERT_EQ(loaded->GetItems().GetCount(), 2);
     const auto* window = dynamic_cast<const CVisualWndValue*>(loaded->GetItems().GetAt(0));
     ASSERT_NE(window, nullptr);
