@@ -389,6 +389,10 @@ void CMainFrame::SetCommandHandler(unsigned id, std::function<void()> handler)
         m_handlers[id] = std::move(handler);
     else
         m_handlers.erase(id);
+    // The command's availability changed now, not at the next idle moment.
+    const FrameState state = currentState();
+    for (QAction* action : FindActions(id))
+        updateAction(action, id, state);
 }
 
 void CMainFrame::SetAlarmsHandler(AlarmsHandler handler)
