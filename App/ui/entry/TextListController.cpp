@@ -11,7 +11,7 @@ CTextListController::CTextListController(CBaseValueMultitext& value) : CEntryCon
 QStringList CTextListController::Items() const
 {
     QStringList items;
-    for (int i = 0; i < m_list.GetTextCount(); ++i) {
+    for (int i = 0; i < m_list.GetChoiceCount(); ++i) {
         CFormatedString text;
         m_list.FormatRaw(text, double(i));
         items.append(text.GetText());
@@ -22,14 +22,14 @@ QStringList CTextListController::Items() const
 int CTextListController::Index() const
 {
     const int index = m_list.GetIndex();
-    return index >= 0 && index < m_list.GetTextCount() ? index : -1;
+    return index >= 0 && index < m_list.GetChoiceCount() ? index : -1;
 }
 
 unsigned CTextListController::Accept(int index)
 {
-    if (index < 0 || index >= m_list.GetTextCount())
+    // A text the mask cannot hold is never offered; its bits would belong to another function.
+    if (index < 0 || index >= m_list.GetChoiceCount() || !m_list.SetIndex(index))
         return IDS_CHOOSE_FROM_LIST;
-    m_list.SetIndex(index);
     Taken();
     return 0;
 }

@@ -16,12 +16,12 @@ public:
 
     explicit CTextListController(CBaseValueMultitext& value);
 
-    // The texts 0 .. count - 1.
+    // The texts 0 .. count - 1 whose index the value's mask can hold.
     QStringList Items() const;
     // The value's index, or -1 when it names no text.
     int Index() const;
-    // A text's index: 0 with the index in the masked bits (the others kept). -1 or an index
-    // without a text: string 144 and the value unchanged.
+    // A text's index: 0 with the index in the masked bits (the others kept). -1, an index
+    // without a text or one the mask cannot hold: string 144 and the value unchanged.
     unsigned Accept(int index);
 
 private:

@@ -55,8 +55,7 @@ TEST(EntryController, NumbersAreTakenByTheValuesRules)
     CNumberEntryController entry(value, false);
     EXPECT_EQ(entry.Text(), QStringLiteral("005.5"));
     EXPECT_EQ(entry.PictureText(), QStringLiteral("000.0 kW"));
-    EXPECT_EQ(entry.RangeText(), value.GetRangeText());
-    EXPECT_FALSE(entry.RangeText().isEmpty());
+    EXPECT_EQ(entry.RangeText(), QStringLiteral("000.0 kW ... 100.0 kW"));
 
     const struct Case {
         const char* text;
@@ -64,6 +63,7 @@ TEST(EntryController, NumbersAreTakenByTheValuesRules)
         uint16_t raw; // afterwards
     } cases[] = {
         {"12.3", 0, 123}, {"100.0", 0, 1000}, {"100.1", 137, 1000}, {"-1", 137, 1000}, {"0", 0, 0},
+        {"12ab", 137, 0}, {"ab12", 137, 0}, {"", 137, 0}, {"1.2.3", 137, 0}, {"12 kW", 137, 0}, {" 7.5 ", 0, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -239,6 +239,21 @@ TEST(EntryController, TextList)
     // An index that names no text: nothing chosen.
     value.SetRaw(0x0090, 0, 0xFFFF);
     EXPECT_EQ(entry.Index(), -1);
+
+    // Two bits hold four texts: a fifth is not offered, and choosing it anyway changes nothing,
+    // least of all the bit above the mask.
+    CBaseValueMultitext narrow(11, 3, &tool);
+    narrow.SetMask(0x0030);
+    for (const char* text : {"Aus", "Hand", "Auto", "Fern", "Test"})
+        narrow.AddText(formatted(text));
+    narrow.SetRaw(0x0F8F, 0, 0xFFFF);
+    CTextListController narrowEntry(narrow);
+    EXPECT_EQ(narrowEntry.Items(), (QStringList{"Aus", "Hand", "Auto", "Fern"}));
+    EXPECT_EQ(narrowEntry.Accept(4), CTextListController::IDS_CHOOSE_FROM_LIST);
+    EXPECT_EQ(narrow.GetRaw(0), 0x0F8F);
+    EXPECT_EQ(narrowEntry.Accept(3), 0u);
+    EXPECT_EQ(narrow.GetRaw(0), 0x0FBF);
+    EXPECT_EQ(narrowEntry.Index(), 3);
 }
 
 namespace {

@@ -111,12 +111,19 @@ TEST_F(EntryDialogTest, ARefusedNumberKeepsTheDialogOpen)
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), QStringLiteral("004.2"));
         EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1022)), QStringLiteral("000.0 bar"));
-        EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1023)), value.GetRangeText());
-        edit->setText(QStringLiteral("30"));
-        press(dialog, IDOK);
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(boxes.take(), QStringList{kInvalidInput});
-        EXPECT_EQ(dialog.focusWidget(), edit);
+        EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1023)), QStringLiteral("000.0 bar ... 025.0 bar"));
+        if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
+            dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/number.png"));
+        // Out of range, and a number with something after it: both refused, the value unchanged.
+        for (const char* typed : {"30", "12ab", "12 bar"}) {
+            SCOPED_TRACE(typed);
+            edit->setText(QString::fromUtf8(typed));
+            press(dialog, IDOK);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(boxes.take(), QStringList{kInvalidInput});
+            EXPECT_EQ(dialog.focusWidget(), edit);
+            EXPECT_EQ(value.GetRaw(0), 42);
+        }
         edit->setText(QStringLiteral("12.5"));
         press(dialog, IDOK);
     });
