@@ -68,13 +68,25 @@ void CLineAttributes::Load(int curve)
     auto read = [&](const QString& name, int defaultValue) {
         return settings ? settings->GetRegInt(name, defaultValue, subkey) : defaultValue;
     };
-    m_thickness = read(thicknessName, 1);
-    m_printerThickness = read(printerThicknessName, 1);
-    m_style = read(styleName, 0);
-    m_printerStyle = read(printerStyleName, 0);
-    m_colour = uint32_t(read(colourName, 0));
-    m_printerColour = uint32_t(read(printerColourName, 0));
-    m_enablePrinterSettings = read(enablePrinterName, 0);
+    // Read first: the registry is not asked while the curve is locked.
+    Fields fields{};
+    fields.thickness = read(thicknessName, 1);
+    fields.printerThickness = read(printerThicknessName, 1);
+    fields.style = read(styleName, 0);
+    fields.printerStyle = read(printerStyleName, 0);
+    fields.colour = uint32_t(read(colourName, 0));
+    fields.printerColour = uint32_t(read(printerColourName, 0));
+    fields.enablePrinterSettings = read(enablePrinterName, 0);
+    fields.value = nullptr;
+    std::lock_guard lock(m_mutex);
+    // Only the pens and the value: a scale changed meanwhile stays.
+    m_thickness = fields.thickness;
+    m_printerThickness = fields.printerThickness;
+    m_style = fields.style;
+    m_printerStyle = fields.printerStyle;
+    m_colour = fields.colour;
+    m_printerColour = fields.printerColour;
+    m_enablePrinterSettings = fields.enablePrinterSettings;
     m_value = nullptr;
 }
 
@@ -83,60 +95,86 @@ bool CLineAttributes::Save(int curve) const
     CAppSettings* settings = CModelSettings::Installed();
     if (!settings)
         return false;
+    const Fields f = Snapshot();
     const QString subkey = RegistrySubkey(curve);
-    bool ok = settings->SetRegInt(thicknessName, int(m_thickness), subkey);
-    ok = settings->SetRegInt(printerThicknessName, int(m_printerThickness), subkey) && ok;
-    ok = settings->SetRegInt(styleName, int(m_style), subkey) && ok;
-    ok = settings->SetRegInt(printerStyleName, int(m_printerStyle), subkey) && ok;
-    ok = settings->SetRegDWord(colourName, m_colour, subkey) && ok;
-    ok = settings->SetRegDWord(printerColourName, m_printerColour, subkey) && ok;
-    ok = settings->SetRegInt(enablePrinterName, int(m_enablePrinterSettings), subkey) && ok;
+    bool ok = settings->SetRegInt(thicknessName, int(f.thickness), subkey);
+    ok = settings->SetRegInt(printerThicknessName, int(f.printerThickness), subkey) && ok;
+    ok = settings->SetRegInt(styleName, int(f.style), subkey) && ok;
+    ok = settings->SetRegInt(printerStyleName, int(f.printerStyle), subkey) && ok;
+    ok = settings->SetRegDWord(colourName, f.colour, subkey) && ok;
+    ok = settings->SetRegDWord(printerColourName, f.printerColour, subkey) && ok;
+    ok = settings->SetRegInt(enablePrinterName, int(f.enablePrinterSettings), subkey) && ok;
     return ok;
+}
+
+CLineAttributes::Fields CLineAttributes::Snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_colour,       m_thickness, m_style,    m_printerColour, m_printerThickness, m_printerStyle,
+            m_enablePrinterSettings, m_scaleMin, m_scaleMax, m_ownScale, m_value};
+}
+
+void CLineAttributes::Assign(const Fields& f, bool withValue)
+{
+    std::lock_guard lock(m_mutex);
+    m_colour = f.colour;
+    m_thickness = f.thickness;
+    m_style = f.style;
+    m_printerColour = f.printerColour;
+    m_printerThickness = f.printerThickness;
+    m_printerStyle = f.printerStyle;
+    m_enablePrinterSettings = f.enablePrinterSettings;
+    m_scaleMin = f.scaleMin;
+    m_scaleMax = f.scaleMax;
+    m_ownScale = f.ownScale;
+    if (withValue)
+        m_value = f.value;
 }
 
 void CLineAttributes::CopyFrom(const CLineAttributes& other)
 {
     if (&other == this)
         return;
-    m_colour = other.m_colour;
-    m_thickness = other.m_thickness;
-    m_style = other.m_style;
-    m_printerColour = other.m_printerColour;
-    m_printerThickness = other.m_printerThickness;
-    m_printerStyle = other.m_printerStyle;
-    m_enablePrinterSettings = other.m_enablePrinterSettings;
-    m_scaleMin = other.m_scaleMin;
-    m_scaleMax = other.m_scaleMax;
-    m_ownScale = other.m_ownScale;
-    m_value = other.m_value;
+    // One lock at a time: two curves copied into each other on two threads cannot deadlock.
+    Assign(other.Snapshot(), true);
+}
+
+void CLineAttributes::CopyNumbersFrom(const CLineAttributes& other)
+{
+    if (&other == this)
+        return;
+    Assign(other.Snapshot(), false);
 }
 
 void CLineAttributes::Serialize(CArchive& ar)
 {
     CLoadScope scope(ar);
     if (ar.IsStoring()) {
-        ar << m_colour << m_thickness << m_style << m_printerColour << m_printerThickness << m_printerStyle
-           << m_enablePrinterSettings << m_scaleMin << m_scaleMax << m_ownScale;
-        ar.WriteObject(IsStoredWithTree(ar, m_value) ? m_value : nullptr);
-        ar << m_scaleMax << m_scaleMin << m_ownScale;
+        const Fields f = Snapshot();
+        ar << f.colour << f.thickness << f.style << f.printerColour << f.printerThickness << f.printerStyle
+           << f.enablePrinterSettings << f.scaleMin << f.scaleMax << f.ownScale;
+        ar.WriteObject(IsStoredWithTree(ar, f.value) ? f.value : nullptr);
+        ar << f.scaleMax << f.scaleMin << f.ownScale;
         return;
     }
 
     const int schema = ar.GetObjectSchema();
     if (schema > currentSchema)
         ar.ThrowArchiveException(CArchiveException::newerVersion);
-    ar >> m_colour >> m_thickness >> m_style >> m_printerColour >> m_printerThickness >> m_printerStyle
-        >> m_enablePrinterSettings >> m_scaleMin >> m_scaleMax >> m_ownScale;
+    Fields f{};
+    ar >> f.colour >> f.thickness >> f.style >> f.printerColour >> f.printerThickness >> f.printerStyle
+        >> f.enablePrinterSettings >> f.scaleMin >> f.scaleMax >> f.ownScale;
     CBaseValue* value = ar.ReadObjectAs<CBaseValue>();
     if (value && !CLoadScope::IsClaimed(ar, value) && !ar.IsBeingLoaded(value) && CLoadScope::TryClaim(ar, value)) {
         // No device of the tree owns it: keep it alive for the archive, but show nothing.
         m_strayValues.emplace_back(value);
         value = nullptr;
     }
-    m_value = value;
+    f.value = value;
     if (schema != 0) {
-        ar >> m_scaleMax >> m_scaleMin >> m_ownScale;
+        ar >> f.scaleMax >> f.scaleMin >> f.ownScale;
     }
+    Assign(f, true);
 }
 
 } // namespace nb

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace nb {
 
@@ -266,7 +267,7 @@ bool CDataLoggingController::DeleteCurveValue()
     CLineAttributes* line = GetCurveLine(m_checkedCurve);
     if (!line)
         return false;
-    line->SetValue(nullptr);
+    // Value out and pens back in one step (Load clears the value).
     line->Load(m_checkedCurve);
     CurveEdited(m_checkedCurve);
     return true;
@@ -567,11 +568,18 @@ void CDataLoggingController::ResetXRange()
     m_settings.xDates = {GetOldest(), GetNewest()};
 }
 
+int CDataLoggingController::TimerPeriodMs(int seconds)
+{
+    // The rate comes from a file or the registry: at least a second, at most what a timer counts
+    // (about 24 days).
+    return int(std::clamp<qint64>(qint64(seconds) * 1000, 1000, std::numeric_limits<int>::max()));
+}
+
 void CDataLoggingController::StartTimer()
 {
     if (!IsRunning() || m_timer.isActive())
         return;
-    m_timer.start(GetRate() * 1000);
+    m_timer.start(TimerPeriodMs(GetRate()));
 }
 
 void CDataLoggingController::KillTimer()

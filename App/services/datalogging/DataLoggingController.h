@@ -198,6 +198,8 @@ public:
     // The refresh timer (started only while the logger runs).
     bool IsTimerActive() const { return m_timer.isActive(); }
     int GetTimerInterval() const { return m_timer.interval(); }
+    // The refresh period for a rate in seconds, kept within what a timer can count.
+    static int TimerPeriodMs(int seconds);
     void StartTimer();
     void KillTimer();
     // One tick: the sample-taken event reset; the live chart rebuilt.

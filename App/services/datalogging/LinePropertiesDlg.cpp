@@ -19,11 +19,14 @@ namespace nb {
 namespace {
 
 constexpr unsigned thicknessOnlySolidText = 2033;
+constexpr unsigned defaultNotStoredText = 30140;
 
 template <class Combo>
-Combo* makeCombo(QWidget* parent, unsigned id, void (Combo::*fill)())
+Combo* makeCombo(QWidget* parent, const CTransparentBitmap* colors, unsigned id, void (Combo::*fill)())
 {
     auto* combo = new Combo(parent);
+    // Without its colour set an owner-drawn combo draws nothing.
+    combo->SetItemBitmap(colors);
     (combo->*fill)();
     DialogControls::SetControlId(combo, id);
     return combo;
@@ -50,9 +53,9 @@ CLinePropertiesDlg::CLinePropertiesDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* screen = new QFormLayout;
-    m_colour = makeCombo(this, IDC_COLOUR, &CColorCombo::FillColors);
-    m_style = makeCombo(this, IDC_STYLE, &CLineStyleCombo::FillStyles);
-    m_thickness = makeCombo(this, IDC_THICKNESS, &CLineWidthCombo::FillWidths);
+    m_colour = makeCombo(this, &m_colors, IDC_COLOUR, &CColorCombo::FillColors);
+    m_style = makeCombo(this, &m_colors, IDC_STYLE, &CLineStyleCombo::FillStyles);
+    m_thickness = makeCombo(this, &m_colors, IDC_THICKNESS, &CLineWidthCombo::FillWidths);
     screen->addRow(QStringLiteral("Linien&farbe:"), m_colour);
     screen->addRow(QStringLiteral("Liniena&rt:"), m_style);
     screen->addRow(QStringLiteral("Liniens&tärke:"), m_thickness);
@@ -62,9 +65,9 @@ CLinePropertiesDlg::CLinePropertiesDlg(QWidget* parent)
     DialogControls::SetControlId(m_printerSettings, IDC_PRINTER_SETTINGS);
     layout->addWidget(m_printerSettings);
     auto* printer = new QFormLayout;
-    m_printerColour = makeCombo(this, IDC_PRINTER_COLOUR, &CColorCombo::FillColors);
-    m_printerStyle = makeCombo(this, IDC_PRINTER_STYLE, &CLineStyleCombo::FillStyles);
-    m_printerThickness = makeCombo(this, IDC_PRINTER_THICKNESS, &CLineWidthCombo::FillWidths);
+    m_printerColour = makeCombo(this, &m_colors, IDC_PRINTER_COLOUR, &CColorCombo::FillColors);
+    m_printerStyle = makeCombo(this, &m_colors, IDC_PRINTER_STYLE, &CLineStyleCombo::FillStyles);
+    m_printerThickness = makeCombo(this, &m_colors, IDC_PRINTER_THICKNESS, &CLineWidthCombo::FillWidths);
     printer->addRow(QStringLiteral("Linienfar&be:"), m_printerColour);
     printer->addRow(QStringLiteral("Linien&art:"), m_printerStyle);
     printer->addRow(QStringLiteral("Lin&ienstärke:"), m_printerThickness);
@@ -169,11 +172,10 @@ void CLinePropertiesDlg::OnPrinterChanged()
 void CLinePropertiesDlg::accept()
 {
     if (m_line) {
-        CBaseValue* value = m_line->GetValue();
-        m_line->CopyFrom(m_work);
-        m_line->SetValue(value);
+        // In one step: the short-term recorder may store the curve meanwhile.
+        m_line->CopyNumbersFrom(m_work);
         if (m_asDefault->isChecked() && !m_line->Save(m_curve)) {
-            MessageService::instance().messageBox(QStringLiteral("Die Linieneinstellungen konnten nicht als Standard gespeichert werden."),
+            MessageService::instance().messageBox(ResourceSource::module().string(defaultNotStoredText),
                                                   QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "BaseDialog.h"
+#include "lists/TransparentBitmap.h"
 #include "recording/LineAttributes.h"
 
 class QCheckBox;
@@ -12,7 +13,8 @@ class CLineWidthCombo;
 
 // The pens of one curve, on screen and on paper ("Linieneigenschaften definieren"). Works on a
 // copy; OK copies it back into the curve and, when asked, stores the pens as the defaults of the
-// curve's number. A style other than solid allows only thickness 1.
+// curve's number. A style other than solid allows only thickness 1. Its six pickers share one
+// colour set, made with the dialog.
 class CLinePropertiesDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ private:
     // Thickness 1 for a style other than solid, with the message; true when it was reset.
     bool CheckThickness(CLineStyleCombo* style, CLineWidthCombo* thickness);
 
+    // Declared before the combos are made, which keep a pointer to it.
+    CTransparentBitmap m_colors;
     CLineAttributes m_work;
     CLineAttributes* m_line = nullptr;
     int m_curve = 0;

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <thread>
+
 using namespace nb;
 using namespace nb::test;
 
@@ -196,6 +201,59 @@ TEST(LineAttributesTest, StoredForms)
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.Cause(), CArchiveException::newerVersion);
     }
+}
+
+TEST(LineAttributesTest, ACurveIsStoredWholeWhileTheWindowEditsIt)
+{
+    RegisterModelClasses();
+    const CLineAttributes a(0x0000FF, 1, 0, 0x00FF00, 1, 0, 0, 0, 800, 0);
+    const CLineAttributes b(0xFF0000, 5, 2, 0x808080, 6, 3, 1, -100, 100, 1);
+    const QByteArray formA = storeTree(&a, ARCHIVE_CONTENT_ALL);
+    const QByteArray formB = storeTree(&b, ARCHIVE_CONTENT_ALL);
+    ASSERT_NE(formA, formB);
+    CLineAttributes curve;
+    curve.CopyFrom(a);
+
+    // The recorder's thread stores the curve again and again.
+    std::atomic<bool> done{false};
+    std::atomic<int> stored{0};
+    std::atomic<int> torn{0};
+    std::thread recorder([&] {
+        while (!done.load()) {
+            const QByteArray form = storeTree(&curve, ARCHIVE_CONTENT_ALL);
+            if (form != formA && form != formB)
+                ++torn;
+            ++stored;
+        }
+    });
+    // Meanwhile the window takes an edited copy back, or copies a whole curve in.
+    QDeadlineTimer deadline(120'000);
+    for (int i = 0; (i < 2000 || stored.load() < 100) && !deadline.hasExpired(); ++i) {
+        if (i % 3 == 0)
+            curve.CopyFrom(i % 2 ? b : a);
+        else
+            curve.CopyNumbersFrom(i % 2 ? b : a);
+    }
+    done.store(true);
+    recorder.join();
+    EXPECT_GE(stored.load(), 100);
+    EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(LineAttributesTest, AnEditedCopyTakenBackKeepsTheCurvesValue)
+{
+    PlantSettings settings;
+    CBaseTool tool(nullptr);
+    CBaseValueMultitext value(41, 1, &tool);
+    CLineAttributes curve(0x0000FF, 1, 0, 0, 1, 0, 0, 0, 800, 0);
+    curve.SetValue(&value);
+    const CLineAttributes edited(0xFF0000, 4, 0, 0x00FF00, 2, 1, 1, -5, 5, 1);
+    curve.CopyNumbersFrom(edited);
+    EXPECT_EQ(pensOf(curve), pensOf(edited));
+    EXPECT_EQ(curve.GetScaleMin(), -5);
+    EXPECT_EQ(curve.GetScaleMax(), 5);
+    EXPECT_EQ(curve.GetOwnScale(), 1);
+    EXPECT_EQ(curve.GetValue(), &value);
 }
 
 TEST(LineAttributesTest, PlantTakesItsCurvesFromTheRegistry)

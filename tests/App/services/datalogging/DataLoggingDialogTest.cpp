@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace nb;
 using namespace nb::test;
@@ -359,6 +360,33 @@ TEST(DataLoggingDialogTest, StartAsksForNewBuffersAndStopEndsTheTimer)
     EXPECT_FALSE(controller.Start());
     EXPECT_TRUE(f.messages.boxes().empty());
     EXPECT_FALSE(controller.IsRunning());
+}
+
+TEST(DataLoggingDialogTest, ARateBeyondWhatATimerCountsKeepsTheLongestPeriod)
+{
+    const int longest = std::numeric_limits<int>::max();
+    struct Case {
+        int seconds;
+        int period;
+    };
+    const Case cases[] = {
+        {1, 1000},       {120, 120'000}, {2'147'483, 2'147'483'000}, {2'147'484, longest},
+        {longest, longest}, {0, 1000},   {-5, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Controller::TimerPeriodMs(c.seconds), c.period) << c.seconds;
+
+    // A rate from the registry that would overflow as milliseconds.
+    DialogFixture f;
+    f.setRegistry("DataLoggingRate", 3'000'000);
+    f.setRegistry("DataLoggingTime", 300);
+    Controller controller(f.host);
+    controller.Init();
+    f.messages.queueAnswer(IDNO);
+    ASSERT_TRUE(controller.Start());
+    EXPECT_TRUE(controller.IsTimerActive());
+    EXPECT_EQ(controller.GetTimerInterval(), longest);
+    controller.Stop();
 }
 
 TEST(DataLoggingDialogTest, TheTimerRebuildsTheLiveChartOnly)

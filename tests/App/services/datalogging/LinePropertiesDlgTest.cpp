@@ -1,6 +1,7 @@
 #include "ModalDialog.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
+#include "WaitUntil.h"
 #include "DialogControls.h"
 #include "ResourceSource.h"
 #include "datalogging/LinePropertiesDlg.h"
@@ -8,6 +9,7 @@
 #include "lists/OwnerDrawCombo.h"
 #include "recording/LineAttributes.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QImage>
 
@@ -41,7 +43,125 @@ uint32_t shown(QWidget& dialog, unsigned id)
     return c->GetItemData(c->currentIndex());
 }
 
+// Pixels of a row of the picture with this colour, between two columns.
+int columnsOf(const QImage& image, int y, const QColor& colour, int left, int right)
+{
+    int columns = 0;
+    for (int x = left; x < right; ++x)
+        columns += image.pixelColor(x, y) == colour ? 1 : 0;
+    return columns;
+}
+
 } // namespace
+
+// The six pickers as the dialog shows them: every field draws its pen, and the drop-down lists
+// draw their items.
+TEST(LinePropertiesDlgTest, EveryPickerShowsItsPen)
+{
+    PlantSettings settings;
+    // Screen: red, solid, 3 pixels. Printer, its own: green, dashed, 1 pixel.
+    CLineAttributes line(0x000000FF, 3, 0, 0x00008000, 1, 1, 1, 0, 800, 0);
+    CLinePropertiesDlg dialog;
+    dialog.SetLine(&line, 0);
+    dialog.show();
+
+    const COwnerDrawCombo* first = combo(dialog, 1114);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetItemBitmap(), nullptr);
+    for (unsigned id : {1115u, 1116u, 1117u, 1119u, 1120u})
+        EXPECT_EQ(combo(dialog, id)->GetItemBitmap(), first->GetItemBitmap()) << id;
+
+    const QString shots = qEnvironmentVariable("NB_SHOT_DIR");
+    if (!shots.isEmpty())
+        dialog.grab().save(shots + QStringLiteral("/line-properties.png"));
+
+    struct Case {
+        unsigned id;
+        QColor swatch;  // a colour field's colour, else invalid
+        int lineRows;   // a line field's thickness in rows
+        bool dashed;
+    };
+    const Case cases[] = {
+        {1114, QColor(255, 0, 0), 0, false}, {1115, QColor(), 1, false}, {1116, QColor(), 3, false},
+        {1117, QColor(0, 128, 0), 0, false}, {1119, QColor(), 1, true},  {1120, QColor(), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        COwnerDrawCombo* picker = combo(dialog, c.id);
+        const QImage image = picker->grab().toImage();
+        // Left of the arrow button, inside the field.
+        const int x = image.width() / 2 - 10;
+        const int middle = image.height() / 2;
+        if (c.swatch.isValid()) {
+            EXPECT_EQ(image.pixelColor(x, middle), c.swatch);
+            continue;
+        }
+        const QColor ink = picker->hasFocus() ? QColor(Qt::white) : QColor(Qt::black);
+        // Rows of the field with ink (a dashed line may have a gap at any one column).
+        const int left = 20;
+        const int right = image.width() - 40;
+        int rows = 0;
+        int row = -1;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            if (columnsOf(image, y, ink, left, right) > 0) {
+                ++rows;
+                if (row < 0)
+                    row = y;
+            }
+        }
+        EXPECT_EQ(rows, c.lineRows);
+        ASSERT_GE(row, 0);
+        const int inked = columnsOf(image, row, ink, left, right);
+        if (c.dashed)
+            EXPECT_LT(inked, right - left - 10);
+        else
+            EXPECT_EQ(inked, right - left);
+    }
+
+    // The drop-down list of colours: item 0 red, item 1 green; of styles: a line in each item.
+    COwnerDrawCombo* colours = combo(dialog, 1114);
+    colours->showPopup();
+    ASSERT_TRUE(WaitUntil([&] { return colours->view()->isVisible(); }));
+    {
+        const QImage list = colours->view()->viewport()->grab().toImage();
+        const QRect red = colours->view()->visualRect(colours->model()->index(0, 0));
+        const QRect green = colours->view()->visualRect(colours->model()->index(1, 0));
+        EXPECT_EQ(list.pixelColor(red.center()), QColor(255, 0, 0));
+        EXPECT_EQ(list.pixelColor(green.center()), QColor(0, 128, 0));
+    }
+    colours->hidePopup();
+    COwnerDrawCombo* styles = combo(dialog, 1115);
+    styles->showPopup();
+    ASSERT_TRUE(WaitUntil([&] { return styles->view()->isVisible(); }));
+    {
+        const QImage list = styles->view()->viewport()->grab().toImage();
+        for (int i = 0; i < styles->count(); ++i) {
+            const QRect item = styles->view()->visualRect(styles->model()->index(i, 0));
+            const int y = (item.top() + item.bottom() + 1) / 2;
+            const int black = columnsOf(list, y, Qt::black, item.left(), item.right());
+            const int white = columnsOf(list, y, Qt::white, item.left(), item.right());
+            EXPECT_GT(black + white, 0) << "item " << i;
+        }
+    }
+    styles->hidePopup();
+}
+
+TEST(LinePropertiesDlgTest, ADefaultThatCannotBeStoredIsSaidInTheProgramsLanguage)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    CLineAttributes line;
+    {
+        // No settings installed: the registry cannot take the pens.
+        CLinePropertiesDlg dialog;
+        dialog.SetLine(&line, 1);
+        qobject_cast<QCheckBox*>(DialogControls::Find(&dialog, 1121))->setChecked(true);
+        dialog.accept();
+    }
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, ResourceSource::module().string(30140));
+    EXPECT_FALSE(messages.boxes()[0].text.isEmpty());
+}
 
 TEST(LinePropertiesDlgTest, OnlySolidLinesMayBeThick)
 {
