@@ -18,6 +18,7 @@ namespace nb {
 namespace {
 
 constexpr unsigned kSetAsideString = 2060;
+constexpr unsigned kBusyString = 30141;
 
 const char* const kSchema =
     "CREATE TABLE StsProtocol("
@@ -27,6 +28,13 @@ const char* const kSchema =
     "PRAGMA user_version = 1;";
 
 const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
+
+// Another connection holds the file: a lock, not a sign of a file of another kind.
+bool isBusy(int rc)
+{
+    rc &= 0xFF;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
 
 QString errorText(sqlite3* db)
 {
@@ -108,13 +116,18 @@ CStsProtocol::Check CStsProtocol::CheckFormatLocked(sqlite3* db) const
 {
     // Reading the schema is where a file of another kind shows itself.
     SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if (!tables.ok() || tables.step() != SQLITE_ROW)
-        return Check::Foreign;
+    if (!tables.ok())
+        return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
+    const int rc = tables.step();
+    if (rc != SQLITE_ROW)
+        return isBusy(rc) ? Check::Busy : Check::Foreign;
     if (tables.integer(0) == 0)
         return Check::Empty;
     const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol LIMIT 0";
     SqliteStatement columns(db, sql.constData());
-    return columns.ok() ? Check::Ours : Check::Foreign;
+    if (columns.ok())
+        return Check::Ours;
+    return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
 }
 
 bool CStsProtocol::SetAsideLocked(const QString& path)
@@ -180,6 +193,17 @@ int CStsProtocol::Open(const QString& path)
     QString openError;
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
+    if (check == Check::Busy) {
+        // Kept as it is: the other program's rows are as much ours as before.
+        sqlite3_close(db);
+        GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                               QStringLiteral("Short-term-storage protocol %1 is locked by another connection").arg(path));
+        QString text = ResourceSource::module().string(kBusyString);
+        if (text.isEmpty())
+            text = QStringLiteral("%1: database is locked");
+        ReportError(FormatInsertArgs(text, {path}));
+        return 0;
+    }
     if (check == Check::Foreign) {
         sqlite3_close(db);
         db = nullptr;

@@ -66,7 +66,8 @@ public:
     static constexpr int kFormatVersion = 1;
 
 private:
-    enum class Check { Ours, Empty, Foreign };
+    // Busy: another connection held its lock past the busy time-out; the file may well be ours.
+    enum class Check { Ours, Empty, Foreign, Busy };
     bool CreateLocked(const QString& path);
     void CloseLocked();
     Check CheckFormatLocked(sqlite3* db) const;

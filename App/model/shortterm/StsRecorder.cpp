@@ -33,8 +33,7 @@ bool compareWord(uint16_t word, int op, uint16_t comparand)
 {
     switch (op) {
     case TriggerSettings::OP_AND:
-        // A mask without bits would hold for every word: no trigger at all.
-        return comparand != 0 && (word & comparand) == comparand;
+        return (word & comparand) == comparand;
     case TriggerSettings::OP_LESS:
         return word < comparand;
     case TriggerSettings::OP_LESS_EQUAL:
@@ -193,7 +192,10 @@ int CStsRecorder::CheckTrigger(const CBasePlant* plant, const TriggerSettings& s
     const uint16_t word = tool->ReadWord(settings.ID);
     switch (settings.Mode) {
     case TriggerSettings::MODE_ERROR_BITS:
-        return compareWord(word, TriggerSettings::OP_AND, settings.Bitmask) ? 1 : 0;
+        // A fault is one of the device's fault bits; a mask without bits names no fault. It is
+        // also what a plant file without a [Trigger] section holds, which must not record
+        // forever.
+        return settings.Bitmask != 0 && compareWord(word, TriggerSettings::OP_AND, settings.Bitmask) ? 1 : 0;
     case TriggerSettings::MODE_LIMIT: {
         const CBaseValue* value = tool->GetRecordedValues().FindById(settings.ID);
         if (!value)

@@ -16,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,23 +30,13 @@ const QString& autostartValue()
     return name;
 }
 
-// The state picture: the bitmap of the resources, else a lamp drawn in its colours.
-QPixmap statePicture(unsigned bitmapId, bool running)
+// The state picture from the resources (a language library may bring its own).
+QPixmap statePicture(unsigned bitmapId)
 {
     const QString path = ResourceSource::module().filePath(QStringLiteral("bitmaps"), QString::number(bitmapId));
     QPixmap picture;
-    if (!path.isEmpty() && picture.load(path))
-        return picture;
-    picture = QPixmap(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(running ? QColor(0, 170, 0) : QColor(200, 0, 0));
-    painter.drawEllipse(QRectF(3.5, 3.5, 25, 25));
-    painter.setBrush(QColor(255, 255, 255, 110));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(9, 8, 9, 7));
+    if (!path.isEmpty())
+        picture.load(path);
     return picture;
 }
 
@@ -145,7 +134,7 @@ void CShortTermStorageGeneralPage::UpdatePage()
     m_start->setEnabled(usable && !running);
     m_settings->setEnabled(usable && !running);
     m_stop->setEnabled(usable && running);
-    m_picture->setPixmap(statePicture(running ? IDB_RUNNING : IDB_STOPPED, running));
+    m_picture->setPixmap(statePicture(running ? IDB_RUNNING : IDB_STOPPED));
 }
 
 void CShortTermStorageGeneralPage::OnStart()

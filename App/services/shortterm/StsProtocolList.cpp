@@ -55,7 +55,19 @@ int CStsProtocolList::Fill(const CStsProtocol* protocol)
         return 0;
     for (size_t i = 0; i < records.size(); ++i)
         AddRow(int(i), records[i]);
+    FitColumns();
     return 1;
+}
+
+void CStsProtocolList::FitColumns()
+{
+    // Shares of the width cut dates and paths short: a column grows to its widest text and
+    // header, and is never made narrower than the user left it.
+    for (int i = 0; i < columnCount(); ++i) {
+        const int needed = std::max(sizeHintForColumn(i), header()->sectionSizeHint(i));
+        if (needed > columnWidth(i))
+            setColumnWidth(i, needed);
+    }
 }
 
 void CStsProtocolList::AddRow(int index, const CStsProtocolRecord& record)

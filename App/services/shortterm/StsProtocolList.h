@@ -31,12 +31,14 @@ public:
     // Six columns at 10, 10, 30, 10, 10 and 20 % of the width less the scroll bar and 4 pixels,
     // unless widths stored under key replace them.
     void SetupColumns(const QString& key);
-    // Every row of the protocol in ascending order of ID; 0 without a protocol, when it has
-    // no rows or could not be read.
+    // Every row of the protocol in ascending order of ID, each column then at least as wide as
+    // its widest text; 0 without a protocol, when it has no rows or could not be read.
     int Fill(const CStsProtocol* protocol);
     void AddRow(int index, const CStsProtocolRecord& record);
 
 private:
+    void FitColumns();
+
     QString m_key;
 };
 

@@ -299,10 +299,13 @@ void CStsTriggerDlg::DoDataExchange(CDataExchange* pDX)
     if (pDX->m_bSaveAndValidate && mode >= 0)
         m_settings.Mode = mode;
 
-    uint64_t limit = m_settings.DLValue;
-    DDX_TextUnsigned(pDX, IDC_LIMIT, limit, 0xFFFF);
-    uint64_t comparand = m_settings.Bitmask;
-    DDX_TextUnsigned(pDX, IDC_COMPARAND, comparand, 0xFFFF);
+    // Each edit shows the stored value of its own mode only: DLValue is the limit of mode 1 and
+    // Bitmask the comparand of mode 2, while in mode 0 Bitmask holds the fault's bits. Only the
+    // edit of the chosen mode is taken, once its choice is checked (Validate).
+    if (!pDX->m_bSaveAndValidate) {
+        m_limit->setText(mode == TriggerSettings::MODE_LIMIT ? QString::number(m_settings.DLValue) : QString());
+        m_comparand->setText(mode == TriggerSettings::MODE_OPERATOR ? QString::number(m_settings.Bitmask) : QString());
+    }
 
     int atIssue = m_settings.AtIssueTime;
     DDX_Text(pDX, IDC_AT_ISSUE, atIssue);
@@ -326,9 +329,6 @@ void CStsTriggerDlg::DoDataExchange(CDataExchange* pDX)
         m_settings.HoldBackTime = holdBack;
         m_settings.FollowUpTime = followUp;
         m_settings.Filename = filename;
-        // Taken by mode once the choices are checked.
-        m_pendingLimit = uint16_t(limit);
-        m_pendingComparand = uint16_t(comparand);
     }
 }
 
@@ -349,6 +349,14 @@ bool CStsTriggerDlg::Validate()
         if (focus)
             focus->setFocus();
         return false;
+    };
+    // An unsigned 16-bit number from an edit, with the class library's prompts.
+    auto readWord = [this](unsigned id, uint16_t& out) {
+        uint64_t value = 0;
+        if (!CDataExchange::Run(this, true, [&](CDataExchange* pDX) { DDX_TextUnsigned(pDX, id, value, 0xFFFF); }))
+            return false;
+        out = uint16_t(value);
+        return true;
     };
     const CBaseTool* tool = SelectedTool();
     if (!tool)
@@ -374,7 +382,8 @@ bool CStsTriggerDlg::Validate()
         if (!value)
             return refuse(IDS_NO_RECORDED_VALUE, m_recordedValue);
         s.ID = value->GetId();
-        s.DLValue = m_pendingLimit;
+        if (!readWord(IDC_LIMIT, s.DLValue))
+            return false;
         activation = FormatTextArgs(LoadResString(IDS_ACTIVATION_LIMIT),
                                     {m_recordedValue->currentText(), QString::number(s.DLValue)});
         break;
@@ -382,7 +391,8 @@ bool CStsTriggerDlg::Validate()
     case TriggerSettings::MODE_OPERATOR:
         if (m_visualId->currentIndex() < 0)
             return refuse(IDS_NO_VISUAL_ID, m_visualId);
-        s.Bitmask = m_pendingComparand;
+        if (!readWord(IDC_COMPARAND, s.Bitmask))
+            return false;
         s.ID = uint16_t(itemData(m_visualId));
         activation = FormatTextArgs(LoadResString(IDS_ACTIVATION_OPERATOR),
                                     {m_visualId->currentText(), m_operator->currentText(), QString::number(s.Bitmask)});

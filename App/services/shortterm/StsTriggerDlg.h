@@ -96,8 +96,6 @@ private:
     QLineEdit* m_filename;
     QLabel* m_storage;
     bool m_filling = false;
-    uint16_t m_pendingLimit = 0;      // edit 1138 as last taken
-    uint16_t m_pendingComparand = 0;  // edit 1142 as last taken
 };
 
 } // namespace nb

@@ -38,10 +38,13 @@ TEST(StsConditionTest, ByModeAndOperator)
     const Case cases[] = {
         {0, 0, 41, 0x0005, 0, 0x0007, 1},
         {0, 0, 41, 0x0005, 0, 0x0004, 0},
-        {0, 0, 41, 0x0000, 0, 0xFFFF, 0}, // a mask of 0 is no trigger
+        {0, 0, 41, 0x0000, 0, 0xFFFF, 0}, // a fault without bits is no fault
+        {0, 0, 41, 0x0000, 0, 0x0000, 0},
         {0, 0, 64, 0x0001, 0, 0xFFFF, 0}, // not below DataBufferSize
         {2, 0, 41, 0x0003, 0, 0x0003, 1},
-        {2, 0, 41, 0x0000, 0, 0x0003, 0},
+        {2, 0, 41, 0x0003, 0, 0x0002, 0},
+        {2, 0, 41, 0x0000, 0, 0x0003, 1}, // UND 0: every word has all of no bits
+        {2, 0, 41, 0x0000, 0, 0x0000, 1},
         {2, 1, 41, 100, 0, 99, 1},
         {2, 1, 41, 100, 0, 100, 0},
         {2, 2, 41, 100, 0, 0, 1},

@@ -202,6 +202,43 @@ TEST_F(StsProtocolTest, AFileOfAnotherFormatIsSetAsideNeverOverwritten)
     EXPECT_TRUE(QFileInfo::exists(file("STS.log.old2")));
 }
 
+TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
+{
+    const QString path = file("STS.log");
+    writeRows(path, {1, 2, 41});
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    // Another program holds the file past the busy time-out.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    CStsProtocol store;
+    EXPECT_EQ(store.Open(path), 0);
+    EXPECT_FALSE(store.IsOpen());
+    // Told that it is busy, named, and left where and as it is.
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    const QString text = messages.boxes()[0].text;
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("benutzt"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("unbekanntes Format"))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file("STS.log.old")));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+
+    // Free again: the same file with its rows, counting on from its highest ID.
+    messages.clear();
+    ASSERT_EQ(store.Open(path), 1);
+    EXPECT_EQ(store.GetLastId(), 41);
+    EXPECT_EQ(ids(store), (std::vector<int64_t>{1, 2, 41}));
+    EXPECT_TRUE(messages.boxes().empty());
+}
+
 TEST_F(StsProtocolTest, ARowThatCannotBeWrittenIsKeptAndWrittenLater)
 {
     const QString path = file("STS.log");

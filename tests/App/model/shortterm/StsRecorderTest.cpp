@@ -156,15 +156,19 @@ TEST_F(StsRecorderTest, ATriggerOnItsThreadSavesARecordingWithItsRow)
     EXPECT_LT(rows[0].EventTime, rows[0].EndTime);
     EXPECT_TRUE(messages.boxes().empty());
 
-    // The state survives a stop and a start.
-    p.tools[0]->SetWord(41, 7);
+    // The state survives a stop and a start: with the condition present the machine leaves idle
+    // and stays pending or triggered; the restarted thread takes no step before its period.
+    setPolledWord(*p.tools[0], 41, 7);
     ASSERT_EQ(recorder.Start(RECORDING_REUSE), 1);
     ASSERT_TRUE(WaitUntil([&] { return recorder.GetTriggerState() >= 1; }));
     recorder.Stop();
     const int state = recorder.GetTriggerState();
+    ASSERT_GE(state, 1);
+    recorder.SetPeriodMilliseconds(3'600'000);
     ASSERT_EQ(recorder.Start(RECORDING_REUSE), 1);
+    EXPECT_EQ(recorder.GetTriggerState(), state);
     recorder.Stop();
-    EXPECT_GE(recorder.GetTriggerState(), state == 0 ? 0 : 1);
+    EXPECT_EQ(recorder.GetTriggerState(), state);
 }
 
 TEST_F(StsRecorderTest, ASecondSaveUnderTheSameNameReplacesTheFile)

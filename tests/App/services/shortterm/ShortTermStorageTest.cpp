@@ -8,6 +8,7 @@
 #include "TestValues.h"
 #include "WaitUntil.h"
 #include "DialogControls.h"
+#include "ResourceSource.h"
 #include "datalog/RecordingDocument.h"
 #include "events/TimeText.h"
 #include "shortterm/ShortTermStorageGeneralPage.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,9 +125,15 @@ TEST_F(StsTriggerDlgTest, OpensOnTheStoredSelection)
     EXPECT_EQ(op->itemText(0), QStringLiteral("UND"));
     EXPECT_EQ(op->currentText(), QStringLiteral(">"));
     EXPECT_EQ(control<QLineEdit>(&dialog, CStsTriggerDlg::IDC_LIMIT)->text(), QStringLiteral("77"));
+    EXPECT_EQ(control<QLineEdit>(&dialog, CStsTriggerDlg::IDC_COMPARAND)->text(), QString());
     EXPECT_EQ(control<QLineEdit>(&dialog, CStsTriggerDlg::IDC_FILENAME)->text(), QStringLiteral("result_%d_%m_%y_%H_%M.llo"));
-    // 700 / 1 + 1 records of two words and their time stamps for each of two devices.
-    EXPECT_TRUE(dialog.GetStorageText().endsWith(QStringLiteral(" kB"))) << dialog.GetStorageText().toStdString();
+    // 700 / 1 + 1 records of two words and their 8-byte time stamps, and the buffer's header, for
+    // each of two devices.
+    EXPECT_EQ(dialog.GetStorageText(), QStringLiteral("%1 kB").arg(2 * (36 + 701 * (4 + 8)) / 1024));
+    // Fewer samples need less.
+    setText(&dialog, CStsTriggerDlg::IDC_SAMPLING_RATE, QStringLiteral("10"));
+    EXPECT_EQ(dialog.GetStorageText(), QStringLiteral("%1 kB").arg(2 * (36 + 71 * (4 + 8)) / 1024));
+    setText(&dialog, CStsTriggerDlg::IDC_SAMPLING_RATE, QStringLiteral("1"));
 
     // Another device: the value combos are filled again without a selection.
     control<QComboBox>(&dialog, CStsTriggerDlg::IDC_DEVICE)->setCurrentIndex(0);
@@ -135,6 +143,34 @@ TEST_F(StsTriggerDlgTest, OpensOnTheStoredSelection)
     QMetaObject::invokeMethod(visual, "activated", Q_ARG(int, 1));
     EXPECT_TRUE(control<QRadioButton>(&dialog, CStsTriggerDlg::IDC_MODE_OPERATOR)->isChecked());
     dialog.grab().save(QDir::temp().filePath(QStringLiteral("sts_trigger_dialog.png")));
+}
+
+TEST_F(StsTriggerDlgTest, EachEditShowsTheStoredValueOfItsOwnMode)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        QString limit;
+        QString comparand;
+    };
+    // DLValue 77, Bitmask 5 stored with each mode; in mode 0 the 5 are the fault's bits.
+    const Case cases[] = {
+        {"error bits", TriggerSettings::MODE_ERROR_BITS, QString(), QString()},
+        {"limit", TriggerSettings::MODE_LIMIT, QStringLiteral("77"), QString()},
+        {"operator", TriggerSettings::MODE_OPERATOR, QString(), QStringLiteral("5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TriggerSettings s = doc.recorder.GetSettings();
+        s.Mode = c.mode;
+        s.DLValue = 77;
+        s.Bitmask = 5;
+        ASSERT_TRUE(doc.recorder.SetSettings(s));
+        CStsTriggerDlg dialog(&doc);
+        dialog.show();
+        EXPECT_EQ(control<QLineEdit>(&dialog, CStsTriggerDlg::IDC_LIMIT)->text(), c.limit);
+        EXPECT_EQ(control<QLineEdit>(&dialog, CStsTriggerDlg::IDC_COMPARAND)->text(), c.comparand);
+    }
 }
 
 TEST_F(StsTriggerDlgTest, ValidationInOrderAndNothingStoredOnRefusal)
@@ -167,9 +203,16 @@ TEST_F(StsTriggerDlgTest, ValidationInOrderAndNothingStoredOnRefusal)
         {"no visual id",
          [](CStsTriggerDlg& d) { control<QRadioButton>(&d, CStsTriggerDlg::IDC_MODE_OPERATOR)->setChecked(true); },
          QStringLiteral("Für die Aktivierung über einen manuellen Wert, müssen Sie eine Visualisierung ID auswählen !")},
+        // Mode 0 was stored: the comparison edit is empty until the user gives a number.
+        {"no comparison value",
+         [](CStsTriggerDlg& d) { control<QComboBox>(&d, CStsTriggerDlg::IDC_VISUAL_ID)->setCurrentIndex(2); },
+         QStringLiteral("Geben Sie bitte eine positive ganze Zahl ein.")},
+        {"comparison value beyond 16 bits",
+         [](CStsTriggerDlg& d) { setText(&d, CStsTriggerDlg::IDC_COMPARAND, QStringLiteral("65536")); },
+         QStringLiteral("Geben Sie bitte eine ganze Zahl zwischen 0 und 65535 ein.")},
         {"empty file name",
          [](CStsTriggerDlg& d) {
-             control<QComboBox>(&d, CStsTriggerDlg::IDC_VISUAL_ID)->setCurrentIndex(2);
+             setText(&d, CStsTriggerDlg::IDC_COMPARAND, QStringLiteral("100"));
              setText(&d, CStsTriggerDlg::IDC_FILENAME, QString());
          },
          QStringLiteral("Sie müssen einen gültigen Dateinamen eingeben !")},
@@ -179,7 +222,6 @@ TEST_F(StsTriggerDlgTest, ValidationInOrderAndNothingStoredOnRefusal)
         {"accepted",
          [](CStsTriggerDlg& d) {
              setText(&d, CStsTriggerDlg::IDC_FILENAME, QStringLiteral("sts_%H.llo"));
-             setText(&d, CStsTriggerDlg::IDC_COMPARAND, QStringLiteral("100"));
              control<QComboBox>(&d, CStsTriggerDlg::IDC_OPERATOR)->setCurrentIndex(2);
          },
          QString()},
@@ -264,18 +306,33 @@ TEST_F(ShortTermStorageSheetTest, GeneralPageStartsStopsAndKeepsTheAutostart)
         auto* start = control<QPushButton>(page, CShortTermStorageGeneralPage::IDC_START);
         auto* stop = control<QPushButton>(page, CShortTermStorageGeneralPage::IDC_STOP);
         auto* settings = control<QPushButton>(page, CShortTermStorageGeneralPage::IDC_SETTINGS);
+        auto* picture = control<QLabel>(page, CShortTermStorageGeneralPage::IDC_PICTURE);
+        // The lamp of the resources: red while stopped (180), green while running (179).
+        auto lamp = [&] { return picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+        auto resource = [](unsigned id) {
+            const QString path = ResourceSource::module().filePath(QStringLiteral("bitmaps"), QString::number(id));
+            EXPECT_FALSE(path.isEmpty()) << id;
+            return QImage(path).convertToFormat(QImage::Format_RGB32);
+        };
+        auto middle = [](const QImage& image) { return image.pixelColor(image.width() / 2, image.height() * 2 / 3); };
         EXPECT_TRUE(start->isEnabled());
         EXPECT_FALSE(stop->isEnabled());
+        EXPECT_EQ(lamp(), resource(CShortTermStorageGeneralPage::IDB_STOPPED));
+        EXPECT_GT(middle(lamp()).red(), 2 * middle(lamp()).green());
         start->click();
         EXPECT_EQ(doc.recorder.IsRunning(), 1);
         EXPECT_FALSE(start->isEnabled());
         EXPECT_FALSE(settings->isEnabled());
         EXPECT_TRUE(stop->isEnabled());
         EXPECT_EQ(doc.paneUpdates, 1);
-        s.grab().save(QDir::temp().filePath(QStringLiteral("sts_sheet_general.png")));
+        EXPECT_EQ(lamp(), resource(CShortTermStorageGeneralPage::IDB_RUNNING));
+        EXPECT_GT(middle(lamp()).green(), 2 * middle(lamp()).red());
+        if (const QString shots = qEnvironmentVariable("NB_SHOT_DIR"); !shots.isEmpty())
+            s.grab().save(shots + QStringLiteral("/sts_sheet_general.png"));
         stop->click();
         EXPECT_EQ(doc.recorder.IsRunning(), 0);
         EXPECT_TRUE(start->isEnabled());
+        EXPECT_EQ(lamp(), resource(CShortTermStorageGeneralPage::IDB_STOPPED));
         control<QCheckBox>(page, CShortTermStorageGeneralPage::IDC_AUTOSTART)->setChecked(true);
         done = true;
         s.accept();
@@ -294,7 +351,8 @@ TEST_F(ShortTermStorageSheetTest, ProtocolPageListsAndDeletesTheRows)
                                 QStringLiteral("/dl/result_1.llo")),
               1);
     ASSERT_EQ(protocol.AddEntry(QStringLiteral("M1 - G1"), QStringLiteral("'Visual ID: 2' <= 100"), event + 60,
-                                event - 600, event + 100, QStringLiteral("/dl/result_2.llo")),
+                                event - 600, event + 100,
+                                QStringLiteral("/home/leitstand/Anlage Nord/Datenaufzeichnung/result_14_11_23_22_14.llo")),
               1);
     bool done = false;
     OnModal<CShortTermStorageSheet> act([&](CShortTermStorageSheet& s) {
@@ -309,6 +367,15 @@ TEST_F(ShortTermStorageSheetTest, ProtocolPageListsAndDeletesTheRows)
         EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("/dl/result_1.llo"));
         EXPECT_EQ(list->topLevelItem(0)->text(4), FormatLocalTime(event + 5, QStringLiteral("%H:%M:%S")));
         EXPECT_EQ(list->topLevelItem(1)->text(5), QStringLiteral("'Visual ID: 2' <= 100"));
+        // No text cut short: every column is as wide as its widest text.
+        for (int column = 0; column < CStsProtocolList::kColumns; ++column) {
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const int text = list->fontMetrics().horizontalAdvance(list->topLevelItem(row)->text(column));
+                EXPECT_GT(list->columnWidth(column), text) << "column " << column << " row " << row;
+            }
+        }
+        if (const QString shots = qEnvironmentVariable("NB_SHOT_DIR"); !shots.isEmpty())
+            s.grab().save(shots + QStringLiteral("/sts_sheet_protocol.png"));
         s.grab().save(QDir::temp().filePath(QStringLiteral("sts_sheet_protocol.png")));
         control<QPushButton>(s.GetProtocolPage(), CShortTermStorageProtocolPage::IDC_DELETE)->click();
         EXPECT_EQ(list->topLevelItemCount(), 0);
