@@ -65,6 +65,8 @@ CPrinterSetupDlg::CPrinterSetupDlg(QPrinter& printer, QWidget* parent) : QDialog
     printerGrid->addWidget(nameLabel, 0, 0);
     printerGrid->addWidget(m_printerCombo, 0, 1, 1, 2);
     m_fileEdit = new QLineEdit(printerBox);
+    // Wide enough for a path in the documents folder.
+    m_fileEdit->setMinimumWidth(m_fileEdit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     m_browse = new QPushButton(QStringLiteral("&Durchsuchen..."), printerBox);
     auto* fileLabel = new QLabel(QStringLiteral("&Datei:"), printerBox);
     fileLabel->setBuddy(m_fileEdit);
