@@ -481,6 +481,18 @@ int CEventMemoryFile::FillGrid(EventGridContent& content, const QString& toolCap
     }
     bindSelection(statement, toolCaption, readTime);
     auto data = std::make_shared<EventGridRows::Data>();
+    {
+        // Room for every row and event at once: growing them row by row copies them over and over.
+        const QByteArray countSql = QByteArray("SELECT count(*), total(length(Data)) FROM EventMemory") + whereClause(toolCaption, readTime);
+        SqliteStatement count(m_db, countSql.constData());
+        if (count.ok()) {
+            bindSelection(count, toolCaption, readTime);
+            if (count.step() == SQLITE_ROW) {
+                data->stored.reserve(size_t(std::max<int64_t>(0, count.integer(0))));
+                data->events.reserve(qsizetype(std::max(0.0, sqlite3_column_double(count.get(), 1))));
+            }
+        }
+    }
     data->readTimeFormat = LoadResString(kReadTimeFormat);
     data->storePath = m_path;
     sqlite3_stmt* const row = statement.get();
