@@ -72,4 +72,16 @@ struct DeviceServiceEnvironment {
     void SetPolling(bool on) const;
 };
 
+// The environment's wait cursor while the object lives (file work that keeps the window busy).
+class ServiceWaitCursor {
+public:
+    explicit ServiceWaitCursor(const DeviceServiceEnvironment& env) : m_env(env) { m_env.WaitCursor(true); }
+    ~ServiceWaitCursor() { m_env.WaitCursor(false); }
+    ServiceWaitCursor(const ServiceWaitCursor&) = delete;
+    ServiceWaitCursor& operator=(const ServiceWaitCursor&) = delete;
+
+private:
+    const DeviceServiceEnvironment& m_env;
+};
+
 } // namespace nb

@@ -274,6 +274,7 @@ bool CParameterController::Save()
     const QString path = m_env.askSaveFile(settings ? settings->GetStdValuesPath() : QString());
     if (path.isEmpty())
         return false;
+    ServiceWaitCursor wait(m_env);
     CStandardValues holder;
     return holder.SaveDevice(path, device) != 0;
 }

@@ -122,7 +122,11 @@ bool CStdValuesController::LoadFile(const QString& path)
     m_fileName.clear();
     // The rows and lists above name values of the tree the load replaces.
     Changed(-1);
-    const bool loaded = m_holder.Load(path) != 0;
+    bool loaded = false;
+    {
+        ServiceWaitCursor wait(m_env);
+        loaded = m_holder.Load(path) != 0;
+    }
     if (loaded) {
         ListDevices(m_holder.GetPlant(), m_sources, m_sourceNames);
         m_fileName = path;
@@ -245,6 +249,7 @@ bool CStdValuesController::Save()
     const QString path = m_env.askSaveFile(settings ? settings->GetStdValuesPath() : QString());
     if (path.isEmpty())
         return false;
+    ServiceWaitCursor wait(m_env);
     return m_holder.Save(path) != 0;
 }
 

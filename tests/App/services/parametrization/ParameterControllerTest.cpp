@@ -22,6 +22,7 @@
 #include "FormatedString.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -47,6 +49,7 @@ class TestAccess : public FakeDeviceAccess {
 public:
     int ReadInteger(int device, int id, int* value) override
     {
+        ++m_inside;
         {
             std::unique_lock lock(m_gateMutex);
             if (m_held)
@@ -55,10 +58,12 @@ public:
             while (m_held && !(m_task && m_task->StopRequested()))
                 m_gate.wait_for(lock, std::chrono::milliseconds(5));
         }
-        if (failing.count(id))
-            return -5;
-        return FakeDeviceAccess::ReadInteger(device, id, value);
+        const int result = failing.count(id) ? -5 : FakeDeviceAccess::ReadInteger(device, id, value);
+        --m_inside;
+        return result;
     }
+    // Reads in the driver right now.
+    int inside() const { return m_inside.load(); }
     // Reads wait until release, or until the task is asked to stop.
     void hold(CBackgroundTask* task)
     {
@@ -91,6 +96,7 @@ private:
     bool m_held = false;
     int m_waiting = 0;
     CBackgroundTask* m_task = nullptr;
+    std::atomic<int> m_inside{0};
 };
 
 // The entry dialogs as the test answers them: a text for the value, or a cancel.
@@ -134,6 +140,13 @@ protected:
         value->SetFormat(digits);
         tool->GetParameters().Add(value);
         return value;
+    }
+
+    static CFormatedString picture(const char* text)
+    {
+        CFormatedString formatted;
+        formatted.Parse(QString::fromUtf8(text));
+        return formatted;
     }
 
     DeviceServiceEnvironment environment()
@@ -454,15 +467,22 @@ TEST_F(ParameterControllerTest, StopEndsTheReadAndTheControllerJoinsItsTask)
         // Stopped before the rest of the list.
         EXPECT_LT(access.calls().size(), 4u);
     }
-    // Gone while its read runs: it stops the task and waits for the thread first.
+    // Gone while its read runs: it stops the task and waits for the thread first, so no read is
+    // in the driver any more when it is gone, and none follows.
     {
+        access.clearCalls();
         auto controller = std::make_unique<C>(environment());
         controller->Initialize();
         access.hold(&controller->GetTask());
         ASSERT_TRUE(controller->ReadAll());
         ASSERT_TRUE(WaitUntil([&] { return access.waiting() > 0; }));
         controller.reset();
+        EXPECT_EQ(access.inside(), 0);
+        const size_t reads = access.calls().size();
+        EXPECT_LT(reads, 4u);
         access.release();
+        EXPECT_EQ(access.calls().size(), reads);
+        EXPECT_EQ(access.inside(), 0);
     }
 }
 
@@ -483,10 +503,24 @@ TEST_F(ParameterControllerTest, SaveWritesTheDeviceAsStandardValues)
     speed->SetRaw(123, 0, 0xFFFF);
     speed->SetValid(1);
     saw->GetParameters().Add(speed);
+    // The wait cursor shows while the file is written, not while it is chosen.
+    bool waiting = false;
+    std::vector<std::pair<bool, bool>> cursor; // shown, file there
+    env.waitCursor = [&](bool on) {
+        EXPECT_NE(on, waiting);
+        waiting = on;
+        cursor.emplace_back(on, QFileInfo(path).size() > 0);
+    };
+    auto choose = env.askSaveFile;
+    env.askSaveFile = [&, choose](const QString& folder) {
+        EXPECT_FALSE(waiting);
+        return choose(folder);
+    };
     C controller(env);
     controller.Initialize();
     controller.SelectDevice(1);
     ASSERT_TRUE(controller.Save());
+    EXPECT_EQ(cursor, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
     EXPECT_EQ(rights, std::vector<unsigned>{C::RIGHT_SAVE});
     EXPECT_EQ(askedFolder, services.settings().GetStdValuesPath());
     // The device is still the plant's.
@@ -562,6 +596,23 @@ TEST_F(ParameterControllerTest, PrintGivesTheDeviceAndItsRowsPerPage)
     EXPECT_EQ(printed, 1);
 }
 
+// The list shows a number and its unit apart, as the pages do; a definition's unit comes without
+// a blank of its own.
+TEST_F(ParameterControllerTest, RowsShowNumberAndUnitApart)
+{
+    values[0]->SetFormat(picture("0000"));
+    values[0]->SetUnit(picture("1/min"));
+    values[0]->SetRange(0, 3000);
+    access.ints[{1, 5}] = 0;
+    C controller(environment());
+    controller.Initialize();
+    ASSERT_TRUE(controller.ReadAll());
+    ASSERT_TRUE(WaitUntil([&] { return !controller.IsRunning() && controller.GetFocusControl() == C::IDC_READ_ALL; }));
+    EXPECT_EQ(C::ValueText(controller.Rows().ValueAt(0)), QStringLiteral("0000 1/min"));
+    EXPECT_EQ(values[0]->GetRangeText(), QStringLiteral("0000 1/min ... 3000 1/min"));
+    EXPECT_EQ(C::ValueText(controller.Rows().ValueAt(1)), QStringLiteral("600"));
+}
+
 TEST_F(ParameterControllerTest, WriteButtonOnlySaysItIsNotThere)
 {
     C controller(environment());
@@ -602,6 +653,9 @@ TEST_F(ParameterControllerTest, TheDialogShowsTheControllersRowsAndState)
     dialog.GetController().SelectDevice(1);
     EXPECT_EQ(dialog.GetList()->GetCount(), 1);
     if (qEnvironmentVariableIsSet("NB_GRAB_DIR")) {
+        values[0]->SetFormat(picture("0000"));
+        values[0]->SetUnit(picture("1/min"));
+        values[0]->SetRange(0, 3000);
         dialog.GetController().SelectDevice(0);
         dialog.GetList()->topLevelItem(1)->setSelected(true);
         dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/parameter.png"));

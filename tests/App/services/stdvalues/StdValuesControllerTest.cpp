@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <tuple>
 #include <set>
+#include <string>
 
 using namespace nb;
 using namespace nb::test;
@@ -313,7 +315,8 @@ TEST_F(StdValuesControllerTest, EditsChangeTheFileOnlyUntilItIsSaved)
     controller.Initialize();
     ASSERT_TRUE(controller.LoadFile(golden("device_v12.std")));
     controller.Rows().SetSelected(0, true);
-    editor.text = QStringLiteral("Aus");
+    // The text list's index as a number: 0 is "Aus".
+    editor.text = QStringLiteral("0");
     ASSERT_TRUE(controller.Edit());
     EXPECT_TRUE(access.calls().empty()); // no device is touched
     EXPECT_EQ(CParameterController::ValueText(controller.Rows().ValueAt(0)), QStringLiteral("Aus"));
@@ -330,6 +333,52 @@ TEST_F(StdValuesControllerTest, EditsChangeTheFileOnlyUntilItIsSaved)
     refused = {S::RIGHT_EDIT, S::RIGHT_SAVE};
     EXPECT_FALSE(controller.Edit());
     EXPECT_FALSE(controller.Save());
+}
+
+// Reading and writing a file keep the window busy: the wait cursor shows while the file work runs
+// (not while the file is chosen), and goes again on every way out.
+TEST_F(StdValuesControllerTest, FilesAreReadAndWrittenUnderTheWaitCursor)
+{
+    savePath = dir.filePath(QStringLiteral("saved.std"));
+    bool waiting = false;
+    std::vector<std::string> seen;
+    S* current = nullptr;
+    DeviceServiceEnvironment env = environment();
+    env.waitCursor = [&](bool on) {
+        EXPECT_NE(on, waiting) << "shown twice, or taken away without being shown";
+        waiting = on;
+        std::string state = on ? "on" : "off";
+        if (current && current->GetHolder().GetPlant())
+            state += " loaded";
+        if (QFileInfo(savePath).size() > 0)
+            state += " saved";
+        seen.push_back(state);
+    };
+    env.askOpenFile = [&](const QString&) {
+        EXPECT_FALSE(waiting);
+        return openPath;
+    };
+    env.askSaveFile = [&](const QString&) {
+        EXPECT_FALSE(waiting);
+        return savePath;
+    };
+    S controller(env);
+    current = &controller;
+    controller.Initialize();
+    ASSERT_TRUE(controller.Load());
+    ASSERT_TRUE(controller.Save());
+    openPath = dir.filePath(QStringLiteral("missing.std"));
+    EXPECT_FALSE(controller.Load());
+    EXPECT_EQ(seen, (std::vector<std::string>{"on", "off loaded", "on loaded", "off loaded saved", "on loaded saved",
+                                              "off saved"}));
+    EXPECT_FALSE(waiting);
+
+    // Nothing chosen: no file work, no cursor.
+    seen.clear();
+    openPath.clear();
+    savePath.clear();
+    EXPECT_FALSE(controller.Load());
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(StdValuesControllerTest, PrintNamesTheFileOnEveryPage)
