@@ -128,7 +128,8 @@ int CCfgDriverSettings::EditDriverProperties(const QString& registryName) const
 bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settings, CBasePlant* plant) const
 {
     bool ok = config.WriteIniString(QStringLiteral("Alarms"), stored(settings.alarms), kGlobal);
-    if (m_manager && !IsConnected() && !settings.comDriver.isEmpty())
+    // An empty name selects the driver the manager falls back to, as a plant without one does.
+    if (m_manager && !IsConnected())
         m_manager->SelectDriver(settings.comDriver);
     ok = settings.Save(config) && ok;
     if (plant && m_manager) {

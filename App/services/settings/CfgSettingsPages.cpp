@@ -91,14 +91,20 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_ALARMS, m_values.alarms);
     DDX_Text(pDX, IDC_HELP_FILE, m_values.errorHelpFile);
     DDX_Check(pDX, IDC_AUTOSTART, m_values.comAutostart);
+    // A stored value the combos do not offer shows no entry; it stays as it is unless the user
+    // picks one, so polling is not withdrawn behind the user's back.
+    const int storedRMC = m_values.commRMC;
+    const int storedVisual = m_values.commVisual;
     DDX_CBIndex(pDX, IDC_REMOTE_CONTROL, m_values.commRMC);
     DDX_CBIndex(pDX, IDC_VISUALIZATION, m_values.commVisual);
     if (pDX->m_bSaveAndValidate) {
         // No entry chosen (the driver named is not registered here): the stored name stays.
         if (m_driver->currentIndex() >= 0)
             m_values.comDriver = m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
-        m_values.commRMC = std::max(m_values.commRMC, 0);
-        m_values.commVisual = std::max(m_values.commVisual, 0);
+        if (m_values.commRMC < 0)
+            m_values.commRMC = storedRMC;
+        if (m_values.commVisual < 0)
+            m_values.commVisual = storedVisual;
     }
 }
 

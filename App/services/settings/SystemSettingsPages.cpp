@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -138,6 +139,9 @@ CSystemSettingsPathsPage::CSystemSettingsPathsPage(CAppSettings& settings, QWidg
     buttons->addWidget(remove);
     layout->addLayout(buttons);
 
+    // The highlighted entry is the selected one, whether a click or a key moved there.
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { OnSelect(item ? m_list->indexOfTopLevelItem(item) : -1); });
     connect(m_list, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { OnSelect(m_list->indexOfTopLevelItem(item)); });
     connect(add, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnNew);
@@ -173,6 +177,8 @@ void CSystemSettingsPathsPage::fitColumns()
 
 void CSystemSettingsPathsPage::fillList()
 {
+    // Refilling is no choice of the user's: the selection stays the variables'.
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
     for (const auto& [name, path] : m_variables.Entries())
         m_list->addTopLevelItem(new QTreeWidgetItem({name, path}));

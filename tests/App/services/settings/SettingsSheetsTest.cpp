@@ -21,7 +21,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +310,66 @@ TEST_F(SettingsTest, PathVariablesNewSetAndDelete)
     EXPECT_TRUE(environment().empty());
 }
 
+// The entry the keyboard moved to is the one the fields show and "Löschen" removes.
+TEST_F(SettingsTest, PathsPageActsOnTheHighlightedEntry)
+{
+    for (const char* name : {"A_PATH", "B_PATH", "C_PATH"})
+        RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                            RegValue::fromString(QLatin1String(name), QStringLiteral("/") + QLatin1String(name)));
+    CSystemSettingsSheet system(*app);
+    system.show();
+    ASSERT_TRUE(system.SetActivePage(1));
+    CSystemSettingsPathsPage* paths = system.GetPathsPage();
+    auto* list = qobject_cast<QTreeWidget*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    auto* name = qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_NAME));
+    const QPoint first = list->visualItemRect(list->topLevelItem(0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, first, list->viewport()->mapToGlobal(first), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &click);
+    }
+    EXPECT_EQ(name->text(), QStringLiteral("A_PATH"));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+    EXPECT_EQ(name->text(), QStringLiteral("B_PATH"));
+    paths->OnDelete();
+    std::vector<QString> left;
+    for (const auto& entry : paths->Variables().Entries())
+        left.push_back(entry.first);
+    EXPECT_EQ(left, (std::vector<QString>{QStringLiteral("A_PATH"), QStringLiteral("C_PATH")}));
+    system.reject();
+}
+
+// A stored CommRMC or CommVisual that the combos do not offer is kept by OK, and keeps its
+// status blocks registered, until the user picks an entry.
+TEST_F(SettingsTest, AStoredCommValueTheComboDoesNotOfferIsKept)
+{
+    PlantSettings file{"[global]\r\nCommRMC=7\r\nCommVisual=-3\r\n"};
+    app->SetIniFile(file.path());
+    TestPlant plant(1);
+    plant.tools[0]->GetStatusBlock()->SetFlags(VALUE_READABLE);
+    {
+        CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+        sheet.show();
+        sheet.accept();
+    }
+    EXPECT_EQ(ini("global", "CommRMC"), QStringLiteral("7"));
+    EXPECT_EQ(ini("global", "CommVisual"), QStringLiteral("-3"));
+    EXPECT_GT(manager->GetRequestList().GetCount(), 0);
+    {
+        CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+        sheet.show();
+        qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_VISUALIZATION))->setCurrentIndex(0);
+        sheet.accept();
+    }
+    EXPECT_EQ(ini("global", "CommRMC"), QStringLiteral("7"));
+    EXPECT_EQ(ini("global", "CommVisual"), QStringLiteral("0"));
+    manager->GetRequestList().RemoveAll();
+}
+
 TEST_F(SettingsTest, UserPageChecksAndLanguageMessage)
 {
     struct Case {
@@ -400,6 +464,16 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
     s.commVisual = 0;
     ASSERT_TRUE(drivers.Apply(*app, s, &plant.plant));
     EXPECT_EQ(manager->GetRequestList().GetCount(), 0);
+
+    // No driver named: the manager selects the one it falls back to, as for a plant without one.
+    RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
+                        RegValue::fromString(QStringLiteral("IXXAT VCI2 - CAN"), QStringLiteral(NB_PESCARY)));
+    manager->UnloadDriver();
+    ASSERT_FALSE(manager->HasDriver());
+    s.comDriver.clear();
+    ASSERT_TRUE(drivers.Apply(*app, s, &plant.plant));
+    EXPECT_TRUE(manager->HasDriver());
+    EXPECT_EQ(manager->GetDriverName(), QString());
 
     // While connected the driver and its settings button cannot be used.
     ASSERT_EQ(manager->Connect(), 0);
