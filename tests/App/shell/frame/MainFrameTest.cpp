@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <set>
 
@@ -306,16 +308,6 @@ TEST_F(MainFrameTest, ConnectWithoutRightAsksForTheLoginAndAnswerNoKeepsItUnconn
     EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
 }
 
-TEST_F(MainFrameTest, LostModemConnectionIsToldOnlyForWParamOne)
-{
-    rights.SetUser(QStringLiteral("ADMIN"), 0);
-    frame->GetMessageTarget().post(CMainFrame::WM_CONNECTION_LOST, 0);
-    frame->GetMessageTarget().post(CMainFrame::WM_CONNECTION_LOST, 1);
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Modemverbindung wurde unterbrochen !"));
-}
-
 // A view that keeps the hints it is told.
 class HintView : public QWidget, public CFrameView {
 public:
@@ -416,6 +408,24 @@ protected:
         ASSERT_NE(frame->GetComManager()->IsConnected(), 0);
     }
 };
+
+// A lost modem line (wParam 1) disconnects and is told once; any other wParam changes nothing.
+TEST_F(ConnectedFrameTest, LostModemConnectionIsToldOnlyForWParamOne)
+{
+    rights.SetUser(QStringLiteral("ADMIN"), 0);
+    const QString lost = QStringLiteral("Die Modemverbindung wurde unterbrochen !");
+    auto toldLost = [&] {
+        const auto told = boxes.boxes();
+        return std::count_if(told.begin(), told.end(), [&](const auto& b) { return b.text == lost; });
+    };
+    frame->GetMessageTarget().post(CMainFrame::WM_CONNECTION_LOST, 0);
+    frame->GetMessageTarget().post(CMainFrame::WM_CONNECTION_LOST, 2);
+    // Handled in order: once the third message is told, the first two were handled before.
+    frame->GetMessageTarget().post(CMainFrame::WM_CONNECTION_LOST, 1);
+    ASSERT_TRUE(WaitUntil([&] { return toldLost() > 0; }));
+    EXPECT_EQ(toldLost(), 1);
+    EXPECT_EQ(frame->GetComManager()->IsConnected(), 0);
+}
 
 TEST_F(ConnectedFrameTest, ClosingWhileConnectedNeedsRight30)
 {
