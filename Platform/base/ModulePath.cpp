@@ -23,7 +23,11 @@ QString ModulePath::fileOfAddress(const void* address)
         if (n > 0)
             f = QString::fromLocal8Bit(buf, int(n));
     }
-    return QFileInfo(f).absoluteFilePath();
+    // A module started or loaded through a link lives where the link leads: its own files
+    // (INSTALL.INI, the user file, the drivers beside it) are there.
+    const QFileInfo file(f);
+    const QString real = file.canonicalFilePath();
+    return real.isEmpty() ? file.absoluteFilePath() : real;
 }
 
 QString ModulePath::moduleFile()

@@ -91,3 +91,14 @@ TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
         qunsetenv("XDG_DATA_HOME");
     }
 }
+
+// Started or loaded through a link (an installation's bin/Main), a module's files are found
+// where the link leads.
+TEST(ModulePath, AModuleReachedThroughALinkIsWhereTheLinkLeads)
+{
+    // Qt's core library is loaded by its versioned name, a link to the real file.
+    const QString file = ModulePath::fileOfAddress(reinterpret_cast<const void*>(&qVersion));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QLatin1String("libQt6Core.so"))) << file.toStdString();
+    EXPECT_EQ(file, QFileInfo(file).canonicalFilePath());
+}
