@@ -336,8 +336,10 @@ TEST_P(CanLibraryTest, TheSimulatorServesTheStatusWordsAndEventMemoryItIsGiven)
     CProtocol* p = object.get();
     e.afterNew(p);
     ASSERT_EQ(e.connect(p), 0);
+    // The status block comes in broadcast frames of a few words each: a read right after the
+    // connect may hold the frames of one part of a cycle only, so wait for both ends of it.
     uint16_t words[69] = {};
-    EXPECT_TRUE(WaitUntil([&] { return e.readBlock(p, 3, 900, words, 69) == 0 && words[68] == 7; }));
+    EXPECT_TRUE(WaitUntil([&] { return e.readBlock(p, 3, 900, words, 69) == 0 && words[68] == 7 && words[1] == 652; }));
     EXPECT_EQ(words[0], 0);
     EXPECT_EQ(words[1], 652);
 
