@@ -176,9 +176,10 @@ int main(int argc, char** argv)
         const QStringList parts = e.split(u':');
         qint64 n = 0, eventNumber = 0;
         const QString kinds = QStringLiteral("ABCE");
-        const QString spec = parts.value(1).trimmed();
-        const qsizetype kind = spec.isEmpty() ? -1 : kinds.indexOf(spec.at(0).toUpper());
-        if (parts.size() != 2 || !number(parts[0], 1, 255, &n) || kind < 0 || !number(spec.mid(1), 0, 255, &eventNumber)) {
+        const QString kindAndNumber = parts.value(1).trimmed();
+        const qsizetype kind = kindAndNumber.isEmpty() ? -1 : kinds.indexOf(kindAndNumber.at(0).toUpper());
+        if (parts.size() != 2 || !number(parts[0], 1, 255, &n) || kind < 0
+            || !number(kindAndNumber.mid(1), 0, 255, &eventNumber)) {
             say(stderr, QStringLiteral("cansim: bad --event %1 (<device>:<kind><number>, kind A, B, C or E).").arg(e));
             return Usage;
         }
