@@ -1,3 +1,4 @@
+#include "KeepPicture.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "TestValues.h"
@@ -426,7 +427,7 @@ TEST(DataLoggingGraphViewTest, DrawsCurvesWithTheirPens)
     view.SetYTitle(QStringLiteral("bar"));
     const QImage image = view.grab().toImage();
     ASSERT_FALSE(image.isNull());
-    image.save(QStringLiteral("datalogging_chart.png"));
+    keepPicture(image, QStringLiteral("datalogging_chart.png"));
 
     const QRectF plot = view.chart()->plotArea();
     const int x = int(plot.center().x());
@@ -521,7 +522,7 @@ TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
         GTEST_SKIP() << "pdftoppm is not available";
     const QImage page(dir.filePath(QStringLiteral("page.png")));
     ASSERT_FALSE(page.isNull());
-    page.save(QStringLiteral("datalogging_print.png"));
+    keepPicture(page, QStringLiteral("datalogging_print.png"));
     EXPECT_GT(page.width(), page.height()); // landscape
     // The curve is printed with the blue printer pen, below the header.
     int blue = 0;

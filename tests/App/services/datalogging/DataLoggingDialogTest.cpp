@@ -2,14 +2,19 @@
 // multiple-line mode, start, stop, parameters, load, unload and save with their messages, the
 // refresh timer, the print and the dialog as it shows.
 #include "DataLoggingDialogSupport.h"
+#include "DialogControls.h"
 #include "FileFilter.h"
+#include "KeepPicture.h"
 #include "MenuResource.h"
+#include "ModalDialog.h"
 #include "RecordingMessageService.h"
+#include "ResourceSource.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/WriterFile.h"
 #include "datalogging/DataLoggingDlg.h"
 #include "datalogging/DataLoggingGraphView.h"
+#include "datalogging/DataLoggingParamsDlg.h"
 #include "datalogging/DataLoggingPrintView.h"
 #include "recording/LineAttributes.h"
 
@@ -21,12 +26,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 using namespace nb;
 using namespace nb::test;
@@ -439,6 +446,80 @@ TEST(DataLoggingDialogTest, ParametersRecreateTheBuffers)
     EXPECT_TRUE(f.messages.boxes().empty());
 }
 
+TEST(DataLoggingDialogTest, ParametersTheBuffersCannotHoldAreSaidAndAskedAgain)
+{
+    DialogFixture f;
+    // A second device recording 600 words: 32767 minutes at one record a second would take over
+    // 2 GB, more than a buffer file may hold.
+    ASSERT_TRUE(f.settings.settings().WriteIniInt(QStringLiteral("DataBufferSize"), 1000, QStringLiteral("Config")));
+    f.settings.settings().ReloadConfigIds();
+    CBaseTool* wide = f.plant.addTool(0, 2, QStringLiteral("G2"));
+    for (int id = 100; id < 700; ++id) {
+        auto* value = new CBaseValueUINT(id, VALUE_READABLE, wide);
+        value->SetNameText(QStringLiteral("W%1").arg(id));
+        wide->GetRecordedValues().Add(value);
+    }
+    wide->BuildRecordMaps();
+    f.setRegistry("DataLoggingRate", 2);
+    f.setRegistry("DataLoggingTime", 300);
+    CDataLoggingDlg dialog(f.host);
+
+    auto spinOf = [](QWidget& d, unsigned id) { return qobject_cast<QSpinBox*>(DialogControls::Find(&d, id)); };
+    std::unique_ptr<OnModal<CDataLoggingParamsDlg>> second;
+    bool secondChecked = false;
+    OnModal<CDataLoggingParamsDlg> first([&](CDataLoggingParamsDlg& d) {
+        QSpinBox* rate = spinOf(d, CDataLoggingParamsDlg::IDC_RATE);
+        QSpinBox* minutes = spinOf(d, CDataLoggingParamsDlg::IDC_SPAN);
+        ASSERT_TRUE(rate && minutes);
+        EXPECT_EQ(rate->value(), 2);
+        EXPECT_EQ(minutes->value(), 5);
+        rate->setValue(1);
+        minutes->setValue(32767);
+        d.accept();
+        // The dialog comes again with what the user gave, for a smaller choice.
+        second = std::make_unique<OnModal<CDataLoggingParamsDlg>>([&](CDataLoggingParamsDlg& again) {
+            QSpinBox* rate2 = spinOf(again, CDataLoggingParamsDlg::IDC_RATE);
+            QSpinBox* minutes2 = spinOf(again, CDataLoggingParamsDlg::IDC_SPAN);
+            ASSERT_TRUE(rate2 && minutes2);
+            EXPECT_EQ(rate2->value(), 1);
+            EXPECT_EQ(minutes2->value(), 32767);
+            EXPECT_EQ(f.messages.boxes().size(), 1u);
+            minutes2->setValue(10);
+            secondChecked = true;
+            again.accept();
+        });
+    });
+    dialog.OnParameters();
+    ASSERT_TRUE(first.ran());
+    ASSERT_TRUE(second && second->ran());
+    EXPECT_TRUE(secondChecked);
+
+    const auto boxes = f.messages.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, ResourceSource::module().string(Controller::IDS_BUFFER_FAILED));
+    EXPECT_FALSE(boxes[0].text.isEmpty());
+    // The second choice is in force: settings and a buffer of ten minutes at one second.
+    int rate = 0;
+    int time = 0;
+    GetDataLoggingSettings(&rate, &time);
+    EXPECT_EQ(rate, 1);
+    EXPECT_EQ(time, 600);
+    for (const CBaseTool* tool : {f.plant.tool, wide}) {
+        const CCyclicBuffer* buffer = tool->GetRecordingBuffer(RECORDING_DATALOG);
+        EXPECT_TRUE(buffer->IsOpen());
+        EXPECT_EQ(buffer->GetCapacity(), 601);
+    }
+    EXPECT_EQ(wide->GetRecordingBuffer(RECORDING_DATALOG)->GetValuesPerRecord(), 600);
+
+    // Cancel leaves everything as it is.
+    OnModal<CDataLoggingParamsDlg> cancel([](CDataLoggingParamsDlg& d) { d.reject(); });
+    dialog.OnParameters();
+    ASSERT_TRUE(cancel.ran());
+    GetDataLoggingSettings(&rate, &time);
+    EXPECT_EQ(time, 600);
+    EXPECT_EQ(f.messages.boxes().size(), 1u);
+}
+
 TEST(DataLoggingDialogTest, LoadUnloadAndTheStatusText)
 {
     DialogFixture f;
@@ -568,7 +649,7 @@ TEST(DataLoggingDialogTest, TheDialogShowsPrintsAndSavesItsChart)
     dialog.resize(1000, 560);
     dialog.show();
     const QImage shot = dialog.grab().toImage();
-    shot.save(QStringLiteral("datalogging_dialog.png"));
+    keepPicture(shot, QStringLiteral("datalogging_dialog.png"));
     ASSERT_FALSE(shot.isNull());
 
     // Buttons as the rules say: stopped with a plant and a value chosen.
@@ -617,7 +698,7 @@ TEST(DataLoggingDialogTest, TheDialogShowsPrintsAndSavesItsChart)
         GTEST_SKIP() << "pdftoppm is not available";
     const QImage page(dir.filePath(QStringLiteral("page.png")));
     ASSERT_FALSE(page.isNull());
-    page.save(QStringLiteral("datalogging_dialog_print.png"));
+    keepPicture(page, QStringLiteral("datalogging_dialog_print.png"));
     // The red curve is printed, and centred: as much red left of the middle as right of it.
     int left = 0;
     int right = 0;
@@ -668,7 +749,7 @@ TEST(DataLoggingDialogTest, TheCurveMenuAndTheButtonsOfTheDialog)
     EXPECT_TRUE(button(CDataLoggingDlg::IDC_PRINT)->isEnabled());
     EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 5);
     dialog.resize(1000, 560);
-    dialog.grab().save(QStringLiteral("datalogging_dialog_lines.png"));
+    keepPicture(dialog.grab(), QStringLiteral("datalogging_dialog_lines.png"));
     dialog.OnCurveCommand(CDataLoggingDlg::ID_CURVE_DELETE);
     EXPECT_EQ(button(CDataLoggingDlg::IDC_FIRST_CURVE + 5)->text(), QStringLiteral("<leer>"));
     EXPECT_EQ(dialog.GetChart()->CurvePointCount(5), 0);
