@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -219,6 +220,34 @@ TEST_F(ProgramUserInterfaceTest, AQuestionOfACommandShowsABoxWhoseAnswerDecides)
         EXPECT_TRUE(frame->isVisible());
         EXPECT_TRUE(doc->IsOpen());
     }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ProgramUserInterfaceTest, TheDemonstrationAdministratorLogsInAtBeendenAndTheProgramEnds)
+{
+    // As the README tells a newcomer: connected, Beenden, "Ja", then the demonstration's
+    // administrator from the user file beside the program.
+    constexpr unsigned kLoginQuestion = 1000;
+    ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(com->IsConnected(), 1);
+    const auto box = answerNextBox(kLoginQuestion, QMessageBox::Yes);
+    OnModal<CLoginDlg> login([](CLoginDlg& d) {
+        auto* name = qobject_cast<QLineEdit*>(d.GetDlgItem(CLoginDlg::IDC_NAME));
+        auto* password = qobject_cast<QLineEdit*>(d.GetDlgItem(CLoginDlg::IDC_PASSWORD));
+        auto* ok = qobject_cast<QPushButton*>(d.GetDlgItem(IDOK));
+        ASSERT_TRUE(name && password && ok);
+        name->setText(QStringLiteral("Verwalter"));
+        password->setText(QStringLiteral("norvi"));
+        ok->click();
+    });
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_APP_EXIT));
+    EXPECT_TRUE(box->ran());
+    ASSERT_TRUE(login.ran());
+    EXPECT_EQ(app.GetUserRights()->GetUserName(), QStringLiteral("Verwalter"));
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(doc->IsOpen());
+    EXPECT_EQ(com->IsConnected(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 

@@ -1,8 +1,11 @@
 // The settings sheets, the remote-control dialog and the language-text dialog open from their
 // commands in the whole program on the demonstration installation; a language file goes to a
-// device of the demonstration plant through the demonstration driver.
+// device of the demonstration plant through the demonstration driver; the data-logging dialog
+// records only while a plant is open.
 #include "ProgramFixture.h"
 
+#include "datalog/DataLogger.h"
+#include "datalogging/DataLoggingDlg.h"
 #include "frame/FrameCommands.h"
 #include "langtexts/LanguageDlg.h"
 #include "remote/RemoteControlDialog.h"
@@ -80,6 +83,38 @@ TEST_F(ServiceDialogsCommandsTest, LanguageTextsGoToADeviceOfTheDemonstrationPla
     EXPECT_TRUE(language.ran());
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Sprachtexte wurden korrekt übertragen !"));
+}
+
+TEST_F(ServiceDialogsCommandsTest, DataLoggingRecordsOnlyWhileAPlantIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0));
+    auto enabled = [](CDataLoggingDlg& d, unsigned id) { return d.GetDlgItem(id)->isEnabled(); };
+    OnModal<CDataLoggingDlg> withPlant([&](CDataLoggingDlg& d) {
+        EXPECT_TRUE(enabled(d, CDataLoggingDlg::IDC_START));
+        d.reject();
+    });
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_DATA_LOGGING));
+    EXPECT_TRUE(withPlant.ran());
+
+    // After New the dialog still opens (to look at a saved recording), but nothing records.
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_FILE_NEW));
+    ASSERT_FALSE(doc->IsOpen());
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::ID_FILE_NEW));
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::ID_DATA_LOGGING));
+    OnModal<CDataLoggingDlg> withoutPlant([&](CDataLoggingDlg& d) {
+        for (unsigned id : {CDataLoggingDlg::IDC_START, CDataLoggingDlg::IDC_STOP, CDataLoggingDlg::IDC_SAVE})
+            EXPECT_FALSE(enabled(d, id)) << id;
+        EXPECT_TRUE(enabled(d, CDataLoggingDlg::IDC_LOAD));
+        d.OnStart();
+        EXPECT_FALSE(doc->GetDataLogger().IsRunning());
+        d.reject();
+    });
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_DATA_LOGGING));
+    EXPECT_TRUE(withoutPlant.ran());
+    EXPECT_FALSE(doc->GetDataLogger().IsRunning());
+    for (const auto& box : boxes.boxes())
+        ADD_FAILURE() << box.text.toStdString();
 }
 
 } // namespace
