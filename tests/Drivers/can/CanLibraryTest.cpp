@@ -85,7 +85,22 @@ protected:
         return folder.copy(GetParam().file);
     }
 
+    // The driver's board "Default" on the bus, the devices' CAN identifiers, and a plant file
+    // whose [CAN] section holds the given lines.
+    void configureBus(const CanBusAddress& bus, const CanIdMap& ids, const QByteArray& canLines)
+    {
+        const QString driverKey = kProductKey + u'\\' + GetParam().driverKey;
+        RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
+                            RegValue::fromString(QStringLiteral("Default"), bus.toString()));
+        RegistryFolder::set(RegLayer::User, driverKey,
+                            RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings(ids)));
+        m_plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\n" + canLines);
+        RegistryFolder::set(RegLayer::User, kProductKey,
+                            RegValue::fromString(QStringLiteral("CfgFile"), m_plantFolder.file(QStringLiteral("plant.cfg"))));
+    }
+
     RegistryFolder m_registry;
+    DriverFolder m_plantFolder;
 };
 
 TEST_P(CanLibraryTest, ExportsItsOperationsForAnyCaller)
@@ -189,15 +204,8 @@ TEST_P(CanLibraryTest, RegisteredAndDrivenByItsRegistryName)
 
     VirtualCanHub hub;
     ASSERT_TRUE(hub.isListening());
-    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
-                        RegValue::fromString(QStringLiteral("Default"), hub.address(0).toString()));
-    RegistryFolder::set(RegLayer::User, driverKey,
-                        RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings({{801, 2}})));
+    configureBus(hub.address(0), {{801, 2}}, "TimeoutRead=5000\r\nWriteReply=1\r\n");
     RegistryFolder::set(RegLayer::User, driverKey, RegValue::fromDWord(QStringLiteral("LogLevel"), 3));
-    DriverFolder plantFolder;
-    plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\nTimeoutRead=5000\r\nWriteReply=1\r\n");
-    RegistryFolder::set(RegLayer::User, kProductKey,
-                        RegValue::fromString(QStringLiteral("CfgFile"), plantFolder.file(QStringLiteral("plant.cfg"))));
 
     SimulatorProcess devices(hub, {QStringLiteral("--device"), QStringLiteral("2:801"), QStringLiteral("--word"),
                                    QStringLiteral("2:501=4660"), QStringLiteral("--interval"), QStringLiteral("10"),
@@ -244,8 +252,6 @@ TEST_P(CanLibraryTest, RegisteredAndDrivenByItsRegistryName)
 // are back on the same bus it hears them again without being connected anew.
 TEST_P(CanLibraryTest, ALostBusIsToldAndHeardAgainWhenTheDevicesReturn)
 {
-    const Library& lib = GetParam();
-    const QString driverKey = kProductKey + u'\\' + lib.driverKey;
     DriverFolder folder;
     const QString file = install(folder);
 
@@ -257,14 +263,7 @@ TEST_P(CanLibraryTest, ALostBusIsToldAndHeardAgainWhenTheDevicesReturn)
         port = probe.port();
     }
     const CanBusAddress bus = CanBusAddress::virtualBus(port);
-    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
-                        RegValue::fromString(QStringLiteral("Default"), bus.toString()));
-    RegistryFolder::set(RegLayer::User, driverKey,
-                        RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings({{801, 2}})));
-    DriverFolder plantFolder;
-    plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\nTimeoutRead=5000\r\nWriteReply=1\r\nTimeoutStatusNoResponse=1\r\n");
-    RegistryFolder::set(RegLayer::User, kProductKey,
-                        RegValue::fromString(QStringLiteral("CfgFile"), plantFolder.file(QStringLiteral("plant.cfg"))));
+    configureBus(bus, {{801, 2}}, "TimeoutRead=5000\r\nWriteReply=1\r\nTimeoutStatusNoResponse=1\r\n");
     const QStringList devices{QStringLiteral("--device"), QStringLiteral("2:801"), QStringLiteral("--word"),
                               QStringLiteral("2:501=4660"), QStringLiteral("--interval"), QStringLiteral("50"),
                               QStringLiteral("--animate")};
@@ -306,20 +305,11 @@ TEST_P(CanLibraryTest, ALostBusIsToldAndHeardAgainWhenTheDevicesReturn)
 // entries, which the driver reads into records of the events only.
 TEST_P(CanLibraryTest, TheSimulatorServesTheStatusWordsAndEventMemoryItIsGiven)
 {
-    const Library& lib = GetParam();
-    const QString driverKey = kProductKey + u'\\' + lib.driverKey;
     DriverFolder folder;
     const QString file = install(folder);
     VirtualCanHub hub;
     ASSERT_TRUE(hub.isListening());
-    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
-                        RegValue::fromString(QStringLiteral("Default"), hub.address(0).toString()));
-    RegistryFolder::set(RegLayer::User, driverKey,
-                        RegValue::fromBinary(CCanBusSettings::kIdMappingsValue, CCanBusSettings::StoreIdMappings({{803, 3}})));
-    DriverFolder plantFolder;
-    plantFolder.write(QStringLiteral("plant.cfg"), "[CAN]\r\nTimeoutRead=5000\r\nWriteReply=1\r\nBufferOffset=0\r\n");
-    RegistryFolder::set(RegLayer::User, kProductKey,
-                        RegValue::fromString(QStringLiteral("CfgFile"), plantFolder.file(QStringLiteral("plant.cfg"))));
+    configureBus(hub.address(0), {{803, 3}}, "TimeoutRead=5000\r\nWriteReply=1\r\nBufferOffset=0\r\n");
     SimulatorProcess devices(hub, {QStringLiteral("--device"), QStringLiteral("3:803"), QStringLiteral("--interval"),
                                    QStringLiteral("20"), QStringLiteral("--status"), QStringLiteral("3:1=652"),
                                    QStringLiteral("--status"), QStringLiteral("3:68=7"), QStringLiteral("--event-memory"),
