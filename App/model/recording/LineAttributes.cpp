@@ -80,13 +80,7 @@ void CLineAttributes::Load(int curve)
     fields.value = nullptr;
     std::lock_guard lock(m_mutex);
     // Only the pens and the value: a scale changed meanwhile stays.
-    m_thickness = fields.thickness;
-    m_printerThickness = fields.printerThickness;
-    m_style = fields.style;
-    m_printerStyle = fields.printerStyle;
-    m_colour = fields.colour;
-    m_printerColour = fields.printerColour;
-    m_enablePrinterSettings = fields.enablePrinterSettings;
+    AssignPensLocked(fields);
     m_value = nullptr;
 }
 
@@ -114,9 +108,8 @@ CLineAttributes::Fields CLineAttributes::Snapshot() const
             m_enablePrinterSettings, m_scaleMin, m_scaleMax, m_ownScale, m_value};
 }
 
-void CLineAttributes::Assign(const Fields& f, bool withValue)
+void CLineAttributes::AssignPensLocked(const Fields& f)
 {
-    std::lock_guard lock(m_mutex);
     m_colour = f.colour;
     m_thickness = f.thickness;
     m_style = f.style;
@@ -124,6 +117,12 @@ void CLineAttributes::Assign(const Fields& f, bool withValue)
     m_printerThickness = f.printerThickness;
     m_printerStyle = f.printerStyle;
     m_enablePrinterSettings = f.enablePrinterSettings;
+}
+
+void CLineAttributes::Assign(const Fields& f, bool withValue)
+{
+    std::lock_guard lock(m_mutex);
+    AssignPensLocked(f);
     m_scaleMin = f.scaleMin;
     m_scaleMax = f.scaleMax;
     m_ownScale = f.ownScale;

@@ -95,6 +95,8 @@ private:
     };
     Fields Snapshot() const;
     void Assign(const Fields& fields, bool withValue);
+    // The screen and printer pens; the caller holds m_mutex.
+    void AssignPensLocked(const Fields& fields);
 
     template <class T>
     T Get(const T& field) const
