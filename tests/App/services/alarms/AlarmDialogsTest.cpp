@@ -325,8 +325,8 @@ TEST_F(AlarmDialogTest, TheDialogShowsTheSelectedFile)
     ASSERT_TRUE(WaitUntil([&] { return dialog.GetEntryList()->count() == 4; }));
     EXPECT_EQ(dialog.GetFileList()->currentItem()->text(), QStringLiteral("11.alm"));
     EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(CAlarmDialog::IDC_DATE))->text(), QStringLiteral("11.01.2001"));
-    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
-        dialog.grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/alarm-dialog.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/alarm-dialog.png"));
     // The list is the file list box's own listing, and the controller's is the same.
     QStringList shown;
     for (int i = 0; i < dialog.GetFileList()->count(); ++i)
@@ -360,8 +360,8 @@ TEST_F(AlarmDialogTest, ThePrintWritesAPdfOfItsPages)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
-        QFile::copy(pdf, qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/alarms.pdf"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        QFile::copy(pdf, qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/alarms.pdf"));
 }
 
 class CurrentAlarmsTest : public ::testing::Test {

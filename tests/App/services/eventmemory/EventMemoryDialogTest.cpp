@@ -327,9 +327,9 @@ TEST_F(EventMemoryDialogTest, TheDialogNeitherClosesNorTakesCommandsWhileReading
     dialog->resize(820, 420);
     dialog->show();
     ASSERT_TRUE(WaitUntil([&] { return dialog->GetDeviceCombo()->count() == 4; }));
-    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS")) {
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
         dialog->GetDeviceCombo()->setCurrentIndex(2);
-        dialog->grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/event-dialog.png"));
+        dialog->grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/event-dialog.png"));
         dialog->GetDeviceCombo()->setCurrentIndex(0);
     }
     EXPECT_FALSE(dialog->GetButton(CEventMemoryDialog::IDC_RESET)->isEnabled());
@@ -452,8 +452,8 @@ TEST_F(EventMemoryDialogTest, ALongStoreIsFormattedOnlyWhereTheGridShowsIt)
     EXPECT_EQ(grid->CellText(kEvents - 1, G::Description), QStringLiteral("Übertemperatur Öl"));
     EXPECT_EQ(grid->CellText(kEvents - 1, G::Value), QString());
     EXPECT_LT(formatted(), 2 * shown + 10);
-    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
-        dialog.grab().save(qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/event-dialog-long.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/event-dialog-long.png"));
 
     // The print takes every row of the selection.
     ASSERT_TRUE(dialog.GetController().Print());
@@ -557,8 +557,8 @@ TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    if (qEnvironmentVariableIsSet("NB_SNAPSHOTS"))
-        QFile::copy(pdf, qEnvironmentVariable("NB_SNAPSHOTS") + QStringLiteral("/events.pdf"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        QFile::copy(pdf, qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/events.pdf"));
 }
 
 } // namespace

@@ -234,8 +234,8 @@ TEST_F(LanguageDlgTest, DialogRefusesCrossedRangeAndClosingWhileRunning)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->count(), 15);
     EXPECT_EQ(list->item(5)->text(), QStringLiteral("0012\t'Störung Pumpe 1 '"));
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/language.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/language.png"));
 
     auto* range = qobject_cast<QRadioButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_RANGE));
     auto* from = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_FROM));
@@ -315,8 +315,8 @@ TEST_F(LanguageDlgTest, PrintedListHasFileNameTitleAndOneRowPerLine)
         return -1.0;
     };
     EXPECT_NEAR(x(QStringLiteral("0012")) + CLanguagePrintView::kTextColumn, x(QStringLiteral("'Störung Pumpe 1 '")), 0.02);
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        view.PrintToPdf(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/language.pdf"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        view.PrintToPdf(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/language.pdf"));
 }
 
 } // namespace

@@ -581,8 +581,8 @@ TEST_F(ParameterControllerTest, PrintGivesTheDeviceAndItsRowsPerPage)
         EXPECT_TRUE(has(QStringLiteral("42")));
         EXPECT_TRUE(has(QStringLiteral("Abschnitt")));
         EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith(u"Dateiname"); }));
-        if (qEnvironmentVariableIsSet("NB_GRAB_DIR")) {
-            EXPECT_TRUE(base.PrintToPdf(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/parameter.pdf")));
+        if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
+            EXPECT_TRUE(base.PrintToPdf(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/parameter.pdf")));
         }
         return true;
     };
@@ -652,13 +652,13 @@ TEST_F(ParameterControllerTest, TheDialogShowsTheControllersRowsAndState)
     addValue(3, VALUE_READABLE, QStringLiteral("Säge 3"), plant.tools[1]);
     dialog.GetController().SelectDevice(1);
     EXPECT_EQ(dialog.GetList()->GetCount(), 1);
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR")) {
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
         values[0]->SetFormat(picture("0000"));
         values[0]->SetUnit(picture("1/min"));
         values[0]->SetRange(0, 3000);
         dialog.GetController().SelectDevice(0);
         dialog.GetList()->topLevelItem(1)->setSelected(true);
-        dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/parameter.png"));
+        dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/parameter.png"));
     }
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());

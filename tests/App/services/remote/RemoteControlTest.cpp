@@ -179,8 +179,8 @@ TEST_F(RemoteControlTest, DialogShowsHidesAndListensToTheControlWord)
         ASSERT_TRUE(powerEdit && ack && set);
         EXPECT_TRUE(powerEdit->isVisible());
         EXPECT_EQ(powerEdit->text(), QStringLiteral("0120"));
-        if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-            dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/remote.png"));
+        if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+            dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/remote.png"));
 
         dialog.OnDeviceChanged(1);
         EXPECT_FALSE(powerEdit->isVisible());

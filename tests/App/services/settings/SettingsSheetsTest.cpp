@@ -222,8 +222,8 @@ TEST_F(SettingsTest, CancelWritesNothing)
     CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(1));
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/service.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        sheet.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/service.png"));
     sheet.reject();
     EXPECT_EQ(fileBytes(), before);
 
@@ -238,8 +238,8 @@ TEST_F(SettingsTest, CancelWritesNothing)
     qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_PATH))->setText(QStringLiteral("/opt/lng"));
     paths->OnNew();
     EXPECT_EQ(paths->Variables().Entries().size(), 2u);
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        system.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/paths.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        system.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/paths.png"));
     system.reject();
     EXPECT_EQ(environment(), (std::map<QString, QString>{{QStringLiteral("DL_PATH"), QStringLiteral("/data/dl")}}));
 }
@@ -423,8 +423,8 @@ TEST_F(SettingsTest, UserPageChecksAndLanguageMessage)
         language->setCurrentText(QStringLiteral("Deutsch"));
         auto* separator = qobject_cast<QLineEdit*>(sheet.GetUserPage()->GetDlgItem(CSystemSettingsUserPage::IDC_SEPARATOR));
         separator->setText(QStringLiteral("\t"));
-        if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-            sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/system.png"));
+        if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+            sheet.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/system.png"));
         sheet.accept();
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(boxTexts(), std::vector<QString>{QStringLiteral(
@@ -481,8 +481,8 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
     sheet.show();
     EXPECT_FALSE(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER)->isEnabled());
     EXPECT_FALSE(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER_SETTINGS)->isEnabled());
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        sheet.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/plant.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        sheet.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/plant.png"));
     sheet.reject();
     manager->GetRequestList().RemoveAll();
 }

@@ -394,8 +394,8 @@ TEST_F(StdValuesControllerTest, PrintNamesTheFileOnEveryPage)
         painter.end();
         for (const RecordedText& t : page.engine().texts)
             shown.push_back(t.text.trimmed());
-        if (qEnvironmentVariableIsSet("NB_GRAB_DIR")) {
-            EXPECT_TRUE(view.PrintToPdf(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/stdvalues.pdf")));
+        if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
+            EXPECT_TRUE(view.PrintToPdf(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/stdvalues.pdf")));
         }
         return true;
     };
@@ -432,8 +432,8 @@ TEST_F(StdValuesControllerTest, TheDialogShowsFileDevicesAndRows)
     EXPECT_EQ(dialog.GetController().Rows().SelectedRows(), std::vector<int>{2});
     EXPECT_EQ(dialog.GetController().GetLastRow(), 2);
     EXPECT_TRUE(dialog.GetList()->topLevelItem(2)->isSelected());
-    if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-        dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/stdvalues.png"));
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/stdvalues.png"));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
 }

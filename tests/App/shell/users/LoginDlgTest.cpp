@@ -129,8 +129,8 @@ TEST_F(LoginDlgTest, Picture)
     name->setText(QStringLiteral("Müller"));
     password->setText(QStringLiteral("geheim"));
     const test::DialogPicture filled(dlg.get());
-    if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
-        filled.image().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/login.png"));
+    if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+        filled.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/login.png"));
     filled.expectLaidOut({name, password, ok, cancel});
     EXPECT_NE(filled.part(name), empty.part(name));
     EXPECT_NE(filled.part(password), empty.part(password));

@@ -314,8 +314,8 @@ TEST_F(UserAdminDlgTest, Picture)
     newName->setText(QStringLiteral("Neu"));
     newPassword->setText(QStringLiteral("abc"));
     const test::DialogPicture picture(dlg.get());
-    if (!qEnvironmentVariableIsEmpty("NB_GRAB_DIR"))
-        picture.image().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/useradmin.png"));
+    if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+        picture.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/useradmin.png"));
     picture.expectLaidOut({list, blocked, levels[0], levels[1], levels[2], del, newName, newPassword, newRepeat, add, ok,
                            cancel});
     EXPECT_NE(picture.part(newName), before.part(newName));

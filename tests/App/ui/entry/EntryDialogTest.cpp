@@ -112,8 +112,8 @@ TEST_F(EntryDialogTest, ARefusedNumberKeepsTheDialogOpen)
         EXPECT_EQ(edit->text(), QStringLiteral("004.2"));
         EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1022)), QStringLiteral("000.0 bar"));
         EXPECT_EQ(DialogControls::ControlText(control<QWidget>(dialog, 1023)), QStringLiteral("000.0 bar ... 025.0 bar"));
-        if (qEnvironmentVariableIsSet("NB_GRAB_DIR"))
-            dialog.grab().save(qEnvironmentVariable("NB_GRAB_DIR") + QStringLiteral("/number.png"));
+        if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+            dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/number.png"));
         // Out of range, and a number with something after it: both refused, the value unchanged.
         for (const char* typed : {"30", "12ab", "12 bar"}) {
             SCOPED_TRACE(typed);
