@@ -6,6 +6,7 @@
 #include "ProgramFixture.h"
 
 #include "frame/FrameCommands.h"
+#include "navbar/ViewNavigator.h"
 #include "shortterm/ShortTermStorageSheet.h"
 
 #include "splash/SplashWnd.h"
@@ -20,14 +21,19 @@
 #include "values/BaseValueArray.h"
 #include "values/BaseValueShort.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace nb::test {
@@ -85,6 +91,36 @@ protected:
                                [](const auto& w) { return w.first->GetLastWritten() == w.second; });
         }));
     }
+    // The plant names the demonstration driver, which is not registered here: its name falls
+    // back to the VCI2 CAN driver, registered the way an installation does it, on the hub's bus.
+    static void useCanDriverOn(const VirtualCanHub& hub)
+    {
+        ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kTolvaneLibrary}), 0);
+        const QString driverKey = kProductKey + QStringLiteral("\\Tolvane");
+        RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
+                            RegValue::fromString(QStringLiteral("Default"), hub.address(0).toString()));
+        // CAN identifiers 801..804 are the devices 1..4: the entry count, then identifier and
+        // device, WORDs each, little-endian.
+        RegistryFolder::set(RegLayer::User, driverKey,
+                            RegValue::fromBinary(QStringLiteral("ID-Mappings"),
+                                                 QByteArray::fromHex("0400" "21030100" "22030200" "23030300" "24030400")));
+    }
+    // The four demonstration devices simulated on the hub's bus, ready and joined; the simulator
+    // ends when the object closes its input.
+    static std::unique_ptr<BackgroundProcess> simulateDevices(VirtualCanHub& hub, int clientsAfter)
+    {
+        auto devices = std::make_unique<BackgroundProcess>(
+            kCanSim, QStringList{QStringLiteral("--quit-on-eof"), QStringLiteral("--bus"), hub.address(0).toString(),
+                                 QStringLiteral("--device"), QStringLiteral("1:801"), QStringLiteral("--device"),
+                                 QStringLiteral("2:802"), QStringLiteral("--device"), QStringLiteral("3:803"),
+                                 QStringLiteral("--device"), QStringLiteral("4:804"), QStringLiteral("--interval"),
+                                 QStringLiteral("20"), QStringLiteral("--animate")});
+        EXPECT_TRUE(devices->started());
+        const QByteArray ready = devices->readLine();
+        EXPECT_TRUE(ready.startsWith("cansim: ready on ")) << ready.toStdString();
+        EXPECT_TRUE(hub.waitForClients(QStringLiteral("can0"), clientsAfter, 20000));
+        return devices;
+    }
     void closeCleanly()
     {
         app.ExitInstance();
@@ -120,29 +156,11 @@ TEST_F(MainProgramTest, RunsTheDemonstrationPlantThroughTheDemonstrationDriver)
 
 TEST_F(MainProgramTest, SeesTheStatusWordsMoveOnTheDeviceSimulatorThroughACanDriver)
 {
-    // The plant names the demonstration driver, which is not registered here: its name falls
-    // back to the VCI2 CAN driver, registered the way an installation does it.
-    ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kTolvaneLibrary}), 0);
     VirtualCanHub hub;
     ASSERT_TRUE(hub.isListening()) << hub.errorString().toStdString();
-    const QString driverKey = kProductKey + QStringLiteral("\\Tolvane");
-    RegistryFolder::set(RegLayer::User, driverKey + QStringLiteral("\\Boards"),
-                        RegValue::fromString(QStringLiteral("Default"), hub.address(0).toString()));
-    // CAN identifiers 801..804 are the devices 1..4: the entry count, then identifier and device,
-    // WORDs each, little-endian.
-    RegistryFolder::set(RegLayer::User, driverKey,
-                        RegValue::fromBinary(QStringLiteral("ID-Mappings"),
-                                             QByteArray::fromHex("0400" "21030100" "22030200" "23030300" "24030400")));
-
-    BackgroundProcess devices(kCanSim, {QStringLiteral("--quit-on-eof"), QStringLiteral("--bus"),
-                                        hub.address(0).toString(), QStringLiteral("--device"), QStringLiteral("1:801"),
-                                        QStringLiteral("--device"), QStringLiteral("2:802"), QStringLiteral("--device"),
-                                        QStringLiteral("3:803"), QStringLiteral("--device"), QStringLiteral("4:804"),
-                                        QStringLiteral("--interval"), QStringLiteral("20"), QStringLiteral("--animate")});
-    ASSERT_TRUE(devices.started());
-    const QByteArray ready = devices.readLine();
-    ASSERT_TRUE(ready.startsWith("cansim: ready on ")) << ready.toStdString();
-    ASSERT_TRUE(hub.waitForClients(QStringLiteral("can0"), 1, 20000));
+    ASSERT_NO_FATAL_FAILURE(useCanDriverOn(hub));
+    const std::unique_ptr<BackgroundProcess> devices = simulateDevices(hub, 1);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(com->IsConnected() != 0, true);
@@ -163,7 +181,55 @@ TEST_F(MainProgramTest, SeesTheStatusWordsMoveOnTheDeviceSimulatorThroughACanDri
     writeRemoteControl();
 
     closeCleanly();
-    EXPECT_EQ(devices.finish(), 0);
+    EXPECT_EQ(devices->finish(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Waits in an event loop that sleeps whenever nothing is to be done, as the program's own loop
+// does, and adds no event of its own: what the window shows comes from the program's own work.
+bool WaitWhileIdle(const std::function<bool()>& condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection looked = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (condition())
+                loop.quit();
+        });
+    loop.exec();
+    QObject::disconnect(looked);
+    return condition();
+}
+
+TEST_F(MainProgramTest, TheLampTellsASilentBusAndTheDevicesReturn)
+{
+    // Silence is one second without a frame.
+    writeFile(demo.plant(), readFile(demo.plant()).replace("[CAN]\r\n", "[CAN]\r\nTimeoutStatusNoResponse=1\r\n"));
+    VirtualCanHub hub;
+    ASSERT_TRUE(hub.isListening()) << hub.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(useCanDriverOn(hub));
+    std::unique_ptr<BackgroundProcess> devices = simulateDevices(hub, 1);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NO_FATAL_FAILURE(start());
+    waitForPolledStatus();
+    const CViewNavigator* bar = frame->GetViewNavigator();
+    EXPECT_TRUE(WaitWhileIdle([&] { return bar->GetConnectionBitmap() == 176u; }, 20000));
+
+    // The devices go; the bus stays: connected, but nobody answers.
+    EXPECT_EQ(devices->finish(), 0);
+    EXPECT_TRUE(WaitWhileIdle([&] { return bar->GetConnectionBitmap() == 178u; }, 60000));
+    EXPECT_EQ(com->IsConnected(), 2);
+
+    // They come back on the same bus: answers again, without connecting anew.
+    devices = simulateDevices(hub, 2);
+    EXPECT_TRUE(WaitWhileIdle([&] { return bar->GetConnectionBitmap() == 176u; }, 60000));
+    EXPECT_EQ(com->IsConnected(), 1);
+    waitForPolledStatus();
+
+    closeCleanly();
+    EXPECT_EQ(devices->finish(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
