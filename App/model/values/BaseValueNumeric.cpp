@@ -148,13 +148,21 @@ QString CBaseValueNumeric::GetRangeText() const
     return WithUnit(low) + QStringLiteral(" ... ") + WithUnit(high);
 }
 
+namespace {
+
+// A number and its unit stand a blank apart, unless one of them brings its own.
+bool needsBlankBetween(const QString& number, const QString& unit)
+{
+    return !number.isEmpty() && !number.back().isSpace() && !unit.isEmpty() && !unit.front().isSpace();
+}
+
+} // namespace
+
 void CBaseValueNumeric::AppendUnit(CFormatedString& out) const
 {
     if (m_unit.IsEmpty())
         return;
-    const QString shown = out.GetText();
-    const QString unit = m_unit.GetText();
-    if (!shown.isEmpty() && !shown.back().isSpace() && !unit.isEmpty() && !unit.front().isSpace()) {
+    if (needsBlankBetween(out.GetText(), m_unit.GetText())) {
         CFormatedString blank;
         blank.AddRun(QStringLiteral(" "), m_unit.GetRunCount() > 0 ? m_unit.GetRun(0).format
                                                                    : CFormatedString::GetDefaultFormat());
@@ -166,9 +174,7 @@ void CBaseValueNumeric::AppendUnit(CFormatedString& out) const
 QString CBaseValueNumeric::WithUnit(const QString& number) const
 {
     const QString unit = m_unit.GetText();
-    if (unit.isEmpty() || number.isEmpty() || number.back().isSpace() || unit.front().isSpace())
-        return number + unit;
-    return number + u' ' + unit;
+    return needsBlankBetween(number, unit) ? number + u' ' + unit : number + unit;
 }
 
 bool CBaseValueNumeric::IsNumberText(QStringView text)
