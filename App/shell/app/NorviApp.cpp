@@ -59,6 +59,8 @@ const QString kRecentSection = QStringLiteral("Recent File List");
 
 std::atomic<CNorviApp*> g_app{nullptr};
 
+constexpr unsigned kLanguageOutsideFolderString = 2074;
+
 // The local files among dragged data; links to elsewhere are not files to open.
 QStringList localFiles(const QMimeData* data)
 {
@@ -95,7 +97,7 @@ QString languageLibraryPath(const CProductInfo& product, const QString& language
         WinPath::findCaseInsensitive(QDir::cleanPath(QDir::isAbsolutePath(file) ? file : folder + file));
     const QString inFolder = QDir(QFileInfo(path).absolutePath()).canonicalPath();
     if (inFolder.isEmpty() || inFolder != QDir(folder).canonicalPath()) {
-        *refused = QStringLiteral("Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen.")
+        *refused = LoadResString(kLanguageOutsideFolderString)
                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
         return QString();
     }
