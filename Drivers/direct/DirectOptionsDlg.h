@@ -1,5 +1,7 @@
 #pragma once
 #include "BaseDialog.h"
+#include "DirectSettings.h"
+#include "OptionFields.h"
 
 #include <memory>
 #include <vector>
@@ -29,8 +31,8 @@ public:
     static constexpr unsigned IDC_OK = 1;
     static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
+    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
+    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
 
     explicit CDirectOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CDirectOptionsDlg() override;
@@ -47,16 +49,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    struct Field {
-        unsigned id;
-        int maximum;
-        QLineEdit* edit;
-        int (CDirectSettings::*get)() const;
-        void (CDirectSettings::*set)(int);
-    };
-
     std::unique_ptr<CDirectSettings> m_pSettings;
-    std::vector<Field> m_fields;
+    COptionFields<CDirectSettings> m_fields;
 };
 
 } // namespace nb

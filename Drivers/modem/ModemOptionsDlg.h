@@ -1,5 +1,7 @@
 #pragma once
 #include "BaseDialog.h"
+#include "ModemSettings.h"
+#include "OptionFields.h"
 
 #include <QString>
 
@@ -48,8 +50,8 @@ public:
     static constexpr unsigned IDC_OK = 1;
     static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
+    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
+    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
     static constexpr int kMaxSeconds = 60000;
 
     explicit CModemOptionsDlg(CConfig* config, QWidget* parent = nullptr);
@@ -69,15 +71,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    struct NumberField {
-        QLineEdit* edit;
-        int minimum;
-        int maximum;
-        // Milliseconds per unit shown.
-        int scale;
-        int (CModemSettings::*get)() const;
-        void (CModemSettings::*set)(int);
-    };
     struct TextField {
         QLineEdit* edit;
         QString (CModemSettings::*get)() const;
@@ -85,7 +78,7 @@ private:
     };
 
     std::unique_ptr<CModemSettings> m_pSettings;
-    std::vector<NumberField> m_numbers;
+    COptionFields<CModemSettings> m_numbers;
     std::vector<TextField> m_texts;
     QCheckBox* m_pRcNoAnswer;
     QCheckBox* m_pEditPhoneNumber;

@@ -1,5 +1,7 @@
 #pragma once
 #include "BaseDialog.h"
+#include "GatewaySettings.h"
+#include "OptionFields.h"
 
 #include <memory>
 #include <vector>
@@ -10,7 +12,6 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CGatewaySettings;
 
 // The gateway driver's options: repetitions and time-outs of a request, the remote-control
 // write without answer and the extended request lines. Works on a settings object of its own;
@@ -35,8 +36,8 @@ public:
     static constexpr unsigned IDC_OK = 1;
     static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
+    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
+    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
 
     explicit CGatewayOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CGatewayOptionsDlg() override;
@@ -54,16 +55,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    struct Field {
-        unsigned id;
-        int maximum;
-        QLineEdit* edit;
-        int (CGatewaySettings::*get)() const;
-        void (CGatewaySettings::*set)(int);
-    };
-
     std::unique_ptr<CGatewaySettings> m_pSettings;
-    std::vector<Field> m_fields;
+    COptionFields<CGatewaySettings> m_fields;
     QCheckBox* m_pRcNoAnswer;
     QCheckBox* m_pExtStandardProtocol;
 };
