@@ -3,7 +3,6 @@
 #include "DialogControls.h"
 #include "DirectSettings.h"
 #include "DriverModule.h"
-#include "DriverUserInterface.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -48,9 +47,9 @@ unsigned CDirectOptionsDlg::LabelOf(unsigned controlId)
 }
 
 CDirectOptionsDlg::CDirectOptionsDlg(CConfig* config, QWidget* parent)
-    : CBaseDialog(IDD, parent), m_pSettings(std::make_unique<CDirectSettings>(config)), m_fields(this, *m_pSettings)
+    : CSerialOptionsDlg(IDD, std::make_unique<CDirectSettings>(config), parent),
+      m_settings(static_cast<CDirectSettings&>(*m_pBaseSettings)), m_fields(this, m_settings)
 {
-    m_pSettings->Load();
     setWindowTitle(QStringLiteral("Einstellungen für Direktparametrierung"));
 
     auto* computer = new QGroupBox(QStringLiteral("Computerbezogene Einstellungen"), this);
@@ -70,27 +69,5 @@ CDirectOptionsDlg::CDirectOptionsDlg(CConfig* config, QWidget* parent)
 }
 
 CDirectOptionsDlg::~CDirectOptionsDlg() = default;
-
-QLineEdit* CDirectOptionsDlg::Edit(unsigned controlId) const
-{
-    return qobject_cast<QLineEdit*>(GetDlgItem(controlId));
-}
-
-bool CDirectOptionsDlg::OnInitDialog()
-{
-    m_fields.FocusFirst();
-    return true;
-}
-
-void CDirectOptionsDlg::accept()
-{
-    if (!m_fields.Take())
-        return;
-    if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
-        return;
-    }
-    CBaseDialog::accept();
-}
 
 } // namespace nb

@@ -1,9 +1,8 @@
 #pragma once
-#include "BaseDialog.h"
 #include "DirectSettings.h"
 #include "OptionFields.h"
+#include "SerialOptionsDlg.h"
 
-#include <memory>
 #include <vector>
 
 class QLineEdit;
@@ -11,11 +10,10 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CDirectSettings;
 
 // The direct driver's options: repetitions and time-outs of a request. Works on a settings
 // object of its own; OK checks every number against its range, saves and closes.
-class CDirectOptionsDlg : public CBaseDialog {
+class CDirectOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 18104;
@@ -37,19 +35,16 @@ public:
     explicit CDirectOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CDirectOptionsDlg() override;
 
-    CDirectSettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
+    CDirectSettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open), saves and closes.
-    void accept() override;
-
 protected:
-    bool OnInitDialog() override;
+    bool TakeNumbers() override { return m_fields.Take(); }
+    void FocusFirstNumber() override { m_fields.FocusFirst(); }
 
 private:
-    std::unique_ptr<CDirectSettings> m_pSettings;
+    CDirectSettings& m_settings;
     COptionFields<CDirectSettings> m_fields;
 };
 

@@ -2,7 +2,6 @@
 
 #include "DialogControls.h"
 #include "DriverModule.h"
-#include "DriverUserInterface.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -56,9 +55,9 @@ unsigned CModemOptionsDlg::LabelOf(unsigned controlId)
 }
 
 CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
-    : CBaseDialog(IDD, parent), m_pSettings(std::make_unique<CModemSettings>(config)), m_numbers(this, *m_pSettings)
+    : CSerialOptionsDlg(IDD, std::make_unique<CModemSettings>(config), parent),
+      m_settings(static_cast<CModemSettings&>(*m_pBaseSettings)), m_numbers(this, m_settings)
 {
-    m_pSettings->Load();
     setWindowTitle(QStringLiteral("Einstellungen für Modem"));
 
     auto addNumber = [&](QFormLayout* form, const Field& field) {
@@ -75,7 +74,7 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
         label->setBuddy(edit);
         form->addRow(label, edit);
         edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("+++~~~~ATH^M__")));
-        edit->setText((m_pSettings.get()->*get)());
+        edit->setText((m_settings.*get)());
         m_texts.push_back({edit, get, set});
     };
     auto addCheck = [this](QFormLayout* form, unsigned id, const char* text, bool checked) {
@@ -99,10 +98,10 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
     QGroupBox* plant = group(IDC_PLANT_GROUP, QStringLiteral("Anlagenbezogene Einstellungen"));
     auto* plantForm = new QFormLayout(plant);
     m_pRcNoAnswer = addCheck(plantForm, IDC_RC_NO_ANSWER, "&Fernsteuerung, kein warten auf Rückmeldung",
-                             m_pSettings->GetRcNoAnswer() != 0);
+                             m_settings.GetRcNoAnswer() != 0);
     addNumber(plantForm, kRcNoAnswerWait);
     m_pExtStandardProtocol = addCheck(plantForm, IDC_EXT_STANDARD_PROTOCOL, "Erweitertes Stan&dardprotokoll",
-                                      m_pSettings->GetExtStandardProtocol() != 0);
+                                      m_settings.GetExtStandardProtocol() != 0);
 
     QGroupBox* strings = group(IDC_STRINGS_GROUP, QStringLiteral("Modem-Strings"));
     auto* stringsForm = new QFormLayout(strings);
@@ -111,7 +110,7 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
     addText(stringsForm, kDisconnect, &CModemSettings::GetDisconnect, &CModemSettings::SetDisconnect);
     addText(stringsForm, kPhoneNumber, &CModemSettings::GetPhoneNumber, &CModemSettings::SetPhoneNumber);
     m_pEditPhoneNumber = addCheck(stringsForm, IDC_EDIT_PHONE_NUMBER, "Telefon-N&ummer vom Anwender &änderbar ?",
-                                  m_pSettings->GetEditPhoneNumber() != 0);
+                                  m_settings.GetEditPhoneNumber() != 0);
     addText(stringsForm, kConnected, &CModemSettings::GetConnected, &CModemSettings::SetConnected);
 
     QGroupBox* timeouts = group(IDC_TIMEOUTS_GROUP, QStringLiteral("Timeouts"));
@@ -131,36 +130,13 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
 
 CModemOptionsDlg::~CModemOptionsDlg() = default;
 
-QLineEdit* CModemOptionsDlg::Edit(unsigned controlId) const
+void CModemOptionsDlg::TakeOthers()
 {
-    return qobject_cast<QLineEdit*>(GetDlgItem(controlId));
-}
-
-QCheckBox* CModemOptionsDlg::CheckBox(unsigned controlId) const
-{
-    return qobject_cast<QCheckBox*>(GetDlgItem(controlId));
-}
-
-bool CModemOptionsDlg::OnInitDialog()
-{
-    m_numbers.FocusFirst();
-    return true;
-}
-
-void CModemOptionsDlg::accept()
-{
-    if (!m_numbers.Take())
-        return;
     for (const TextField& f : m_texts)
-        (m_pSettings.get()->*f.set)(f.edit->text());
-    m_pSettings->SetRcNoAnswer(m_pRcNoAnswer->isChecked() ? 1 : 0);
-    m_pSettings->SetEditPhoneNumber(m_pEditPhoneNumber->isChecked() ? 1 : 0);
-    m_pSettings->SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
-    if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
-        return;
-    }
-    CBaseDialog::accept();
+        (m_settings.*f.set)(f.edit->text());
+    m_settings.SetRcNoAnswer(m_pRcNoAnswer->isChecked() ? 1 : 0);
+    m_settings.SetEditPhoneNumber(m_pEditPhoneNumber->isChecked() ? 1 : 0);
+    m_settings.SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
 }
 
 } // namespace nb

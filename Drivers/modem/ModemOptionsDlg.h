@@ -1,11 +1,10 @@
 #pragma once
-#include "BaseDialog.h"
 #include "ModemSettings.h"
 #include "OptionFields.h"
+#include "SerialOptionsDlg.h"
 
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -14,14 +13,13 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CModemSettings;
 
 // The modem driver's options: repetitions and time-outs of a request, the remote-control write
 // without answer, the extended request lines, the modem's command texts and phone number, and
 // the time-outs of initialising and dialling in seconds. Works on a settings object of its own;
 // OK checks every number against its range, takes the two time-outs back to milliseconds,
 // saves and closes.
-class CModemOptionsDlg : public CBaseDialog {
+class CModemOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 19104;
@@ -57,18 +55,14 @@ public:
     explicit CModemOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CModemOptionsDlg() override;
 
-    CModemSettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
-    QCheckBox* CheckBox(unsigned controlId) const;
+    CModemSettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open) and text, saves and
-    // closes.
-    void accept() override;
-
 protected:
-    bool OnInitDialog() override;
+    bool TakeNumbers() override { return m_numbers.Take(); }
+    void FocusFirstNumber() override { m_numbers.FocusFirst(); }
+    void TakeOthers() override;
 
 private:
     struct TextField {
@@ -77,7 +71,7 @@ private:
         void (CModemSettings::*set)(const QString&);
     };
 
-    std::unique_ptr<CModemSettings> m_pSettings;
+    CModemSettings& m_settings;
     COptionFields<CModemSettings> m_numbers;
     std::vector<TextField> m_texts;
     QCheckBox* m_pRcNoAnswer;

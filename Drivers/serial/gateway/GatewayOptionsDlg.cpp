@@ -2,7 +2,6 @@
 
 #include "DialogControls.h"
 #include "DriverModule.h"
-#include "DriverUserInterface.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -36,9 +35,9 @@ unsigned CGatewayOptionsDlg::LabelOf(unsigned controlId)
 }
 
 CGatewayOptionsDlg::CGatewayOptionsDlg(CConfig* config, QWidget* parent)
-    : CBaseDialog(IDD, parent), m_pSettings(std::make_unique<CGatewaySettings>(config)), m_fields(this, *m_pSettings)
+    : CSerialOptionsDlg(IDD, std::make_unique<CGatewaySettings>(config), parent),
+      m_settings(static_cast<CGatewaySettings&>(*m_pBaseSettings)), m_fields(this, m_settings)
 {
-    m_pSettings->Load();
     setWindowTitle(QStringLiteral("Einstellungen für Gateway - RS232"));
 
     auto* computer = new QGroupBox(QStringLiteral("Computerbezogene Einstellungen"), this);
@@ -52,12 +51,12 @@ CGatewayOptionsDlg::CGatewayOptionsDlg(CConfig* config, QWidget* parent)
     auto* plantForm = new QFormLayout(plant);
     m_pRcNoAnswer = new QCheckBox(QStringLiteral("&Fernsteuerung, kein warten auf Rückmeldung"), this);
     DialogControls::SetControlId(m_pRcNoAnswer, IDC_RC_NO_ANSWER);
-    m_pRcNoAnswer->setChecked(m_pSettings->GetRcNoAnswer() != 0);
+    m_pRcNoAnswer->setChecked(m_settings.GetRcNoAnswer() != 0);
     plantForm->addRow(m_pRcNoAnswer);
     m_fields.Add(plantForm, kRcNoAnswerWait);
     m_pExtStandardProtocol = new QCheckBox(QStringLiteral("Erweitertes Stan&dardprotokoll"), this);
     DialogControls::SetControlId(m_pExtStandardProtocol, IDC_EXT_STANDARD_PROTOCOL);
-    m_pExtStandardProtocol->setChecked(m_pSettings->GetExtStandardProtocol() != 0);
+    m_pExtStandardProtocol->setChecked(m_settings.GetExtStandardProtocol() != 0);
     plantForm->addRow(m_pExtStandardProtocol);
 
     QHBoxLayout* buttons = DialogControls::OkCancelRow(this, IDC_OK, IDC_CANCEL);
@@ -69,33 +68,10 @@ CGatewayOptionsDlg::CGatewayOptionsDlg(CConfig* config, QWidget* parent)
 
 CGatewayOptionsDlg::~CGatewayOptionsDlg() = default;
 
-QLineEdit* CGatewayOptionsDlg::Edit(unsigned controlId) const
+void CGatewayOptionsDlg::TakeOthers()
 {
-    return qobject_cast<QLineEdit*>(GetDlgItem(controlId));
-}
-
-QCheckBox* CGatewayOptionsDlg::CheckBox(unsigned controlId) const
-{
-    return qobject_cast<QCheckBox*>(GetDlgItem(controlId));
-}
-
-bool CGatewayOptionsDlg::OnInitDialog()
-{
-    m_fields.FocusFirst();
-    return true;
-}
-
-void CGatewayOptionsDlg::accept()
-{
-    if (!m_fields.Take())
-        return;
-    m_pSettings->SetRcNoAnswer(m_pRcNoAnswer->isChecked() ? 1 : 0);
-    m_pSettings->SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
-    if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
-        return;
-    }
-    CBaseDialog::accept();
+    m_settings.SetRcNoAnswer(m_pRcNoAnswer->isChecked() ? 1 : 0);
+    m_settings.SetExtStandardProtocol(m_pExtStandardProtocol->isChecked() ? 1 : 0);
 }
 
 } // namespace nb

@@ -1,9 +1,8 @@
 #pragma once
-#include "BaseDialog.h"
 #include "GatewaySettings.h"
 #include "OptionFields.h"
+#include "SerialOptionsDlg.h"
 
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -16,7 +15,7 @@ class CConfig;
 // The gateway driver's options: repetitions and time-outs of a request, the remote-control
 // write without answer and the extended request lines. Works on a settings object of its own;
 // OK checks every number against its range, saves and closes.
-class CGatewayOptionsDlg : public CBaseDialog {
+class CGatewayOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 17018;
@@ -42,20 +41,17 @@ public:
     explicit CGatewayOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CGatewayOptionsDlg() override;
 
-    CGatewaySettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
-    QCheckBox* CheckBox(unsigned controlId) const;
+    CGatewaySettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open), saves and closes.
-    void accept() override;
-
 protected:
-    bool OnInitDialog() override;
+    bool TakeNumbers() override { return m_fields.Take(); }
+    void FocusFirstNumber() override { m_fields.FocusFirst(); }
+    void TakeOthers() override;
 
 private:
-    std::unique_ptr<CGatewaySettings> m_pSettings;
+    CGatewaySettings& m_settings;
     COptionFields<CGatewaySettings> m_fields;
     QCheckBox* m_pRcNoAnswer;
     QCheckBox* m_pExtStandardProtocol;
