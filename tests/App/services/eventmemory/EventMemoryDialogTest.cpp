@@ -112,6 +112,15 @@ protected:
             out << item.text;
         return out;
     }
+    // Shown at 820 x 420 until its device list holds the given count; the widths in profile.
+    static bool showDialog(CEventMemoryDialog& dialog, int devices, CUserProfile* profile = nullptr)
+    {
+        if (profile)
+            dialog.GetGrid()->GetColumnWidthStore().SetProfile(profile);
+        dialog.resize(820, 420);
+        dialog.show();
+        return WaitUntil([&] { return dialog.GetDeviceCombo()->count() == devices; });
+    }
     bool waitForEnd(CEventMemoryController& controller)
     {
         return WaitUntil([&] { return !controller.IsRunning(); }, 60000);
@@ -389,10 +398,7 @@ TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
     CUserProfile profile(kProductKey);
     {
         CEventMemoryDialog dialog(environment());
-        dialog.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
-        dialog.resize(820, 420);
-        dialog.show();
-        ASSERT_TRUE(WaitUntil([&] { return dialog.GetDeviceCombo()->count() == 4; }));
+        ASSERT_TRUE(showDialog(dialog, 4, &profile));
         CEventMemoryGrid* grid = dialog.GetGrid();
         using G = CEventMemoryGrid;
         EXPECT_EQ(grid->GetModel()->columnCount(), 6);
@@ -460,8 +466,7 @@ TEST_F(EventMemoryDialogTest, TheGridHasTheFocusAtOpenAndTabWalksEveryControlInT
         if (withRows)
             fillStore();
         CEventMemoryDialog dialog(environment());
-        dialog.resize(820, 420);
-        dialog.show();
+        ASSERT_TRUE(showDialog(dialog, withRows ? 4 : 3));
         QApplication::setActiveWindow(&dialog);
         ASSERT_TRUE(WaitUntil([&] { return focusedId() == D::IDC_GRID; })) << withRows;
         CEventMemoryGrid* grid = dialog.GetGrid();
@@ -547,10 +552,7 @@ TEST_F(EventMemoryDialogTest, AfterAReadTheGridStillFillsTheDialogAndShowsItsTex
     using G = CEventMemoryGrid;
     {
         CEventMemoryDialog dialog(environment());
-        dialog.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
-        dialog.resize(820, 420);
-        dialog.show();
-        ASSERT_TRUE(WaitUntil([&] { return dialog.GetDeviceCombo()->count() == 4; }));
+        ASSERT_TRUE(showDialog(dialog, 4, &profile));
         CEventMemoryGrid* grid = dialog.GetGrid();
         // The shown columns end at the grid's right edge, and no text of a fixed form is cut.
         const auto check = [&](const char* when, std::vector<int> hidden) {
@@ -764,8 +766,11 @@ TEST(EventMemoryPrintTest, ALongDeviceNameStaysInsideItsColumn)
 TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
 {
     std::vector<EventGridRow> rows;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         rows.push_back(rowWith(i % 7 == 3 ? 2 : 0));
+        if (i % 5 == 1)
+            rows.back().tool = QStringLiteral("Blockheizkraftwerk Nord - Motorsteuerung Generator 2");
+    }
     CEventMemoryPrintView view(rows);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("events.pdf"));
@@ -774,8 +779,10 @@ TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
+        QFile::remove(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/events.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/events.pdf"));
+    }
 }
 
 } // namespace
