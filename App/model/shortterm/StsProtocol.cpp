@@ -29,13 +29,6 @@ const char* const kSchema =
 
 const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
 
-// Another connection holds the file: a lock, not a sign of a file of another kind.
-bool isBusy(int rc)
-{
-    rc &= 0xFF;
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-}
-
 QString errorText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -114,20 +107,8 @@ bool CStsProtocol::CreateSchemaLocked(sqlite3* db, QString& error) const
 
 CStsProtocol::Check CStsProtocol::CheckFormatLocked(sqlite3* db) const
 {
-    // Reading the schema is where a file of another kind shows itself.
-    SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if (!tables.ok())
-        return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
-    const int rc = tables.step();
-    if (rc != SQLITE_ROW)
-        return isBusy(rc) ? Check::Busy : Check::Foreign;
-    if (tables.integer(0) == 0)
-        return Check::Empty;
     const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol LIMIT 0";
-    SqliteStatement columns(db, sql.constData());
-    if (columns.ok())
-        return Check::Ours;
-    return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
+    return SqliteCheckFile(db, sql.constData());
 }
 
 bool CStsProtocol::SetAsideLocked(const QString& path)

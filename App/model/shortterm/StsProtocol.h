@@ -11,6 +11,8 @@ struct sqlite3;
 
 namespace nb {
 
+enum class SqliteFileKind;
+
 // The protocol of the saved short-term-storage recordings: one SQLite file (by default
 // "STS.log" beside the plant file) with the table StsProtocol (ID, Tool, File, User, StartTime,
 // EndTime, Event, EventTime). ID is the store's own running number, never SQLite's row id: the
@@ -67,7 +69,7 @@ public:
 
 private:
     // Busy: another connection held its lock past the busy time-out; the file may well be ours.
-    enum class Check { Ours, Empty, Foreign, Busy };
+    using Check = SqliteFileKind;
     bool CreateLocked(const QString& path);
     void CloseLocked();
     Check CheckFormatLocked(sqlite3* db) const;
