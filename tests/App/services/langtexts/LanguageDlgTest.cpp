@@ -5,6 +5,7 @@
 #include "langtexts/LanguageDlg.h"
 #include "langtexts/LanguagePrintView.h"
 
+#include "DialogKeyboard.h"
 #include "DriverTestSupport.h"
 #include "MessageService.h"
 #include "ModelTestSupport.h"
@@ -317,6 +318,71 @@ TEST_F(LanguageDlgTest, PrintedListHasFileNameTitleAndOneRowPerLine)
     EXPECT_NEAR(x(QStringLiteral("0012")) + CLanguagePrintView::kTextColumn, x(QStringLiteral("'Störung Pumpe 1 '")), 0.02);
     if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
         view.PrintToPdf(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/language.pdf"));
+}
+
+} // namespace
+
+namespace {
+
+class LanguageDlgKeysTest : public LanguageDlgTest {};
+
+TEST_F(LanguageDlgKeysTest, TheRightIsAskedBeforeTheRangeIsTaken)
+{
+    connect();
+    std::vector<int> rights;
+    CLanguageController::Hooks hooks;
+    hooks.checkRight = [&](int right) {
+        rights.push_back(right);
+        return false; // the login was refused
+    };
+    CLanguageDlg dialog(&plant.plant, manager.get(), hooks);
+    dialog.show();
+    dialog.LoadFile(kSample);
+    qobject_cast<QRadioButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
+    qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
+    qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
+    qobject_cast<QPushButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_TRANSFER))->click();
+    EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(dialog.Controller().GetTask().GetState(), CBackgroundTask::Idle);
+
+    // With the right the range is taken and refused as before, and the right asked once.
+    rights.clear();
+    CLanguageController::Hooks allowed;
+    allowed.checkRight = [&](int right) {
+        rights.push_back(right);
+        return true;
+    };
+    CLanguageDlg second(&plant.plant, manager.get(), allowed);
+    second.show();
+    second.LoadFile(kSample);
+    qobject_cast<QRadioButton*>(second.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
+    qobject_cast<QLineEdit*>(second.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
+    qobject_cast<QLineEdit*>(second.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
+    second.OnTransfer();
+    EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("60000"))) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(second.Controller().GetTask().GetState(), CBackgroundTask::Idle);
+}
+
+TEST_F(LanguageDlgKeysTest, FocusStartsOnLoadAndTabFollowsTheControls)
+{
+    connect();
+    CLanguageDlg dialog(&plant.plant, manager.get());
+    ASSERT_TRUE(ShowActive(dialog));
+    using D = CLanguageDlg;
+    // Nothing loaded: the range and the transfer wait for a file.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_LOAD, D::IDC_DEVICE, D::IDC_LIST, D::IDC_CLOSE,
+                                                 CBaseDialog::IDC_HELP_BUTTON}));
+    dialog.LoadFile(kSample);
+    qobject_cast<QRadioButton*>(dialog.GetDlgItem(D::IDC_RANGE))->click();
+    dialog.GetDlgItem(D::IDC_LOAD)->setFocus();
+    // The radio group is one stop, at the button checked.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_LOAD, D::IDC_RANGE, D::IDC_FROM, D::IDC_TO,
+                                                 D::IDC_TRANSFER, D::IDC_PRINT, D::IDC_DEVICE, D::IDC_LIST,
+                                                 D::IDC_CLOSE, CBaseDialog::IDC_HELP_BUTTON}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }
 
 } // namespace
