@@ -229,6 +229,9 @@ bool CParameterController::Edit()
     CBaseValue* value = m_rows.ValueAt(row);
     if (!value)
         return false;
+    // The list stays on the row edited, not on the row a read ended on.
+    m_rows.SetCurSel(row);
+    ScrollTo(row);
     CDeviceAccess* access = m_env.Access();
 
     m_env.WaitCursor(true);

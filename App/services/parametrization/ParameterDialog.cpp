@@ -6,6 +6,7 @@
 #include "lists/ColumnWidths.h"
 #include "parametrization/ValueRowsList.h"
 #include "ResourceSource.h"
+#include "common/TabOrder.h"
 #include "values/BaseValue.h"
 
 #include <QCloseEvent>
@@ -76,11 +77,11 @@ CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget
     buttons->addWidget(button(this, "&markierte Zeilen", C::IDC_READ_MARKED));
     buttons->addSpacing(10);
     buttons->addWidget(button(this, "&Eingabe", C::IDC_EDIT));
-    buttons->addWidget(button(this, "S&chreiben", C::IDC_WRITE));
     buttons->addWidget(button(this, "St&op", C::IDC_STOP));
     buttons->addSpacing(10);
     buttons->addWidget(button(this, "&Speichern", C::IDC_SAVE));
     buttons->addWidget(button(this, "&Drucken", C::IDC_PRINT));
+    buttons->addWidget(button(this, "S&chreiben", C::IDC_WRITE));
     buttons->addStretch(1);
     buttons->addWidget(button(this, "Schließen", C::IDC_CLOSE));
     buttons->addWidget(button(this, "&Hilfe", C::IDC_HELP));
@@ -106,6 +107,9 @@ CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget
         m_controller.Rows().SetSelected(row, true);
         m_controller.Edit();
     });
+    SetTabOrder({m_devices, m_list, GetButton(C::IDC_READ_ALL), GetButton(C::IDC_READ_MARKED), GetButton(C::IDC_EDIT),
+                 GetButton(C::IDC_STOP), GetButton(C::IDC_SAVE), GetButton(C::IDC_PRINT), GetButton(C::IDC_WRITE),
+                 GetButton(C::IDC_CLOSE), GetButton(C::IDC_HELP)});
     m_controller.onChanged = [this](int row) { sync(row); };
 }
 
