@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "FileFilter.h"
 #include "ResourceSource.h"
+#include "common/TabOrder.h"
 #include "lists/BaseValuesListCtrl.h"
 #include "lists/ColumnWidths.h"
 #include "parametrization/ValueRowsList.h"
@@ -141,6 +142,9 @@ CStandardValuesDlg::CStandardValuesDlg(DeviceServiceEnvironment environment, QWi
         m_controller.Rows().SetSelected(m_list->indexOfTopLevelItem(item), true);
         m_controller.Edit();
     });
+    SetTabOrder({GetButton(C::IDC_LOAD), GetButton(C::IDC_SAVE), m_sources, m_targets, m_list, GetButton(C::IDC_EDIT),
+                 GetButton(C::IDC_TRANSFER_MARKED), GetButton(C::IDC_TRANSFER_ALL), GetButton(C::IDC_ALL_DEVICES),
+                 GetButton(C::IDC_STOP), GetButton(C::IDC_PRINT), GetButton(C::IDC_CLOSE), GetButton(C::IDC_HELP)});
     m_controller.onChanged = [this](int row) { sync(row); };
 }
 
