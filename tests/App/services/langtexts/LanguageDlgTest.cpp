@@ -329,41 +329,31 @@ class LanguageDlgKeysTest : public LanguageDlgTest {};
 TEST_F(LanguageDlgKeysTest, TheRightIsAskedBeforeTheRangeIsTaken)
 {
     connect();
-    std::vector<int> rights;
-    CLanguageController::Hooks hooks;
-    hooks.checkRight = [&](int right) {
-        rights.push_back(right);
-        return false; // the login was refused
-    };
-    CLanguageDlg dialog(&plant.plant, manager.get(), hooks);
-    dialog.show();
-    dialog.LoadFile(kSample);
-    qobject_cast<QRadioButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
-    qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
-    qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
-    qobject_cast<QPushButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_TRANSFER))->click();
-    EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
-    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text.toStdString();
-    EXPECT_EQ(dialog.Controller().GetTask().GetState(), CBackgroundTask::Idle);
-
-    // With the right the range is taken and refused as before, and the right asked once.
-    rights.clear();
-    CLanguageController::Hooks allowed;
-    allowed.checkRight = [&](int right) {
-        rights.push_back(right);
-        return true;
-    };
-    CLanguageDlg second(&plant.plant, manager.get(), allowed);
-    second.show();
-    second.LoadFile(kSample);
-    qobject_cast<QRadioButton*>(second.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
-    qobject_cast<QLineEdit*>(second.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
-    qobject_cast<QLineEdit*>(second.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
-    second.OnTransfer();
-    EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("60000"))) << boxes.boxes()[0].text.toStdString();
-    EXPECT_EQ(second.Controller().GetTask().GetState(), CBackgroundTask::Idle);
+    // A range above 60000 typed; without the right (the login refused) no range message comes, with
+    // it the range is refused as before. The right is asked once either way.
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        boxes.clear();
+        std::vector<int> rights;
+        CLanguageController::Hooks hooks;
+        hooks.checkRight = [&](int right) {
+            rights.push_back(right);
+            return allowed;
+        };
+        CLanguageDlg dialog(&plant.plant, manager.get(), hooks);
+        dialog.show();
+        dialog.LoadFile(kSample);
+        qobject_cast<QRadioButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_TRANSFER))->click();
+        EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
+        EXPECT_EQ(dialog.Controller().GetTask().GetState(), CBackgroundTask::Idle);
+        const std::vector<QString> shown = boxTexts();
+        ASSERT_EQ(shown.size(), allowed ? 1u : 0u);
+        if (allowed)
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("60000"))) << shown[0].toStdString();
+    }
 }
 
 TEST_F(LanguageDlgKeysTest, FocusStartsOnLoadAndTabFollowsTheControls)
