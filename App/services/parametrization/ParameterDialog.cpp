@@ -1,13 +1,10 @@
 #include "parametrization/ParameterDialog.h"
 
 #include "DialogControls.h"
-#include "FileFilter.h"
 #include "lists/BaseValuesListCtrl.h"
-#include "ResourceSource.h"
 #include "common/TabOrder.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,26 +12,10 @@
 
 namespace nb {
 
-namespace {
-
-constexpr unsigned IDS_STD_FILTER = 141;
-constexpr unsigned IDS_STD_EXTENSION = 210;
-
-} // namespace
-
 CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget* parent)
     : CValueListDialog(CParameterController::IDD, kColumnWidthsKey, parent), m_controller([&] {
-          if (!environment.askSaveFile) {
-              environment.askSaveFile = [this](const QString& folder) {
-                  QFileDialog dialog(this, QString(), folder, QtFileFilter(LoadResString(IDS_STD_FILTER)));
-                  dialog.setAcceptMode(QFileDialog::AcceptSave);
-                  dialog.setFileMode(QFileDialog::AnyFile);
-                  dialog.setDefaultSuffix(LoadResString(IDS_STD_EXTENSION));
-                  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                             ? dialog.selectedFiles().constFirst()
-                             : QString();
-              };
-          }
+          if (!environment.askSaveFile)
+              environment.askSaveFile = [this](const QString& folder) { return AskStandardValuesFile(folder, true); };
           return std::move(environment);
       }())
 {

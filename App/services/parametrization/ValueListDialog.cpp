@@ -1,6 +1,8 @@
 #include "parametrization/ValueListDialog.h"
 
 #include "DialogControls.h"
+#include "FileFilter.h"
+#include "ResourceSource.h"
 #include "lists/BaseValuesListCtrl.h"
 #include "lists/ColumnWidths.h"
 #include "parametrization/ValueListController.h"
@@ -8,9 +10,17 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
 
 namespace nb {
+
+namespace {
+
+constexpr unsigned IDS_STD_FILTER = 141;    // "Standardwerte (*.std)|*.std||"
+constexpr unsigned IDS_STD_EXTENSION = 210; // "std"
+
+} // namespace
 
 CValueListDialog::CValueListDialog(unsigned templateId, const char* columnWidthsKey, QWidget* parent)
     : CBaseDialog(templateId, parent), m_columnWidthsKey(columnWidthsKey), m_list(new CBaseValuesListCtrl(this))
@@ -36,6 +46,17 @@ QPushButton* CValueListDialog::MakeButton(QWidget* parent, const char* text, uns
     DialogControls::SetControlId(b, id);
     b->setAutoDefault(false);
     return b;
+}
+
+QString CValueListDialog::AskStandardValuesFile(const QString& folder, bool save)
+{
+    QFileDialog dialog(this, QString(), folder, QtFileFilter(LoadResString(IDS_STD_FILTER)));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(LoadResString(IDS_STD_EXTENSION));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void CValueListDialog::ShowChoices(QComboBox* combo, const QStringList& items, int selection)

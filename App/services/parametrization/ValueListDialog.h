@@ -34,6 +34,9 @@ protected:
 
     // A button of the dialog; none is an auto-default, so Enter presses none of them.
     static QPushButton* MakeButton(QWidget* parent, const char* text, unsigned id);
+    // The file dialog for a standard-values file (*.std), starting in the folder; empty when
+    // cancelled.
+    QString AskStandardValuesFile(const QString& folder, bool save);
     // A combo as the controller has it: its items (filled again only when they differ) and the
     // selection.
     static void ShowChoices(QComboBox* combo, const QStringList& items, int selection);

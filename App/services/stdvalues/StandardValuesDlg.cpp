@@ -1,14 +1,11 @@
 #include "stdvalues/StandardValuesDlg.h"
 
 #include "DialogControls.h"
-#include "FileFilter.h"
-#include "ResourceSource.h"
 #include "common/TabOrder.h"
 #include "lists/BaseValuesListCtrl.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,30 +15,12 @@
 
 namespace nb {
 
-namespace {
-
-constexpr unsigned IDS_STD_FILTER = 141;
-constexpr unsigned IDS_STD_EXTENSION = 210;
-
-QString askFile(QWidget* parent, const QString& folder, bool save)
-{
-    QFileDialog dialog(parent, QString(), folder, QtFileFilter(LoadResString(IDS_STD_FILTER)));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(LoadResString(IDS_STD_EXTENSION));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
-
-} // namespace
-
 CStandardValuesDlg::CStandardValuesDlg(DeviceServiceEnvironment environment, QWidget* parent)
     : CValueListDialog(CStdValuesController::IDD, kColumnWidthsKey, parent), m_controller([&] {
           if (!environment.askOpenFile)
-              environment.askOpenFile = [this](const QString& folder) { return askFile(this, folder, false); };
+              environment.askOpenFile = [this](const QString& folder) { return AskStandardValuesFile(folder, false); };
           if (!environment.askSaveFile)
-              environment.askSaveFile = [this](const QString& folder) { return askFile(this, folder, true); };
+              environment.askSaveFile = [this](const QString& folder) { return AskStandardValuesFile(folder, true); };
           return std::move(environment);
       }())
 {
