@@ -50,6 +50,7 @@ CDirectOptionsDlg::CDirectOptionsDlg(CConfig* config, QWidget* parent)
     : CSerialOptionsDlg(IDD, std::make_unique<CDirectSettings>(config), parent),
       m_settings(static_cast<CDirectSettings&>(*m_pBaseSettings)), m_fields(this, m_settings)
 {
+    SetNumbers(&m_fields);
     setWindowTitle(QStringLiteral("Einstellungen für Direktparametrierung"));
 
     auto* computer = new QGroupBox(QStringLiteral("Computerbezogene Einstellungen"), this);

@@ -1,6 +1,5 @@
 #pragma once
 #include "DirectSettings.h"
-#include "OptionFields.h"
 #include "SerialOptionsDlg.h"
 
 #include <vector>
@@ -24,13 +23,7 @@ public:
     static constexpr unsigned IDC_READ_REPLY = 18109;
     static constexpr unsigned IDC_TIMEOUT_READ_NO_ANSWER = 18110;
     static constexpr unsigned IDC_WRITE_DELAY = 18111;
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
-    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
 
     explicit CDirectOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CDirectOptionsDlg() override;
@@ -38,10 +31,6 @@ public:
     CDirectSettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
-
-protected:
-    bool TakeNumbers() override { return m_fields.Take(); }
-    void FocusFirstNumber() override { m_fields.FocusFirst(); }
 
 private:
     CDirectSettings& m_settings;

@@ -58,6 +58,7 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
     : CSerialOptionsDlg(IDD, std::make_unique<CModemSettings>(config), parent),
       m_settings(static_cast<CModemSettings&>(*m_pBaseSettings)), m_numbers(this, m_settings)
 {
+    SetNumbers(&m_numbers);
     setWindowTitle(QStringLiteral("Einstellungen für Modem"));
 
     auto addNumber = [&](QFormLayout* form, const Field& field) {

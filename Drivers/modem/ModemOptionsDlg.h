@@ -1,6 +1,5 @@
 #pragma once
 #include "ModemSettings.h"
-#include "OptionFields.h"
 #include "SerialOptionsDlg.h"
 
 #include <QString>
@@ -40,16 +39,9 @@ public:
     static constexpr unsigned IDC_EDIT_PHONE_NUMBER = 19210;
     static constexpr unsigned IDC_RC_NO_ANSWER = 19213;
     static constexpr unsigned IDC_EXT_STANDARD_PROTOCOL = 19214;
-    // Groups of the template.
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
     static constexpr unsigned IDC_STRINGS_GROUP = 1020;
     static constexpr unsigned IDC_TIMEOUTS_GROUP = 1030;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
-    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
     static constexpr int kMaxSeconds = 60000;
 
     explicit CModemOptionsDlg(CConfig* config, QWidget* parent = nullptr);
@@ -60,8 +52,6 @@ public:
     static unsigned LabelOf(unsigned controlId);
 
 protected:
-    bool TakeNumbers() override { return m_numbers.Take(); }
-    void FocusFirstNumber() override { m_numbers.FocusFirst(); }
     void TakeOthers() override;
 
 private:

@@ -38,6 +38,7 @@ CGatewayOptionsDlg::CGatewayOptionsDlg(CConfig* config, QWidget* parent)
     : CSerialOptionsDlg(IDD, std::make_unique<CGatewaySettings>(config), parent),
       m_settings(static_cast<CGatewaySettings&>(*m_pBaseSettings)), m_fields(this, m_settings)
 {
+    SetNumbers(&m_fields);
     setWindowTitle(QStringLiteral("Einstellungen für Gateway - RS232"));
 
     auto* computer = new QGroupBox(QStringLiteral("Computerbezogene Einstellungen"), this);

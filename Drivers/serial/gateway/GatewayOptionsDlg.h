@@ -1,6 +1,5 @@
 #pragma once
 #include "GatewaySettings.h"
-#include "OptionFields.h"
 #include "SerialOptionsDlg.h"
 
 #include <vector>
@@ -29,14 +28,7 @@ public:
     static constexpr unsigned IDC_RC_NO_ANSWER = 17020;
     static constexpr unsigned IDC_EXT_STANDARD_PROTOCOL = 17021;
     static constexpr unsigned IDC_WRITE_DELAY = 18111;
-    // Labels and groups of the template.
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
-    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
 
     explicit CGatewayOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CGatewayOptionsDlg() override;
@@ -46,8 +38,6 @@ public:
     static unsigned LabelOf(unsigned controlId);
 
 protected:
-    bool TakeNumbers() override { return m_fields.Take(); }
-    void FocusFirstNumber() override { m_fields.FocusFirst(); }
     void TakeOthers() override;
 
 private:

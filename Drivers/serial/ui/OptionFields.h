@@ -73,11 +73,21 @@ unsigned OptionFieldLabel(std::initializer_list<std::span<const OptionField<Sett
     return 0;
 }
 
+// What an options dialog does with its numbers, whatever settings class they are bound to.
+class COptionFieldSet {
+public:
+    virtual ~COptionFieldSet() = default;
+    // Checks every number before it stores any: the first refused one shows the class
+    // library's message, gets the focus and answers false.
+    virtual bool Take() = 0;
+    // The first number has the focus, its text selected.
+    virtual void FocusFirst() = 0;
+};
+
 // The numbers of an options dialog, each an edit under its label bound to a value of the
-// dialog's settings object. Take() checks every number before it stores any: the first refused
-// one shows the class library's message, gets the focus and keeps the dialog open.
+// dialog's settings object.
 template <class Settings>
-class COptionFields {
+class COptionFields : public COptionFieldSet {
 public:
     using Field = OptionField<Settings>;
 
@@ -101,7 +111,7 @@ public:
             Add(form, f);
     }
 
-    bool Take()
+    bool Take() override
     {
         std::vector<int> values;
         for (const Bound& b : m_bound) {
@@ -115,8 +125,7 @@ public:
         return true;
     }
 
-    // The first number has the focus, its text selected, when the dialog opens.
-    void FocusFirst()
+    void FocusFirst() override
     {
         if (!m_bound.empty()) {
             m_bound.front().edit->setFocus();

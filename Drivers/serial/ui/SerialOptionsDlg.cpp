@@ -27,13 +27,14 @@ QCheckBox* CSerialOptionsDlg::CheckBox(unsigned controlId) const
 
 bool CSerialOptionsDlg::OnInitDialog()
 {
-    FocusFirstNumber();
+    if (m_pNumbers)
+        m_pNumbers->FocusFirst();
     return true;
 }
 
 void CSerialOptionsDlg::accept()
 {
-    if (!TakeNumbers())
+    if (m_pNumbers && !m_pNumbers->Take())
         return;
     TakeOthers();
     if (!m_pBaseSettings->Save()) {

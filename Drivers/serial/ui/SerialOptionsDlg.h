@@ -1,5 +1,6 @@
 #pragma once
 #include "BaseDialog.h"
+#include "OptionFields.h"
 #include "SerialSettings.h"
 
 #include <memory>
@@ -16,6 +17,15 @@ namespace nb {
 class CSerialOptionsDlg : public CBaseDialog {
     Q_OBJECT
 public:
+    // Groups and buttons of every options template.
+    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
+    static constexpr unsigned IDC_PLANT_GROUP = 1010;
+    static constexpr unsigned IDC_OK = 1;
+    static constexpr unsigned IDC_CANCEL = 2;
+
+    static constexpr int kMaxRepetitions = kMaxOptionRepetitions;
+    static constexpr int kMaxMilliseconds = kMaxOptionMilliseconds;
+
     ~CSerialOptionsDlg() override;
 
     QLineEdit* Edit(unsigned controlId) const;
@@ -28,13 +38,15 @@ protected:
 
     bool OnInitDialog() override;
 
-    // Takes the dialog's numbers into the settings; false after the message of the refused one.
-    virtual bool TakeNumbers() = 0;
-    virtual void FocusFirstNumber() = 0;
+    // The dialog's numbers; set by the constructor of the dialog that owns them.
+    void SetNumbers(COptionFieldSet* numbers) { m_pNumbers = numbers; }
     // Takes what else the dialog shows (texts, check boxes) into the settings.
     virtual void TakeOthers() {}
 
     std::unique_ptr<CSerialSettings> m_pBaseSettings;
+
+private:
+    COptionFieldSet* m_pNumbers = nullptr;
 };
 
 } // namespace nb
