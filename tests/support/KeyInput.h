@@ -44,7 +44,8 @@ inline void TypeText(QWidget* window, const QString& text)
 
 // The controls Tab visits from the focused one, pressing Tab on whatever has the focus, until the
 // focus comes back to where it started or stays where it is; at most `limit` presses. The first
-// entry is the control focused at the start.
+// entry is the control focused at the start (nullptr when none is: the first Tab then focuses the
+// first control, and the walk ends when it comes back there).
 inline QList<QWidget*> TabWalk(QWidget* window, int limit = 60)
 {
     QList<QWidget*> visited{window->focusWidget()};
@@ -52,7 +53,7 @@ inline QList<QWidget*> TabWalk(QWidget* window, int limit = 60)
         QWidget* before = window->focusWidget();
         PressKey(window, Qt::Key_Tab);
         QWidget* now = window->focusWidget();
-        if (now == visited.first())
+        if (now == visited.first() || (!visited.first() && visited.size() > 1 && now == visited[1]))
             break;
         visited << now;
         if (now == before)

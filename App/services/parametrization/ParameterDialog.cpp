@@ -95,7 +95,6 @@ CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget
     connect(GetButton(C::IDC_SAVE), &QPushButton::clicked, this, [this] { m_controller.Save(); });
     connect(GetButton(C::IDC_PRINT), &QPushButton::clicked, this, [this] { m_controller.Print(); });
     connect(GetButton(C::IDC_CLOSE), &QPushButton::clicked, this, &CParameterDialog::reject);
-    connect(GetButton(C::IDC_HELP), &QPushButton::clicked, this, &CBaseDialog::OnHelpButton);
     connect(m_devices, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_controller.SelectDevice(index); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CParameterDialog::takeSelection);
