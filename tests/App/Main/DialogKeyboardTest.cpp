@@ -220,7 +220,7 @@ const DialogCase kDialogs[] = {
          CLoginDlg dialog(p.Frame());
          p.Shown(dialog, check);
      },
-     {{102}, {103}, {IDCANCEL}, {kHelp}}, nullptr, "no \"&Hilfe\" (1070)"},
+     {{102}, {103}, {IDCANCEL}, {kHelp}}},
     // "Neu eintragen" 123 and "Löschen" 210 wait for input or a chosen user.
     {"Benutzerverwaltung (117)", Command(cmd::ID_USER_ADMIN),
      {{302}, {216}, {217, 220, 222}, {233}, {204}, {205}, {IDOK}, {IDCANCEL}, {kHelp}},
