@@ -324,7 +324,8 @@ const DialogCase kDialogs[] = {
 
 class DialogKeyboard : public ProgramDialogs, public ::testing::WithParamInterface<DialogCase> {};
 
-TEST_P(DialogKeyboard, FocusStartsOnTheFirstControlAndTabFollowsTheDialogsOrder)
+// Each dialog opens once for both: the focus and Tab walk first, then "&Hilfe".
+TEST_P(DialogKeyboard, FocusTabAndHelp)
 {
     const DialogCase& c = GetParam();
     QStringList walked;
@@ -332,6 +333,11 @@ TEST_P(DialogKeyboard, FocusStartsOnTheFirstControlAndTabFollowsTheDialogsOrder)
     bool focused = false;
     bool cameRound = false;
     QStringList kept;
+    bool hasHelp = false;
+    unsigned helpId = 0;
+    std::vector<RecordingHelpService::Request> asked;
+    size_t shownBoxes = 0;
+    size_t failedBoxes = 0;
     c.open(*this, [&](QDialog& d) {
         // Keys reach the dialog once it is the active window.
         EXPECT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
@@ -345,8 +351,33 @@ TEST_P(DialogKeyboard, FocusStartsOnTheFirstControlAndTabFollowsTheDialogsOrder)
             if (i > 0 && stops[i] == stops[i - 1])
                 kept << Describe(stops[i]);
         }
+
+        // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
+        // failure is said once.
+        auto* button = qobject_cast<QAbstractButton*>(FindControl(d, kHelp));
+        auto* base = qobject_cast<CBaseDialog*>(&d);
+        if (!button || !base)
+            return;
+        hasHelp = true;
+        helpId = base->GetHelpId();
+        help.clear();
+        boxes.clear();
+        button->click();
+        asked = help.requests();
+        shownBoxes = boxes.boxes().size();
+        help.setResult(false);
+        button->click();
+        failedBoxes = boxes.boxes().size();
+        help.setResult(true);
     });
     std::cout << "[ focus    ] " << c.name << ": " << walked.join(QStringLiteral(" > ")).toStdString() << "\n";
+    if (hasHelp) {
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].contextId, ApplicationHelp::HID_BASE_RESOURCE + helpId);
+        EXPECT_EQ(shownBoxes, 0u);
+        EXPECT_EQ(failedBoxes, 1u);
+    }
+
     if (c.pending)
         GTEST_SKIP() << "mended on another branch: " << c.pending;
     if (c.fault)
@@ -361,43 +392,12 @@ TEST_P(DialogKeyboard, FocusStartsOnTheFirstControlAndTabFollowsTheDialogsOrder)
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeyboard, ::testing::ValuesIn(kDialogs),
                          [](const ::testing::TestParamInfo<DialogCase>& info) {
-                             return "Dialog" + std::to_string(info.index);
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))
+                                     name += *p;
+                             return name;
                          });
-
-// One click on "&Hilfe" asks for the dialog's topic once, in every dialog that has the button.
-TEST_P(DialogKeyboard, HelpAsksOncePerClick)
-{
-    const DialogCase& c = GetParam();
-    bool hasHelp = false;
-    unsigned templateId = 0;
-    std::vector<RecordingHelpService::Request> asked;
-    size_t shownBoxes = 0;
-    size_t failedBoxes = 0;
-    c.open(*this, [&](QDialog& d) {
-        auto* button = qobject_cast<QAbstractButton*>(FindControl(d, kHelp));
-        auto* base = qobject_cast<CBaseDialog*>(&d);
-        if (!button || !base)
-            return;
-        hasHelp = true;
-        templateId = base->GetHelpId();
-        help.clear();
-        boxes.clear();
-        button->click();
-        asked = help.requests();
-        shownBoxes = boxes.boxes().size();
-        // Without the help file: said once.
-        help.setResult(false);
-        button->click();
-        failedBoxes = boxes.boxes().size();
-        help.setResult(true);
-    });
-    if (!hasHelp)
-        GTEST_SKIP() << c.name << " has no help button";
-    ASSERT_EQ(asked.size(), 1u) << c.name;
-    EXPECT_EQ(asked[0].contextId, ApplicationHelp::HID_BASE_RESOURCE + templateId);
-    EXPECT_EQ(shownBoxes, 0u);
-    EXPECT_EQ(failedBoxes, 1u);
-}
 
 } // namespace
 } // namespace nb::test
