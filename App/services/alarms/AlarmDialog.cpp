@@ -88,7 +88,6 @@ CAlarmDialog::CAlarmDialog(CAlarmDialogController::Environment environment, QWid
             refresh();
     });
     connect(close, &QPushButton::clicked, this, &CAlarmDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
 }
 
 bool CAlarmDialog::OnInitDialog()

@@ -88,7 +88,6 @@ CEventMemoryDialog::CEventMemoryDialog(CEventMemoryController::Environment envir
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.Delete(); });
     connect(m_print, &QPushButton::clicked, this, [this] { m_controller.Print(); });
     connect(m_close, &QPushButton::clicked, this, &CEventMemoryDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
     m_controller.onChanged = [this] { refresh(); };
 }
 

@@ -62,7 +62,6 @@ CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget
     connect(GetButton(C::IDC_SAVE), &QPushButton::clicked, this, [this] { m_controller.Save(); });
     connect(GetButton(C::IDC_PRINT), &QPushButton::clicked, this, [this] { m_controller.Print(); });
     connect(GetButton(C::IDC_CLOSE), &QPushButton::clicked, this, &CParameterDialog::reject);
-    connect(GetButton(C::IDC_HELP), &QPushButton::clicked, this, &CBaseDialog::OnHelpButton);
     connect(m_devices, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_controller.SelectDevice(index); });
     SetTabOrder({m_devices, GetList(), GetButton(C::IDC_READ_ALL), GetButton(C::IDC_READ_MARKED), GetButton(C::IDC_EDIT),

@@ -168,7 +168,6 @@ CStsTriggerDlg::CStsTriggerDlg(CStsDocument* document, QWidget* parent)
     DialogControls::SetControlId(help, IDC_HELP_BUTTON);
     connect(buttons, &QDialogButtonBox::accepted, this, &CStsTriggerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CStsTriggerDlg::reject);
-    connect(help, &QPushButton::clicked, this, &CStsTriggerDlg::OnHelpButton);
     layout->addWidget(buttons);
 
     connect(m_device, &QComboBox::currentIndexChanged, this, [this] {

@@ -85,7 +85,6 @@ CStandardValuesDlg::CStandardValuesDlg(DeviceServiceEnvironment environment, QWi
     connect(GetButton(C::IDC_TRANSFER_ALL), &QPushButton::clicked, this, [this] { m_controller.TransferAll(); });
     connect(GetButton(C::IDC_ALL_DEVICES), &QPushButton::clicked, this, [this] { m_controller.AllDevices(); });
     connect(GetButton(C::IDC_CLOSE), &QPushButton::clicked, this, &CStandardValuesDlg::reject);
-    connect(GetButton(C::IDC_HELP), &QPushButton::clicked, this, &CBaseDialog::OnHelpButton);
     connect(m_sources, qOverload<int>(&QComboBox::activated), this, [this](int i) { m_controller.SelectSource(i); });
     connect(m_targets, qOverload<int>(&QComboBox::activated), this, [this](int i) { m_controller.SelectTarget(i); });
     SetTabOrder({GetButton(C::IDC_LOAD), GetButton(C::IDC_SAVE), m_sources, m_targets, GetList(), GetButton(C::IDC_EDIT),
