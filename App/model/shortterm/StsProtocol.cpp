@@ -236,7 +236,12 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         return false;
     QString openError;
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
+    // Tried again while rows wait: a protocol still busy must not hold up the recorder.
+    if (db && !reportBusy)
+        sqlite3_busy_timeout(db, 0);
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
+    if (db)
+        sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     if (check == Check::Busy) {
         // Kept as it is: the other program's rows are as much ours as before. Rows that come
         // meanwhile wait, and the file is opened again when they are next saved.

@@ -86,6 +86,19 @@ struct Fixture : testing::Test {
 
 using StsRecorderTest = Fixture;
 
+// The one message the plant's file names add to its load messages, of the type; empty (and a
+// failure) when there is not exactly one.
+QString theLoadMessage(const CAppSettings& settings, int32_t type)
+{
+    CMessageList load;
+    ReportPlantFileNames(settings, load);
+    EXPECT_EQ(load.GetCount(), 1);
+    if (load.GetCount() != 1)
+        return QString();
+    EXPECT_EQ(load.GetAt(0).GetType(), type);
+    return load.GetAt(0).GetText();
+}
+
 int64_t inode(const QString& path)
 {
     struct stat st {};
@@ -269,14 +282,10 @@ TEST_F(StsRecorderTest, AProtocolNameLeadingOutOfThePlantFolderOpensNoProtocol)
         EXPECT_EQ(recorder.SetupBuffers(RECORDING_NEW), 0);
         EXPECT_FALSE(recorder.GetProtocol().IsOpen());
         EXPECT_TRUE(messages.boxes().empty());
-        CMessageList load;
-        ReportPlantFileNames(settings.settings(), load);
-        ASSERT_EQ(load.GetCount(), 1);
-        EXPECT_EQ(load.GetAt(0).GetType(), CMessageList::typeWarning);
-        EXPECT_TRUE(load.GetAt(0).GetText().startsWith(QStringLiteral("Der Protokollname '%1' ([Trigger] LogFile) führt "
-                                                                      "aus dem Verzeichnis der Anlage heraus")
-                                                           .arg(value)))
-            << load.GetAt(0).GetText().toStdString();
+        const QString message = theLoadMessage(settings.settings(), CMessageList::typeWarning);
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Der Protokollname '%1' ([Trigger] LogFile) führt aus dem Verzeichnis der Anlage heraus").arg(value)))
+            << message.toStdString();
         recorder.Stop();
         QFile kept(victim);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -292,11 +301,7 @@ TEST_F(StsRecorderTest, AnEventStoreNamedOutOfThePlantFolderIsTheDefaultBesideIt
     settings.settings().WriteIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("..\\..\\victim\\ev.dat"),
                                        QStringLiteral("global"));
     EXPECT_EQ(settings.settings().GetEventMemoryFile(), settings.file(QStringLiteral("EvMem.dat")));
-    CMessageList load;
-    ReportPlantFileNames(settings.settings(), load);
-    ASSERT_EQ(load.GetCount(), 1);
-    EXPECT_EQ(load.GetAt(0).GetType(), CMessageList::typeWarning);
-    EXPECT_EQ(load.GetAt(0).GetText(),
+    EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeWarning),
               QStringLiteral("Der Name '..\\..\\victim\\ev.dat' ([global] EventMemoryFile) führt aus dem Verzeichnis der "
                              "Anlage heraus und wird nicht verwendet; der Ereignisspeicher ist %1.")
                   .arg(settings.file(QStringLiteral("EvMem.dat"))));
@@ -329,11 +334,7 @@ TEST_F(StsRecorderTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsers
     ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
     EXPECT_EQ(rows.size(), 1u);
 
-    CMessageList load;
-    ReportPlantFileNames(settings.settings(), load);
-    ASSERT_EQ(load.GetCount(), 1);
-    EXPECT_EQ(load.GetAt(0).GetType(), CMessageList::typeInfo);
-    EXPECT_EQ(load.GetAt(0).GetText(),
+    EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeInfo),
               QStringLiteral("Das Verzeichnis %1 kann nicht beschrieben werden; das Protokoll des Kurzzeitspeichers "
                              "wird in %2 geführt.")
                   .arg(settings.folder() + QLatin1Char('/'), QFileInfo(path).absolutePath()));
