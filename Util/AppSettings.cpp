@@ -118,7 +118,11 @@ QString CAppSettings::GetAlarmPath() const
     const QString value = GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), kGlobal);
     if (hasDrive(value) || value.startsWith(u'/'))
         return JoinPath(QString(), withSlash(WinPath::toLocal(value)));
-    return JoinPath(GetIniFolder(), withSlash(QString(value).replace(u'\\', u'/')));
+    const QString path = JoinPath(GetIniFolder(), withSlash(QString(value).replace(u'\\', u'/')));
+    // Alarms are never lost to a plant folder the user cannot write.
+    if (GetIniFolder().isEmpty() || PlantPath::inside(GetIniFolder(), value).isEmpty())
+        return path;
+    return PlantPath::recordingLocation(GetIniFile(), path);
 }
 
 QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString& defaultValue) const

@@ -156,6 +156,22 @@ TEST(PlantPathTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsersData
     EXPECT_NE(PlantPath::userSubfolder(QStringLiteral("/a/Demo.cfg")), PlantPath::userSubfolder(QStringLiteral("/b/Demo.cfg")));
 }
 
+// Alarm files beside the plant go with the protocol where the plant's folder cannot be written; an
+// alarm folder the plant file gives as an absolute path stays as it is.
+TEST(PlantPathTest, AlarmFilesThatCannotBeWrittenBesideThePlantGoToTheUsersDataFolder)
+{
+    RegistryTestFolder registry;
+    Folders f;
+    CAppSettings s(QStringLiteral("Software\\Firm\\Suite"));
+    s.SetIniFile(f.plantFile("[global]\r\nAlarms=logs\\Alarme\r\n"));
+    EXPECT_EQ(s.GetAlarmPath(), f.plant() + "logs/Alarme/");
+    Folders::write(f.plant() + "logs", "x");
+    EXPECT_EQ(s.GetAlarmPath(), f.data() + "/norvi/" + PlantPath::userSubfolder(s.GetIniFile()) + "logs/Alarme/");
+    EXPECT_TRUE(QFileInfo(s.GetAlarmPath()).isDir());
+    s.SetIniFile(f.plantFile(("[global]\r\nAlarms=" + f.plant() + "logs/Alarme\r\n").toUtf8()));
+    EXPECT_EQ(s.GetAlarmPath(), f.plant() + "logs/Alarme/");
+}
+
 // Recordings (the data-logging folder) never go to a folder the user cannot write.
 TEST(PlantPathTest, RecordingsGoToTheUsersDataFolderWhereTheirFolderCannotBeWritten)
 {

@@ -198,16 +198,6 @@ int CStsProtocol::Open(const QString& path)
     return OpenLocked(path, true) ? 1 : 0;
 }
 
-void CStsProtocol::Close()
-{
-    std::lock_guard lock(m_mutex);
-    DropPendingLocked();
-    CloseLocked();
-    m_path.clear();
-    m_reopen.clear();
-    m_lastId = 0;
-}
-
 void CStsProtocol::DropPendingLocked()
 {
     QString error;

@@ -43,8 +43,6 @@ public:
     // store is then closed). A store open before is closed first. An empty path names no
     // protocol: the store stays closed without a message.
     int Open(const QString& path);
-    // Closes the store; rows that cannot be written are dropped (logged).
-    void Close();
     // Creates an empty protocol file; 0 when the file exists already or on failure.
     int Create(const QString& path);
     // Appends one row (ID and User are the store's); 1, or 0 when it could not be written

@@ -17,6 +17,7 @@ constexpr unsigned kLogFileRefusedString = 30154;
 constexpr unsigned kEventMemoryFileRefusedString = 30155;
 constexpr unsigned kProtocolElsewhereString = 30156;
 constexpr unsigned kRecordingsElsewhereString = 30157;
+constexpr unsigned kAlarmsElsewhereString = 30159;
 
 void add(CMessageList& messages, int32_t type, unsigned id, const QStringList& args)
 {
@@ -42,6 +43,12 @@ void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages)
     else if (PlantPath::isElsewhere(settings.GetIniFile(), protocol))
         add(messages, CMessageList::typeInfo, kProtocolElsewhereString,
             {shown(folder), shown(QFileInfo(protocol).absolutePath())});
+
+    // An alarm folder given with a drive or as an absolute path is the plant's own choice.
+    const QString alarmsValue = settings.GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), QStringLiteral("global"));
+    const QString alarms = settings.GetAlarmPath();
+    if (!PlantPath::inside(folder, alarmsValue).isEmpty() && PlantPath::isElsewhere(settings.GetIniFile(), alarms))
+        add(messages, CMessageList::typeInfo, kAlarmsElsewhereString, {shown(folder), shown(alarms)});
 
     const QString eventMemoryFile =
         settings.GetIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("EvMem.dat"), QStringLiteral("global"));
