@@ -94,6 +94,9 @@ inline SqliteFileKind SqliteCheckFile(sqlite3* db, const char* columnsSql)
     return SqliteIsBusy(sqlite3_errcode(db)) ? SqliteFileKind::Busy : SqliteFileKind::Foreign;
 }
 
+// How long a statement waits for another connection's lock.
+constexpr int kSqliteBusyTimeoutMs = 5000;
+
 // Opens a database file with the given flags, serialized, waiting up to 5 s for a lock; nullptr
 // with SQLite's text in error when it cannot be opened.
 inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
@@ -105,7 +108,7 @@ inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     return db;
 }
