@@ -1,6 +1,11 @@
 #include "TabOrder.h"
 
+#include <QAbstractButton>
 #include <QLayout>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
 #include <QWidget>
 
 namespace nb {
@@ -26,6 +31,22 @@ void TabOrder::SetChain(const QList<QWidget*>& widgets)
 {
     for (qsizetype i = 1; i < widgets.size(); ++i)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}
+
+void TabOrder::ToCheckedRadio(const QList<QAbstractButton*>& group)
+{
+    const std::vector<QPointer<QAbstractButton>> buttons(group.begin(), group.end());
+    const auto apply = [buttons] {
+        const bool anyChecked = std::any_of(buttons.begin(), buttons.end(),
+                                            [](const QPointer<QAbstractButton>& b) { return b && b->isChecked(); });
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (b)
+                b->setFocusPolicy(!anyChecked || b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QAbstractButton* button : group)
+        QObject::connect(button, &QAbstractButton::toggled, button, apply);
+    apply();
 }
 
 } // namespace nb

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 
+class QAbstractButton;
 class QLayout;
 class QWidget;
 
@@ -11,8 +12,12 @@ class TabOrder {
 public:
     // The widgets of the layout (and of the layouts in it) that Tab can reach, in layout order.
     static QList<QWidget*> Stops(const QLayout* layout);
-    // Tab goes through the widgets in this order.
+    // Tab goes through the widgets in this order, as a dialog template lists them; widgets not
+    // named keep their places.
     static void SetChain(const QList<QWidget*>& widgets);
+    // Tab reaches a group of radio buttons once, at its checked button, as a template's group
+    // does; the arrow keys move within the group.
+    static void ToCheckedRadio(const QList<QAbstractButton*>& group);
 };
 
 } // namespace nb

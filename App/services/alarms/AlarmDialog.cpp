@@ -6,7 +6,7 @@
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ServiceWaitCursor.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 #include "lists/FileListBox.h"
 
 #include <QGridLayout>
@@ -74,7 +74,7 @@ CAlarmDialog::CAlarmDialog(CAlarmDialogController::Environment environment, QWid
     buttons->addWidget(help);
     layout->addLayout(buttons, 2, 0, 1, 2);
     // The entries first, as the template lists them; the file list beside them comes next.
-    SetTabOrder({m_entries, m_files, m_print, manual, close, help});
+    TabOrder::SetChain({m_entries, m_files, m_print, manual, close, help});
 
     connect(m_files, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_refreshing)

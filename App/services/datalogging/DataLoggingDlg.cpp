@@ -13,7 +13,7 @@
 #include "datalogging/LinePropertiesDlg.h"
 #include "datalogging/LineSampleStatic.h"
 #include "ResourceSource.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 #include "datalog/DataLoggingSettings.h"
 #include "tree/ModelSettings.h"
 
@@ -172,8 +172,8 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
     QPushButton* close = addButton(IDC_CLOSE, "Schließe&n");
     top->addLayout(buttons);
     // The chart's choices first, then the recorder's buttons and its figures, as the template has them.
-    SetTabOrder({m_scaling, m_rate, m_span, close});
-    TabToCheckedRadio({m_single, m_multiple});
+    TabOrder::SetChain({m_scaling, m_rate, m_span, close});
+    TabOrder::ToCheckedRadio({m_single, m_multiple});
 
     connect(m_parameters, &QPushButton::clicked, this, &CDataLoggingDlg::OnParameters);
     connect(m_start, &QPushButton::clicked, this, &CDataLoggingDlg::OnStart);

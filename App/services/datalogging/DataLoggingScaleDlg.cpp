@@ -3,7 +3,7 @@
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 #include "recording/RecordTime.h"
 
 #include <QCoreApplication>
@@ -131,8 +131,8 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
                        static_cast<QWidget*>(m_toTime)})
         w->setEnabled(hasData);
 
-    TabToCheckedRadio({m_xFull, m_xDates, m_xLast});
-    TabToCheckedRadio({m_yValue, m_yGiven});
+    TabOrder::ToCheckedRadio({m_xFull, m_xDates, m_xLast});
+    TabOrder::ToCheckedRadio({m_yValue, m_yGiven});
 
     // Editing a part of a range chooses that range.
     for (QDateEdit* edit : {m_fromDate, m_toDate})

@@ -6,7 +6,7 @@
 #include "DialogDataExchange.h"
 #include "FileFilter.h"
 #include "ResourceSource.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 #include "langtexts/LanguagePrintView.h"
 #include "tree/ModelSettings.h"
 
@@ -98,9 +98,9 @@ CLanguageDlg::CLanguageDlg(CBasePlant* plant, CComManager* manager, CLanguageCon
     buttons->addWidget(m_close);
     buttons->addWidget(m_help);
     top->addLayout(buttons);
-    SetTabOrder({m_load, m_all, m_range, m_from, m_to, m_transfer, m_stop, m_print, m_device, m_list, m_close,
+    TabOrder::SetChain({m_load, m_all, m_range, m_from, m_to, m_transfer, m_stop, m_print, m_device, m_list, m_close,
                  m_help});
-    TabToCheckedRadio({m_all, m_range});
+    TabOrder::ToCheckedRadio({m_all, m_range});
 
     hooks.update = [this, outer = hooks.update](unsigned focusId) {
         UpdateControls(focusId);

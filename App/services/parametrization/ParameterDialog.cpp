@@ -2,7 +2,7 @@
 
 #include "DialogControls.h"
 #include "lists/BaseValuesListCtrl.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -64,7 +64,7 @@ CParameterDialog::CParameterDialog(DeviceServiceEnvironment environment, QWidget
     connect(GetButton(C::IDC_CLOSE), &QPushButton::clicked, this, &CParameterDialog::reject);
     connect(m_devices, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_controller.SelectDevice(index); });
-    SetTabOrder({m_devices, GetList(), GetButton(C::IDC_READ_ALL), GetButton(C::IDC_READ_MARKED), GetButton(C::IDC_EDIT),
+    TabOrder::SetChain({m_devices, GetList(), GetButton(C::IDC_READ_ALL), GetButton(C::IDC_READ_MARKED), GetButton(C::IDC_EDIT),
                  GetButton(C::IDC_STOP), GetButton(C::IDC_SAVE), GetButton(C::IDC_PRINT), GetButton(C::IDC_WRITE),
                  GetButton(C::IDC_CLOSE), GetButton(C::IDC_HELP)});
     Attach(m_controller, {C::IDC_DEVICE, C::IDC_VALUES, C::IDC_READ_ALL, C::IDC_READ_MARKED, C::IDC_EDIT, C::IDC_WRITE,

@@ -2,7 +2,7 @@
 
 #include "DialogControls.h"
 #include "WindowNotifyList.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +88,7 @@ CRemoteControlDialog::CRemoteControlDialog(CBasePlant* plant, CWindowNotifyList*
     buttons->addWidget(m_close);
     buttons->addWidget(help);
     layout->addLayout(buttons);
-    SetTabOrder({m_power, m_cosPhi, m_start, m_stop, m_acknowledge, m_set, m_close, m_device, help});
+    TabOrder::SetChain({m_power, m_cosPhi, m_start, m_stop, m_acknowledge, m_set, m_close, m_device, help});
 
     connect(m_set, &QPushButton::clicked, this, &CRemoteControlDialog::OnSet);
     // Closing takes no input.

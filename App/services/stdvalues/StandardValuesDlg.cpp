@@ -1,7 +1,7 @@
 #include "stdvalues/StandardValuesDlg.h"
 
 #include "DialogControls.h"
-#include "common/TabOrder.h"
+#include "TabOrder.h"
 #include "lists/BaseValuesListCtrl.h"
 
 #include <QComboBox>
@@ -87,7 +87,7 @@ CStandardValuesDlg::CStandardValuesDlg(DeviceServiceEnvironment environment, QWi
     connect(GetButton(C::IDC_CLOSE), &QPushButton::clicked, this, &CStandardValuesDlg::reject);
     connect(m_sources, qOverload<int>(&QComboBox::activated), this, [this](int i) { m_controller.SelectSource(i); });
     connect(m_targets, qOverload<int>(&QComboBox::activated), this, [this](int i) { m_controller.SelectTarget(i); });
-    SetTabOrder({GetButton(C::IDC_LOAD), GetButton(C::IDC_SAVE), m_sources, m_targets, GetList(), GetButton(C::IDC_EDIT),
+    TabOrder::SetChain({GetButton(C::IDC_LOAD), GetButton(C::IDC_SAVE), m_sources, m_targets, GetList(), GetButton(C::IDC_EDIT),
                  GetButton(C::IDC_TRANSFER_MARKED), GetButton(C::IDC_TRANSFER_ALL), GetButton(C::IDC_ALL_DEVICES),
                  GetButton(C::IDC_STOP), GetButton(C::IDC_PRINT), GetButton(C::IDC_CLOSE), GetButton(C::IDC_HELP)});
     Attach(m_controller, {C::IDC_LOAD, C::IDC_SAVE, C::IDC_SOURCE, C::IDC_TARGET, C::IDC_VALUES, C::IDC_EDIT,

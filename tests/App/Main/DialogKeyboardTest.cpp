@@ -243,31 +243,27 @@ const DialogCase kDialogs[] = {
       {1038}, {IDOK}, {IDCANCEL}, {kHelp}},
      "trigger dialog: Tab follows 1134-1136, 1140, 1137, 1138"},
     // Services
-    {"Alarmverwaltung (115)", Command(cmd::ID_ALARMS_ADMIN), {{122}, {215}, {118}, {547}, {IDOK}, {kHelp}}},
+    {"Alarmverwaltung (115)", Command(cmd::ID_ALARMS_ADMIN), {{215}, {122}, {118}, {547}, {IDOK}, {kHelp}}},
     {"Manuelle Eingabe in Fehlerliste (292)", Button(cmd::ID_ALARMS_ADMIN, 547), {{209}, {IDOK}, {IDCANCEL}, {kHelp}}},
     {"Aktuelle Alarme (293)", Command(cmd::ID_ALARMS_CURRENT), {{223}, {105}, {IDOK}}},
-    // The grid has the focus; "&Löschen" 210 and "&Drucken" 108 wait for events.
-    {"Ereignisspeicher (313)", Command(cmd::ID_EVENT_MEMORY), {{206}, {32962}, {32963}, {1108}, {IDOK}, {kHelp}},
-     "event memory: Tab leaves the grid 206"},
-    // The buttons in the order the dialog shows them ("S&chreiben" below "&Eingabe"); "St&op"
-    // waits for a read.
+    // The grid has the focus and Tab leaves it; "&Zurücksetzen" stays disabled.
+    {"Ereignisspeicher (313)", Command(cmd::ID_EVENT_MEMORY),
+     {{206}, {32962}, {32963}, {1108}, {210}, {108}, {IDOK}, {kHelp}}},
+    // "St&op" waits for a read.
     {"Parametrieren (134)", Command(cmd::ID_PARAMETERS),
-     {{32962}, {1008}, {1034}, {1044}, {1059}, {1014}, {1037}, {108}, {IDOK}, {kHelp}}},
+     {{32962}, {1008}, {1034}, {1044}, {1059}, {1037}, {108}, {1014}, {IDOK}, {kHelp}}},
     // Without a file only these wait for the user.
-    {"Standardwerte (298)", Command(cmd::ID_STD_VALUES), {{1036}, {1041}, {1040}, {1008}, {IDOK}, {kHelp}},
-     "standard values: Tab follows 1036, 1037, 1041, 1040, 1008"},
-    {"Sprachtexte (132)", Command(cmd::ID_LANGUAGE_TEXTS), {{1001}, {1100}, {32962}, {IDCANCEL}, {kHelp}},
-     "language texts: Tab follows 1001 ... 32962, 2, 1070"},
+    {"Standardwerte (298)", Command(cmd::ID_STD_VALUES), {{1036}, {1041}, {1040}, {1008}, {IDOK}, {kHelp}}},
+    {"Sprachtexte (132)", Command(cmd::ID_LANGUAGE_TEXTS), {{1001}, {32962}, {1100}, {IDCANCEL}, {kHelp}}},
     // The demonstration device has no setpoints: edits 1013 and 1014 are hidden.
-    {"Fernsteuerung (168)", Command(cmd::ID_REMOTE_CONTROL), {{32962}, {1089}, {1088}, {1087}, {1012}, {IDOK}, {kHelp}}},
+    {"Fernsteuerung (168)", Command(cmd::ID_REMOTE_CONTROL), {{1089}, {1088}, {1087}, {1012}, {IDOK}, {32962}, {kHelp}}},
     {"Datenaufzeichnung (103)", Command(cmd::ID_DATA_LOGGING),
-     {{1111, 1112}, {32962}, {109}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}, {kHelp}},
-     "data logging: curve buttons; no \"&Hilfe\" (1070)"},
+     {{1111, 1112}, {32962}, {109}, {101}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
     {"Datenaufzeichnung - Parameter (286)", Button(cmd::ID_DATA_LOGGING, 105),
-     {{113}, {112}, {IDOK}, {IDCANCEL}, {kHelp}}, nullptr, "OK and Abbrechen carry no ids; no \"&Hilfe\" (1070)"},
+     {{113}, {112}, {IDOK}, {IDCANCEL}}},
     {"Datenaufzeichnung - Skalierung (239)", Button(cmd::ID_DATA_LOGGING, 447),
-     {{1019, 1023}, {290}, {1021, 1022}, {201}, {203}, {IDOK}, {IDCANCEL}, {kHelp}}, nullptr,
-     "Tab passes the radio buttons over; OK and Abbrechen carry no ids; no \"&Hilfe\" (1070)"},
+     {{1019, 1023}, {290}, {1021, 1022}, {201}, {203}, {IDOK}, {IDCANCEL}}, nullptr,
+     "Tab passes the radio buttons over"},
     {"Linieneigenschaften definieren (174)",
      [](ProgramDialogs& p, const Check& check) {
          CLineAttributes line;
@@ -275,8 +271,7 @@ const DialogCase kDialogs[] = {
          dialog.SetLine(&line, 0);
          p.Shown(dialog, check);
      },
-     {{1114}, {1115}, {1116}, {1118}, {1121}, {IDOK}, {IDCANCEL}, {kHelp}}, nullptr,
-     "OK and Abbrechen carry no ids; no \"&Hilfe\" (1070)"},
+     {{1114}, {1115}, {1116}, {1118}, {1121}, {IDOK}, {IDCANCEL}}, nullptr, "OK and Abbrechen carry no ids"},
     // Value entry
     {"Zahl eingeben (156)", Entry<CNumberEntryDialog, CBaseValueUINT>(Number),
      {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
