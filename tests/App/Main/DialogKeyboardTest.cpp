@@ -240,8 +240,7 @@ const DialogCase kDialogs[] = {
      "sheets: the page's first control has the focus, the page's controls come first"},
     {"Einstellungen, Trigger (318)", Button(cmd::ID_SHORT_TERM_STORAGE, 1072),
      {{32962}, {1134, 1135, 1136}, {1140}, {1137}, {1138}, {1141}, {1144}, {1142}, {1145}, {1014}, {1015}, {1016},
-      {1038}, {IDOK}, {IDCANCEL}, {kHelp}},
-     "trigger dialog: Tab follows 1134-1136, 1140, 1137, 1138"},
+      {1038}, {IDOK}, {IDCANCEL}, {kHelp}}},
     // Services
     {"Alarmverwaltung (115)", Command(cmd::ID_ALARMS_ADMIN), {{215}, {122}, {118}, {547}, {IDOK}, {kHelp}}},
     {"Manuelle Eingabe in Fehlerliste (292)", Button(cmd::ID_ALARMS_ADMIN, 547), {{209}, {IDOK}, {IDCANCEL}, {kHelp}}},
