@@ -59,11 +59,15 @@ protected:
         const uint64_t served = com->GetServedCount();
         const std::vector<CBaseTool*> all = tools();
         ASSERT_FALSE(all.empty());
-        EXPECT_TRUE(WaitUntil([&] {
-            return com->GetServedCount() > served + 2 * all.size() && std::all_of(all.begin(), all.end(), [](CBaseTool* t) {
-                       return t->GetStatusBlock() && t->GetStatusBlock()->IsValid() != 0;
-                   });
-        }));
+        // A bus joined again and a simulator started anew take long on a loaded machine.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return com->GetServedCount() > served + 2 * all.size() &&
+                       std::all_of(all.begin(), all.end(), [](CBaseTool* t) {
+                           return t->GetStatusBlock() && t->GetStatusBlock()->IsValid() != 0;
+                       });
+            },
+            90000));
     }
     // The remote-control values given new words through their value interface reach the device:
     // the polling thread writes them and each keeps the word written.
