@@ -5,6 +5,8 @@
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "MessageBoxes.h"
+#include "readers/LoadError.h"
+#include "readers/LoadLimits.h"
 #include "readers/MessageList.h"
 #include "MessageService.h"
 #include "tree/ModelSettings.h"
@@ -23,9 +25,6 @@ namespace {
 const QString kOptionsSection = QStringLiteral("Options");
 const QString kOptTag = QStringLiteral("%OPT");
 constexpr int lineBufferSize = 512;
-// Option-file errors use strings 3000 + |code| - 100.
-constexpr int errorStringBase = 3000;
-constexpr int errorStringOffset = 100;
 
 QString OptionKey(int n)
 {
@@ -161,6 +160,8 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
         ShowErrorMessage(200, path);
         return -1;
     }
+    if (!AcceptLoadFile(reader, path, messages))
+        return -1;
     QString line;
     while (reader.ReadLine(line, lineBufferSize)) {
         TrimCString(line);
@@ -169,13 +170,7 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
         try {
             ParseLine(line);
         } catch (CNBException& e) {
-            e.AddArgument(path);
-            e.AddNumber(reader.GetLineCount());
-            e.SetStringTable(errorStringBase, errorStringOffset);
-            QString message;
-            e.GetErrorMessage(message);
-            if (messages)
-                messages->AddEntry(CMessageList::typeError, 0, message);
+            ReportLoadError(e, messages, path, reader.GetLineCount());
         }
     }
     reader.Close();

@@ -11,5 +11,7 @@ class CNBException;
 // arguments, and its message text becomes one error entry (type 4, indent 0) as it stands.
 // Nothing is added without a list.
 void ReportLoadError(CNBException& e, CMessageList* messages, const QString& file, int line);
+// The same for a message whose arguments already say where.
+void ReportLoadError(CNBException& e, CMessageList* messages);
 
 } // namespace nb

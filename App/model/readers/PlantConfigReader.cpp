@@ -11,6 +11,7 @@
 #include "readers/DeviceFileReader.h"
 #include "readers/FileNotFoundBox.h"
 #include "readers/LoadError.h"
+#include "readers/LoadLimits.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -56,6 +57,20 @@ QString sectionName(const QString& line)
 QString profileString(const QString& section, const QString& key, int size, const QString& path)
 {
     return PrivateProfile::GetPrivateProfileString(section, key, QString(), size, path);
+}
+
+// Whether the plant takes one more of what it holds count of (limit). The first refusal throws
+// its message with the limit and the refused name; later ones leave their line out silently.
+bool HasRoom(int count, int limit, bool& limited, int code, const QString& name)
+{
+    if (count < limit)
+        return true;
+    if (limited)
+        return false;
+    limited = true;
+    CNBException e(code, limit);
+    e.AddArgument(name);
+    throw e;
 }
 
 } // namespace
@@ -228,6 +243,9 @@ int CPlantConfigReader::HandlePlantSection(const QString& line)
         return 0;
     }
     if (startsWithNoCase(key, QLatin1String("ENGINE"))) {
+        if (!HasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
+                     loadTooManyMachines, value))
+            return 0;
         auto* engine = new CBaseEngine(&m_plant);
         engine->SetSectionName(key);
         engine->SetNameText(value);
@@ -261,6 +279,9 @@ int CPlantConfigReader::HandleEngineSection(const QString& line)
     if (!startsWithNoCase(key, QLatin1String("TOOL")))
         return -1;
     CBaseEngine* engine = machine->second;
+    if (!HasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited, loadTooManyDevices,
+                 value))
+        return 0;
     auto* tool = new CBaseTool(engine); // -127 when the status block does not fit
     tool->SetNameText(value);
     m_context.tools[m_context.currentSection + key] = tool;
@@ -378,6 +399,14 @@ int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
     for (const QString& key : keys) {
         if (!key.startsWith(QLatin1String("ENGINE")))
             continue;
+        try {
+            if (!HasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
+                         loadTooManyMachines, profileString(plantSection, key, nameSize, path)))
+                break;
+        } catch (CNBException& e) {
+            Report(e, m_context, 0);
+            break;
+        }
         auto engine = std::make_unique<CBaseEngine>(&m_plant);
         if (LoadEngineCfg(*engine, key) != 0)
             m_plant.GetEngines().Add(engine.release());
@@ -404,6 +433,15 @@ int CPlantConfigReader::LoadEngineCfg(CBaseEngine& engine, const QString& key)
     for (const QString& toolKey : keys) {
         if (!toolKey.startsWith(QLatin1String("TOOL")))
             continue;
+        try {
+            // An INI file has no line numbers to give.
+            if (!HasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited,
+                         loadTooManyDevices, profileString(key, toolKey, nameSize, path)))
+                break;
+        } catch (CNBException& e) {
+            Report(e, m_context, 0);
+            break;
+        }
         try {
             auto tool = std::make_unique<CBaseTool>(&engine);
             if (LoadToolCfg(*tool, toolKey, key) == 0) {
