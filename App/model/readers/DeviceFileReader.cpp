@@ -355,16 +355,16 @@ void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int 
     if (!m_currentView || !HasRoomOnPage(m_currentView->GetItems().GetCount()))
         return;
     const int page = m_currentView->GetNumber();
-    CVisualWndBase* placed = m_currentView->AddItem(std::move(window));
     if (m_context && m_context->formatVersion == CfgLoadContext::formatIni) {
         const QString geometry = PrivateProfile::GetPrivateProfileString(
             QStringLiteral("VIEW%1").arg(page), QStringLiteral("ITEM%1").arg(item), QString(), 260, m_context->path);
-        // A geometry the window refuses is reported; the window stays on its page.
+        // A geometry the window refuses drops the line, and the window with it.
         if (!geometry.isEmpty())
-            placed->ParseGeometry(CPlantConfigReader::BoundedGeometry(geometry), visual);
+            window->ParseGeometry(CPlantConfigReader::BoundedGeometry(geometry), visual);
     } else if (m_context) {
-        m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = placed;
+        m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = window.get();
     }
+    m_currentView->AddItem(std::move(window));
 }
 
 void CDeviceFileReader::ReportTextsBeyondMask(const CBaseValue& value)

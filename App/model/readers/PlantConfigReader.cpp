@@ -135,6 +135,9 @@ bool CPlantConfigReader::IsPlantFile(const QString& path)
     CTextFileReader reader;
     if (!reader.Open(path, "rt"))
         return false;
+    // What Load would refuse is no plant file; the profile reads below would take it whole.
+    if (!reader.IsRegularFile() || reader.GetFileSize() > LoadLimits::Current().fileBytes)
+        return false;
     QString line;
     while (reader.ReadLine(line, v2LineBufferSize)) {
         TrimWhitespace(line);

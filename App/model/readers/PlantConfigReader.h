@@ -48,7 +48,8 @@ public:
     int LoadToolCfg(CBaseTool& tool, const QString& toolKey, const QString& machineKey);
 
     // Whether the file is a plant file: one with the version-2 header line, or an INI file
-    // with a [PLANT] section. False for a file that cannot be read.
+    // with a [PLANT] section. False for a file that cannot be read, and for one the readers
+    // refuse (no regular file, or beyond the load limit).
     static bool IsPlantFile(const QString& path);
     // A geometry text of a window item with each of its leading numbers kept within what a
     // window's place and size can be (kMaxWindowCoordinate either way); the rest unchanged.

@@ -6,6 +6,7 @@
 #include "RecordingMessageService.h"
 
 #include "readers/LoadLimits.h"
+#include "readers/PlantConfigReader.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueMultitext.h"
@@ -172,6 +173,7 @@ TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
                    .arg(LoadLimits::Current().fileBytes)},
     };
     for (const auto& [path, expected] : cases) {
+        EXPECT_FALSE(CPlantConfigReader::IsPlantFile(path));
         CBasePlant plant;
         CMessageList messages;
         EXPECT_EQ(plant.Load(path, 0, &messages), 0);
@@ -220,8 +222,8 @@ TEST(LoadLimits, MachinesAndDevicesBeyondTheLimitsAreLeftOut)
         EXPECT_EQ(plant.GetEngines().GetCount(), machines);
         EXPECT_EQ(plant.GetTools().GetCount(), devices);
         // The INI reader reads each machine's devices before it takes the next machine.
-        ASSERT_EQ(codesOf(messages), v2 ? std::vector<int>{-133, -134} : std::vector<int>{-134, -133})
-            << messages.join(u'\n').toStdString();
+        const std::vector<int> expectedCodes = v2 ? std::vector<int>{-133, -134} : std::vector<int>{-134, -133};
+        ASSERT_EQ(codesOf(messages), expectedCodes) << messages.join(u'\n').toStdString();
         const QString& machineMessage = messages[v2 ? 0 : 1];
         const QString& deviceMessage = messages[v2 ? 1 : 0];
         const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)")
@@ -296,7 +298,7 @@ TEST(LoadLimits, ATextListKeepsTheTextsItsMaskCanCountAndSaysSo)
     EXPECT_EQ(tool.GetRemoteControl().GetCount(), 1);
 }
 
-TEST(LoadLimits, AViewLineCutShortIsReportedAndItsWindowStays)
+TEST(LoadLimits, AViewLineCutShortIsReported)
 {
     const QStringList device = {";&VIEW 1", ";@UNSI7,0,\"Wert 0000\",1", ";@UNSI8,1,\"Wert 0000\",1"};
     // Version 2: the ITEM key at the end of a cut file.
@@ -313,7 +315,8 @@ TEST(LoadLimits, AViewLineCutShortIsReportedAndItsWindowStays)
         ASSERT_EQ(page->GetItems().GetCount(), 2);
         EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(1))->GetX(), 20);
     }
-    // INI: the window reads its ITEM key while the device file is read.
+    // INI: the window reads its ITEM key while the device file is read; the refused line is the
+    // device file's, and goes with its window.
     {
         PlantFolder folder(kLayout + QStringList{"[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]",
                                                  "ASM-FILE=device.asm", "[VIEW1]", "ITEM7=5;6", "ITEM8=20"});
@@ -322,8 +325,8 @@ TEST(LoadLimits, AViewLineCutShortIsReportedAndItsWindowStays)
         EXPECT_EQ(folder.load(plant), QStringList{"[-120]: Das Ansichtselement '20' besitzt nicht die korrekte Anzahl von "
                                                   "Parametern (Datei: device.asm - Zeile: 3)"});
         const CBaseView* page = pageOf(plant, 1);
-        ASSERT_EQ(page->GetItems().GetCount(), 2);
-        EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(1))->GetX(), 20);
+        ASSERT_EQ(page->GetItems().GetCount(), 1);
+        EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(0))->GetY(), 6);
     }
 }
 
