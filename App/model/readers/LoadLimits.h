@@ -23,6 +23,8 @@ struct LoadLimits {
     // Windows of one page, and plain values of one page; the view makes a child widget per
     // window, and Qt paints siblings recursively.
     int itemsPerPage = 2000;
+    // Messages of one load; a file of nothing but faulty lines says the rest in one notice.
+    int messages = 10000;
 
     // The limits in force: these defaults, or those of a ScopedLoadLimits.
     static const LoadLimits& Current();
@@ -59,6 +61,7 @@ enum LoadLimitCode : int {
     loadTooManyPages = -135,
     loadTooManyItems = -136,
     loadTextsBeyondMask = -137,
+    loadTooManyMessages = -138,
 };
 
 } // namespace nb

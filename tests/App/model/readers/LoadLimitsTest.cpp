@@ -157,6 +157,22 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
     EXPECT_EQ(plant.GetTools().GetTool(2)->GetParameters().GetCount(), 0);
 }
 
+TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)
+{
+    LoadLimits small;
+    small.messages = 5;
+    ScopedLoadLimits inForce(small);
+    PlantFolder folder(oneDevice(QStringLiteral("device.asm")));
+    folder.write(QStringLiteral("device.asm"), QByteArray("x\r\n").repeated(50));
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    ASSERT_EQ(messages.size(), 6);
+    EXPECT_EQ(messages[4], QStringLiteral("[-115]: Die folgende Zeile konnte nicht ausgewertet werden 'x' (Datei: device.asm - "
+                                          "Zeile: 5)"));
+    EXPECT_EQ(messages[5], QStringLiteral("[-138]: Mehr als 5 Meldungen; die weiteren werden nicht aufgeführt"));
+    EXPECT_EQ(folder.messages().CountByType(CMessageList::typeError), 6);
+}
+
 TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
 {
     RecordingMessageService boxes;
