@@ -195,10 +195,10 @@ int CDeviceFileReader::ParseRemoteControlLine(const QString& line)
         return result;
     if (!value)
         return 0;
-    ReportTextsBeyondMask(*value);
     const uint16_t id = value->GetId();
     if (id >= CModelSettings::DataBufferSize() || (value->GetDefinitionCode() == definitionCodeBitField && id != IdControl()))
         throw CNBException(-124, int(id));
+    ReportTextsBeyondMask(*value);
     value->SetValid(1);
     value->RestoreFromConfig();
     value->SetWriteMode(1);
@@ -236,7 +236,6 @@ int CDeviceFileReader::ParseParamTableLine(const QString& line)
         return result;
     if (!value)
         return 0;
-    ReportTextsBeyondMask(*value);
     if (value->GetDefinitionCode() == definitionCodeTextList) {
         if (m_tool)
             m_tool->GetExtraParameters().Add(value.release());
@@ -244,6 +243,7 @@ int CDeviceFileReader::ParseParamTableLine(const QString& line)
     }
     if (value->GetId() >= CModelSettings::VisValuesStartID())
         throw CNBException(-125, int(value->GetId()));
+    ReportTextsBeyondMask(*value);
     m_parameters.Add(value.release());
     return 0;
 }

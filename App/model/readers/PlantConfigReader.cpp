@@ -394,6 +394,20 @@ int CPlantConfigReader::HandleViewSection(const QString& line)
     return 0;
 }
 
+bool CPlantConfigReader::IniHasRoom(int count, int limit, bool& limited, int code, const QString& section,
+                                    const QString& key)
+{
+    if (count < limit)
+        return true;
+    try {
+        HasRoom(count, limit, limited, code, profileString(section, key, nameSize, m_context.path));
+    } catch (CNBException& e) {
+        // An INI file has no line numbers to give.
+        Report(e, m_context, 0);
+    }
+    return false;
+}
+
 int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
 {
     m_plant.SetNameText(profileString(plantSection, QStringLiteral("NAME"), nameSize, path));
@@ -402,14 +416,9 @@ int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
     for (const QString& key : keys) {
         if (!key.startsWith(QLatin1String("ENGINE")))
             continue;
-        try {
-            if (!HasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
-                         loadTooManyMachines, profileString(plantSection, key, nameSize, path)))
-                break;
-        } catch (CNBException& e) {
-            Report(e, m_context, 0);
+        if (!IniHasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
+                        loadTooManyMachines, plantSection, key))
             break;
-        }
         auto engine = std::make_unique<CBaseEngine>(&m_plant);
         if (LoadEngineCfg(*engine, key) != 0)
             m_plant.GetEngines().Add(engine.release());
@@ -436,15 +445,9 @@ int CPlantConfigReader::LoadEngineCfg(CBaseEngine& engine, const QString& key)
     for (const QString& toolKey : keys) {
         if (!toolKey.startsWith(QLatin1String("TOOL")))
             continue;
-        try {
-            // An INI file has no line numbers to give.
-            if (!HasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited,
-                         loadTooManyDevices, profileString(key, toolKey, nameSize, path)))
-                break;
-        } catch (CNBException& e) {
-            Report(e, m_context, 0);
+        if (!IniHasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited,
+                        loadTooManyDevices, key, toolKey))
             break;
-        }
         try {
             auto tool = std::make_unique<CBaseTool>(&engine);
             if (LoadToolCfg(*tool, toolKey, key) == 0) {
