@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -10,8 +11,8 @@ class CTextFileReader;
 
 // How much a plant may describe. Plant, device and option files travel between plants; whatever
 // one says, a load stays within these bounds, each far above any real plant (the demonstration
-// has a 3 KB plant file, 5 KB device files, 4 machines and 4 pages of a dozen windows). What goes
-// beyond a bound is left out with one load message.
+// has a 3 KB plant file, device files of at most 5 KB, 2 machines, 4 devices and 8 pages of at
+// most 15 windows). What goes beyond a bound is left out with one load message.
 struct LoadLimits {
     // Bytes of one plant, device or option file.
     int64_t fileBytes = int64_t(16) * 1024 * 1024;
