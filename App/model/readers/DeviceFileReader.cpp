@@ -145,7 +145,12 @@ int CDeviceFileReader::Read(const QString& path)
         if (line.isEmpty())
             continue;
         try {
-            HandleLine(line);
+            // A line no handler takes is the usual fault of a file that is no device file at
+            // all: it is reported without the cost of an exception.
+            if (!HandleLine(line)) {
+                CNBException e(-115, line);
+                ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
+            }
         } catch (CNBException& e) {
             // Device-file messages name the file without its folder.
             ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
@@ -156,32 +161,23 @@ int CDeviceFileReader::Read(const QString& path)
     return 0;
 }
 
-void CDeviceFileReader::HandleLine(const QString& line)
+bool CDeviceFileReader::HandleLine(const QString& line)
 {
     const int condition = EvalConditionLine(Options(), line, m_inCondition, m_skip);
     if (!(m_inCondition && m_skip) && condition == -1) {
         if (line.startsWith(QLatin1String(";!{"))) {
             m_skip = 1;
-            return;
+            return true;
         }
         if (line.startsWith(QLatin1String(";!}"))) {
             m_skip = 0;
-            return;
+            return true;
         }
     }
     if (m_skip || condition == 0)
-        return;
-    if (IsCommentLine(line) != -1)
-        return;
-    if (ParseRemoteControlLine(line) != -1)
-        return;
-    if (ParseEvMemTemplateLine(line) != -1)
-        return;
-    if (ParseParamTableLine(line) != -1)
-        return;
-    if (ParseVisualObjectLine(line) != -1)
-        return;
-    throw CNBException(-115, line);
+        return true;
+    return IsCommentLine(line) != -1 || ParseRemoteControlLine(line) != -1 || ParseEvMemTemplateLine(line) != -1
+           || ParseParamTableLine(line) != -1 || ParseVisualObjectLine(line) != -1;
 }
 
 int CDeviceFileReader::ParseRemoteControlLine(const QString& line)

@@ -56,7 +56,8 @@ public:
     int ParseVisualObjectLine(const QString& line);
 
 private:
-    void HandleLine(const QString& line);
+    // False when no handler takes the line (error -115 for the caller to report).
+    bool HandleLine(const QString& line);
     // Takes a finished window: registers it on the current page (or deletes it without one).
     void PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const struct VisualLoadContext& visual);
     // Whether the current page takes one more of what it holds count of; the first refusal per
