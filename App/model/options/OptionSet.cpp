@@ -110,15 +110,13 @@ bool COptionSet::Refresh(const std::function<bool(CValueList&)>& readValues)
     return ok;
 }
 
-void COptionSet::ParseLine(const QString& line)
+bool COptionSet::ParseLine(const QString& line)
 {
     const qsizetype tag = line.indexOf(kOptTag);
     if (tag < 0) {
         // A parameter-list line of the device-file syntax.
         const qsizetype list = line.indexOf(QStringLiteral(";!"));
-        if (list >= 0 && list + 2 < line.size() && line.at(list + 2) == QLatin1Char('K'))
-            return;
-        throw CNBException(-115, line);
+        return list >= 0 && list + 2 < line.size() && line.at(list + 2) == QLatin1Char('K');
     }
     QString rest = line.mid(tag + kOptTag.size());
     const int number = TakeNumber(rest);
@@ -150,6 +148,7 @@ void COptionSet::ParseLine(const QString& line)
     }
     if (definition->ParseDefinition(rest, lineBufferSize, nullptr, 0))
         m_definitions.push_back(std::move(definition));
+    return true;
 }
 
 int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
@@ -168,7 +167,12 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
         if (line.isEmpty() || line.startsWith(QStringLiteral(";*")))
             continue;
         try {
-            ParseLine(line);
+            // A line of no kind is the usual fault of a file that is no option file: reported
+            // without the cost of an exception.
+            if (!ParseLine(line)) {
+                CNBException e(-115, line);
+                ReportLoadError(e, messages, path, reader.GetLineCount());
+            }
         } catch (CNBException& e) {
             ReportLoadError(e, messages, path, reader.GetLineCount());
         }

@@ -212,7 +212,9 @@ int CPlantConfigReader::ReadPlantCfgV2(const QString& path, int /*fileKind*/)
             if (m_plant.HandlePlantSection(statement, m_context) == 0 || m_plant.HandleEngineSection(statement, m_context) == 0
                 || m_plant.HandleToolSection(statement, m_context) == 0 || m_plant.HandleViewSection(statement, m_context) == 0)
                 continue;
-            throw CNBException(-115, statement);
+            // The usual fault of a file that is no plant file: reported without an exception.
+            CNBException e(-115, statement);
+            Report(e, m_context, reader.GetLineCount());
         } catch (CNBException& e) {
             Report(e, m_context, reader.GetLineCount());
         }
