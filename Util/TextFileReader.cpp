@@ -2,7 +2,9 @@
 
 #include "Cp1252.h"
 
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nb {
 
@@ -18,14 +20,27 @@ bool CTextFileReader::Open(const QString& fileName, const char* mode)
     if (!m.startsWith('r') || m.contains('+') || m.contains('w') || m.contains('a'))
         return false;
     m_textMode = !m.contains('b');
-    m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_regular = S_ISREG(st.st_mode);
+    m_size = m_regular ? int64_t(st.st_size) : 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     m_lines = 0;
     m_ended = false;
     m_fileName = fileName;
-    const QFileInfo fi(fileName);
-    m_size = fi.exists() ? fi.size() : 0;
     // A byte-order mark says UTF-8 and is not part of the first line.
     m_utf8 = false;
     const QByteArray head = m_file.peek(3);

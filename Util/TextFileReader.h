@@ -16,7 +16,8 @@ public:
     CTextFileReader& operator=(const CTextFileReader&) = delete;
 
     // mode as the C library writes it ("rt", "r", "rb"); only reading modes are accepted, and
-    // "b" reads without the text-mode translation. True when the file is open.
+    // "b" reads without the text-mode translation. True when the file is open. The open never
+    // waits: a FIFO without a writer opens at once (and IsRegularFile tells it apart).
     bool Open(const QString& fileName, const char* mode = "rt");
     // The next line, its line break kept, in pieces of at most maxLength - 1 characters; each
     // piece counts as a line. False at the end of the file or on a read error.
@@ -28,6 +29,8 @@ public:
     int GetLineCount() const { return m_lines; }
     QString GetFileName() const { return m_fileName; }
     int64_t GetFileSize() const { return m_size; }
+    // Whether the open file is a plain file (not a FIFO, device, socket or folder).
+    bool IsRegularFile() const { return m_regular; }
     // Read position × 100 / size; 100 for an empty file, 0 when the position is unknown.
     int GetPercentRead() const;
 
@@ -41,6 +44,7 @@ private:
     bool m_textMode = true;
     bool m_utf8 = false;
     bool m_ended = false;
+    bool m_regular = false;
 };
 
 } // namespace nb

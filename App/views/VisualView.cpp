@@ -4,6 +4,7 @@
 #include "ResourceSource.h"
 #include "VisualWindow.h"
 #include "WinPath.h"
+#include "readers/LoadLimits.h"
 #include "tree/BasePlant.h"
 #include "visual/BaseView.h"
 #include "visual/VisualWndBase.h"
@@ -117,7 +118,12 @@ void CVisualView::BindPage(CBaseView* page)
     m_background.Clear();
     if (page) {
         m_background.Load(page->GetPicture(), m_context.PictureFolder());
+        // Qt paints sibling widgets recursively: a page never gets more of them than the readers
+        // let a page hold, whoever built it.
+        const size_t limit = size_t(LoadLimits::Current().itemsPerPage);
         for (CObject* object : page->GetItems()) {
+            if (m_windows.size() >= limit)
+                break;
             auto* item = dynamic_cast<CVisualWndBase*>(object);
             if (!item)
                 continue;

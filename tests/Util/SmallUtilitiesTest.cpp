@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 using namespace nb;
 
 namespace {
@@ -176,6 +178,28 @@ TEST(ShellOpenTest, DocumentsAndLinksOnly)
     }
     opener.setResult(false);
     EXPECT_EQ(OpenWithShell(QStringLiteral("https://example.org")), SE_ERR_NOASSOC);
+}
+
+TEST(TextFileReaderTest, OpensWithoutWaitingAndTellsARegularFile)
+{
+    QTemporaryDir tmp;
+    const QString plain = tmp.path() + QStringLiteral("/plain.txt");
+    writeFile(plain, "eins\r\n");
+    const QString fifo = tmp.path() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CTextFileReader r;
+    ASSERT_TRUE(r.Open(plain));
+    EXPECT_TRUE(r.IsRegularFile());
+    EXPECT_EQ(r.GetFileSize(), 6);
+    // A FIFO without a writer opens at once and is told apart; a folder does not open.
+    ASSERT_TRUE(r.Open(fifo));
+    EXPECT_FALSE(r.IsRegularFile());
+    EXPECT_EQ(r.GetFileSize(), 0);
+    QString line;
+    EXPECT_FALSE(r.ReadLine(line, 256));
+    ASSERT_TRUE(r.Open(QStringLiteral("/dev/zero")));
+    EXPECT_FALSE(r.IsRegularFile());
+    EXPECT_FALSE(r.Open(tmp.path()));
 }
 
 TEST(TextFileReaderTest, PercentRead)

@@ -267,6 +267,12 @@ def devicefile():
         if name.endswith('.asm'):
             with open(os.path.join(demo, name), 'rb') as f:
                 write(out, 'demo_' + name, f.read())
+    # Text lists with more texts than their masks can count, and a page with its window items.
+    write(out, 'texts_beyond_mask.asm', b'%TAB 0,0,0,3;!M10,"Art",H\'0003,5,"A","B","C","D","E"\r\n'
+          b'%RC 0,0,0,3;!M11,"Fern",H\'0001,3,"Aus","Ein",\\\r\n"Halb"\r\n'
+          b'%TAB 0,0,0,3;!M12,"Leer",H\'0000,2,"A","B"\r\n')
+    write(out, 'page_items.asm', b';&VIEW 1\r\n' + b''.join(
+        b';@UNSI%d,%d,"W 000",1\r\n' % (i, i % 8) for i in range(1, 9)) + b';&VIEW 2\r\n;&UNSI1,"W 0",1\r\n')
 
 
 def plantcfg():
@@ -282,6 +288,18 @@ def plantcfg():
     write(out, 'one_device.cfg', b'[Config]\r\nDataBufferSize=64\r\nVisValuesStartID=40\r\nVisValuesCount=8\r\n'
           b'###CFG_VERSION2###\r\n[PLANT]\r\nENGINE1=Maschine\r\n[ENGINE1]\r\nTOOL1=Ger\xe4t\r\n'
           b'[ENGINE1TOOL1]\r\nDEVICE_NR=7\r\nCanRead=1\r\nASM-FILE=device.asm\r\n')
+    # Device files the readers refuse (no regular file) or read from outside the plant's folder,
+    # and a view line cut short at the end of the file.
+    head = (b'[Config]\r\nDataBufferSize=64\r\nVisValuesStartID=40\r\nVisValuesCount=8\r\n'
+            b'###CFG_VERSION2###\r\n[PLANT]\r\nENGINE1=Maschine\r\n[ENGINE1]\r\nTOOL1=A\r\nTOOL2=B\r\n')
+    write(out, 'refused_devices.cfg', head + b'[ENGINE1TOOL1]\r\nASM-FILE=/dev/zero\r\n'
+          b'[ENGINE1TOOL2]\r\nASM-FILE=/dev/null\r\n')
+    write(out, 'escaping_device.cfg', head + b'[ENGINE1TOOL1]\r\nASM-FILE=../../../../etc/passwd\r\n'
+          b'[ENGINE1TOOL2]\r\nASM-FILE=device.asm\r\n')
+    write(out, 'refused_devices.ini', b'[PLANT]\r\nENGINE1=Maschine\r\n[ENGINE1]\r\nTOOL1=A\r\nTOOL2=B\r\n'
+          b'[ENGINE1TOOL1]\r\nASM-FILE=/dev/zero\r\n[ENGINE1TOOL2]\r\nASM-FILE=device.asm\r\n'
+          b'[VIEW1]\r\nITEM1=20')
+    write(out, 'cut_view_line.cfg', head + b'[ENGINE1TOOL1]\r\nASM-FILE=device.asm\r\n[VIEW1]\r\nITEM1=5;6\r\nITEM8=20')
 
 
 def userfile():

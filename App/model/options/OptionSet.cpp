@@ -5,6 +5,8 @@
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "MessageBoxes.h"
+#include "readers/LoadError.h"
+#include "readers/LoadLimits.h"
 #include "readers/MessageList.h"
 #include "MessageService.h"
 #include "tree/ModelSettings.h"
@@ -23,9 +25,6 @@ namespace {
 const QString kOptionsSection = QStringLiteral("Options");
 const QString kOptTag = QStringLiteral("%OPT");
 constexpr int lineBufferSize = 512;
-// Option-file errors use strings 3000 + |code| - 100.
-constexpr int errorStringBase = 3000;
-constexpr int errorStringOffset = 100;
 
 QString OptionKey(int n)
 {
@@ -111,15 +110,13 @@ bool COptionSet::Refresh(const std::function<bool(CValueList&)>& readValues)
     return ok;
 }
 
-void COptionSet::ParseLine(const QString& line)
+bool COptionSet::ParseLine(const QString& line)
 {
     const qsizetype tag = line.indexOf(kOptTag);
     if (tag < 0) {
         // A parameter-list line of the device-file syntax.
         const qsizetype list = line.indexOf(QStringLiteral(";!"));
-        if (list >= 0 && list + 2 < line.size() && line.at(list + 2) == QLatin1Char('K'))
-            return;
-        throw CNBException(-115, line);
+        return list >= 0 && list + 2 < line.size() && line.at(list + 2) == QLatin1Char('K');
     }
     QString rest = line.mid(tag + kOptTag.size());
     const int number = TakeNumber(rest);
@@ -151,6 +148,7 @@ void COptionSet::ParseLine(const QString& line)
     }
     if (definition->ParseDefinition(rest, lineBufferSize, nullptr, 0))
         m_definitions.push_back(std::move(definition));
+    return true;
 }
 
 int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
@@ -161,21 +159,22 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
         ShowErrorMessage(200, path);
         return -1;
     }
+    if (!AcceptLoadFile(reader, path, messages))
+        return -1;
     QString line;
     while (reader.ReadLine(line, lineBufferSize)) {
         TrimCString(line);
         if (line.isEmpty() || line.startsWith(QStringLiteral(";*")))
             continue;
         try {
-            ParseLine(line);
+            // A line of no kind is the usual fault of a file that is no option file: reported
+            // without the cost of an exception.
+            if (!ParseLine(line)) {
+                CNBException e(-115, line);
+                ReportLoadError(e, messages, path, reader.GetLineCount());
+            }
         } catch (CNBException& e) {
-            e.AddArgument(path);
-            e.AddNumber(reader.GetLineCount());
-            e.SetStringTable(errorStringBase, errorStringOffset);
-            QString message;
-            e.GetErrorMessage(message);
-            if (messages)
-                messages->AddEntry(CMessageList::typeError, 0, message);
+            ReportLoadError(e, messages, path, reader.GetLineCount());
         }
     }
     reader.Close();

@@ -46,8 +46,10 @@ public:
     // Reads the option file; every bad line becomes one error (type 4) in messages and is
     // skipped. -1 (after a message box) when the file cannot be opened, else 0.
     int ReadOptionFile(const QString& path, CMessageList* messages);
-    // Parses one trimmed line of the option file; throws CNBException when it is not usable.
-    void ParseLine(const QString& line);
+    // Parses one trimmed line of the option file: false when it is none of the lines an option
+    // file holds (error -115 for the caller); throws CNBException when a line of its kind is
+    // not usable.
+    bool ParseLine(const QString& line);
 
     int GetDefinitionCount() const { return static_cast<int>(m_definitions.size()); }
     const COptionDef* GetDefinition(int index) const { return m_definitions.at(static_cast<size_t>(index)).get(); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace nb {
 
@@ -46,6 +47,13 @@ struct CfgLoadContext {
     std::map<QString, CVisualWndBase*> items;
     // The version-2 section being read, as written.
     QString currentSection;
+    // Bytes of the device files read so far, and what went beyond the load limits (each
+    // reported once).
+    int64_t deviceFileBytes = 0;
+    bool machinesLimited = false;
+    bool devicesLimited = false;
+    bool pagesLimited = false;
+    std::set<int> fullPages;
 
     static TextFormat BuiltInDefaultFormat();
 

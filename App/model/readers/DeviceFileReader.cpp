@@ -12,6 +12,7 @@
 #include "readers/CfgLoadContext.h"
 #include "readers/FileNotFoundBox.h"
 #include "readers/LoadError.h"
+#include "readers/LoadLimits.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -21,6 +22,7 @@
 #include "values/DefinitionDefaults.h"
 #include "values/ValueDefinition.h"
 #include "values/ValueList.h"
+#include "values/BaseValueMultitext.h"
 #include "visual/BaseView.h"
 #include "visual/VisualFactory.h"
 #include "visual/VisualLoadContext.h"
@@ -40,6 +42,13 @@ uint16_t IdControl()
 {
     const CAppSettings* settings = CModelSettings::Installed();
     return settings ? settings->GetIDControl() : defaultIdControl;
+}
+
+// An excess that the first line beyond a limit reports; the lines after it are left out silently.
+[[noreturn]] void ThrowExcess(int code, int first, int second)
+{
+    CNBException e(code, first, second);
+    throw e;
 }
 
 } // namespace
@@ -112,7 +121,20 @@ int CDeviceFileReader::Read(const QString& path)
         ShowFileNotFoundBox(local);
         return -1;
     }
+    CMessageList* messages = m_context ? m_context->messages : nullptr;
+    if (!AcceptLoadFile(reader, local, messages))
+        return -1;
+    if (m_context) {
+        // A device file may serve many devices: what all of them read together is bounded too.
+        const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
+        if (reader.GetFileSize() > budget - m_context->deviceFileBytes) {
+            ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
+            return -1;
+        }
+        m_context->deviceFileBytes += reader.GetFileSize();
+    }
     m_reader = &reader;
+    m_path = path;
     m_skip = 0;
     m_inCondition = 0;
     m_currentView = nullptr;
@@ -123,10 +145,15 @@ int CDeviceFileReader::Read(const QString& path)
         if (line.isEmpty())
             continue;
         try {
-            HandleLine(line);
+            // A line no handler takes is the usual fault of a file that is no device file at
+            // all: it is reported without the cost of an exception.
+            if (!HandleLine(line)) {
+                CNBException e(-115, line);
+                ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
+            }
         } catch (CNBException& e) {
             // Device-file messages name the file without its folder.
-            ReportLoadError(e, m_context ? m_context->messages : nullptr, GetFileNameFromPath(path), reader.GetLineCount());
+            ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
         }
     }
     reader.Close();
@@ -134,32 +161,23 @@ int CDeviceFileReader::Read(const QString& path)
     return 0;
 }
 
-void CDeviceFileReader::HandleLine(const QString& line)
+bool CDeviceFileReader::HandleLine(const QString& line)
 {
     const int condition = EvalConditionLine(Options(), line, m_inCondition, m_skip);
     if (!(m_inCondition && m_skip) && condition == -1) {
         if (line.startsWith(QLatin1String(";!{"))) {
             m_skip = 1;
-            return;
+            return true;
         }
         if (line.startsWith(QLatin1String(";!}"))) {
             m_skip = 0;
-            return;
+            return true;
         }
     }
     if (m_skip || condition == 0)
-        return;
-    if (IsCommentLine(line) != -1)
-        return;
-    if (ParseRemoteControlLine(line) != -1)
-        return;
-    if (ParseEvMemTemplateLine(line) != -1)
-        return;
-    if (ParseParamTableLine(line) != -1)
-        return;
-    if (ParseVisualObjectLine(line) != -1)
-        return;
-    throw CNBException(-115, line);
+        return true;
+    return IsCommentLine(line) != -1 || ParseRemoteControlLine(line) != -1 || ParseEvMemTemplateLine(line) != -1
+           || ParseParamTableLine(line) != -1 || ParseVisualObjectLine(line) != -1;
 }
 
 int CDeviceFileReader::ParseRemoteControlLine(const QString& line)
@@ -176,6 +194,7 @@ int CDeviceFileReader::ParseRemoteControlLine(const QString& line)
     const uint16_t id = value->GetId();
     if (id >= CModelSettings::DataBufferSize() || (value->GetDefinitionCode() == definitionCodeBitField && id != IdControl()))
         throw CNBException(-124, int(id));
+    ReportTextsBeyondMask(*value);
     value->SetValid(1);
     value->RestoreFromConfig();
     value->SetWriteMode(1);
@@ -220,6 +239,7 @@ int CDeviceFileReader::ParseParamTableLine(const QString& line)
     }
     if (value->GetId() >= CModelSettings::VisValuesStartID())
         throw CNBException(-125, int(value->GetId()));
+    ReportTextsBeyondMask(*value);
     m_parameters.Add(value.release());
     return 0;
 }
@@ -247,6 +267,14 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
             CBaseNode* const* found = m_context->views->Find(uint16_t(number));
             if (found) {
                 view = static_cast<CBaseView*>(*found);
+            } else if (m_context->views->GetCount() >= LoadLimits::Current().pages) {
+                // Until the next page line, what follows belongs to no page and goes.
+                m_currentView = nullptr;
+                m_inRecording = false;
+                if (m_context->pagesLimited)
+                    return 0;
+                m_context->pagesLimited = true;
+                ThrowExcess(loadTooManyPages, LoadLimits::Current().pages, number);
             } else {
                 auto page = std::make_unique<CBaseView>(uint16_t(number));
                 view = page.get();
@@ -301,26 +329,49 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
         return 0;
     }
     // A value read while no page is selected belongs nowhere and goes.
-    if (m_currentView)
+    if (m_currentView && HasRoomOnPage(m_currentView->GetValues().GetCount()))
         m_currentView->AddValue(std::move(value));
     return 0;
+}
+
+bool CDeviceFileReader::HasRoomOnPage(int count)
+{
+    const int limit = LoadLimits::Current().itemsPerPage;
+    if (count < limit)
+        return true;
+    const int page = m_currentView->GetNumber();
+    if (!m_context || !m_context->fullPages.insert(page).second)
+        return false;
+    ThrowExcess(loadTooManyItems, page, limit);
 }
 
 void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const VisualLoadContext& visual)
 {
     // A window read while no page is selected belongs nowhere and goes.
-    if (!m_currentView)
+    if (!m_currentView || !HasRoomOnPage(m_currentView->GetItems().GetCount()))
         return;
     const int page = m_currentView->GetNumber();
     if (m_context && m_context->formatVersion == CfgLoadContext::formatIni) {
         const QString geometry = PrivateProfile::GetPrivateProfileString(
             QStringLiteral("VIEW%1").arg(page), QStringLiteral("ITEM%1").arg(item), QString(), 260, m_context->path);
+        // A geometry the window refuses drops the line, and the window with it.
         if (!geometry.isEmpty())
             window->ParseGeometry(CPlantConfigReader::BoundedGeometry(geometry), visual);
     } else if (m_context) {
         m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = window.get();
     }
     m_currentView->AddItem(std::move(window));
+}
+
+void CDeviceFileReader::ReportTextsBeyondMask(const CBaseValue& value)
+{
+    const auto* list = dynamic_cast<const CBaseValueMultitext*>(&value);
+    if (!list || list->GetTextsBeyondMask() == 0)
+        return;
+    // The value stays, with the texts its mask can count: a message, not an exception.
+    CNBException e(loadTextsBeyondMask, list->GetName(), QString::number(list->GetTextCount()));
+    ReportLoadError(e, m_context ? m_context->messages : nullptr, GetFileNameFromPath(m_path),
+                    m_reader ? m_reader->GetLineCount() : 0);
 }
 
 int ReadDeviceAsmFile(CBaseTool* tool, const QString& path, CValueList& parameters, CValueList& recorded,

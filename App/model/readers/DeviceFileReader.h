@@ -42,8 +42,10 @@ public:
     CDeviceFileReader& operator=(const CDeviceFileReader&) = delete;
 
     // 0 after the whole file; -1 (after the "file not found" box, nothing reported) when it
-    // cannot be opened. path is the stored path; a relative one is taken from the plant file's
-    // folder.
+    // cannot be opened, and -1 with a load message when it is no regular file, larger than the
+    // load limit or beyond what the plant's device files may read together (LoadLimits). path
+    // is the stored path; a relative one is taken from the plant file's folder. Pages beyond the
+    // plant's limit and items beyond a page's limit are left out with one message each.
     int Read(const QString& path);
 
     // The line handlers: -1 when the line is not of their kind, any other value when they
@@ -54,9 +56,15 @@ public:
     int ParseVisualObjectLine(const QString& line);
 
 private:
-    void HandleLine(const QString& line);
+    // False when no handler takes the line (error -115 for the caller to report).
+    bool HandleLine(const QString& line);
     // Takes a finished window: registers it on the current page (or deletes it without one).
     void PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const struct VisualLoadContext& visual);
+    // Whether the current page takes one more of what it holds count of; the first refusal per
+    // page throws its message.
+    bool HasRoomOnPage(int count);
+    // A text list that kept only the texts its mask can count says so.
+    void ReportTextsBeyondMask(const CBaseValue& value);
     const COptionSet* Options() const;
 
     CBaseTool* m_tool;
@@ -64,6 +72,7 @@ private:
     CValueList& m_recorded;
     CfgLoadContext* m_context;
     CTextFileReader* m_reader = nullptr;
+    QString m_path;
     int m_skip = 0;
     int m_inCondition = 0;
     class CBaseView* m_currentView = nullptr;

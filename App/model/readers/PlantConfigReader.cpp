@@ -11,6 +11,7 @@
 #include "readers/DeviceFileReader.h"
 #include "readers/FileNotFoundBox.h"
 #include "readers/LoadError.h"
+#include "readers/LoadLimits.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -56,6 +57,20 @@ QString sectionName(const QString& line)
 QString profileString(const QString& section, const QString& key, int size, const QString& path)
 {
     return PrivateProfile::GetPrivateProfileString(section, key, QString(), size, path);
+}
+
+// Whether the plant takes one more of what it holds count of (limit). The first refusal throws
+// its message with the limit and the refused name; later ones leave their line out silently.
+bool HasRoom(int count, int limit, bool& limited, int code, const QString& name)
+{
+    if (count < limit)
+        return true;
+    if (limited)
+        return false;
+    limited = true;
+    CNBException e(code, limit);
+    e.AddArgument(name);
+    throw e;
 }
 
 } // namespace
@@ -119,6 +134,9 @@ bool CPlantConfigReader::IsPlantFile(const QString& path)
 {
     CTextFileReader reader;
     if (!reader.Open(path, "rt"))
+        return false;
+    // What Load would refuse is no plant file; the profile reads below would take it whole.
+    if (!reader.IsRegularFile() || reader.GetFileSize() > LoadLimits::Current().fileBytes)
         return false;
     QString line;
     while (reader.ReadLine(line, v2LineBufferSize)) {
@@ -194,7 +212,9 @@ int CPlantConfigReader::ReadPlantCfgV2(const QString& path, int /*fileKind*/)
             if (m_plant.HandlePlantSection(statement, m_context) == 0 || m_plant.HandleEngineSection(statement, m_context) == 0
                 || m_plant.HandleToolSection(statement, m_context) == 0 || m_plant.HandleViewSection(statement, m_context) == 0)
                 continue;
-            throw CNBException(-115, statement);
+            // The usual fault of a file that is no plant file: reported without an exception.
+            CNBException e(-115, statement);
+            Report(e, m_context, reader.GetLineCount());
         } catch (CNBException& e) {
             Report(e, m_context, reader.GetLineCount());
         }
@@ -228,6 +248,9 @@ int CPlantConfigReader::HandlePlantSection(const QString& line)
         return 0;
     }
     if (startsWithNoCase(key, QLatin1String("ENGINE"))) {
+        if (!HasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
+                     loadTooManyMachines, value))
+            return 0;
         auto* engine = new CBaseEngine(&m_plant);
         engine->SetSectionName(key);
         engine->SetNameText(value);
@@ -261,6 +284,9 @@ int CPlantConfigReader::HandleEngineSection(const QString& line)
     if (!startsWithNoCase(key, QLatin1String("TOOL")))
         return -1;
     CBaseEngine* engine = machine->second;
+    if (!HasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited, loadTooManyDevices,
+                 value))
+        return 0;
     auto* tool = new CBaseTool(engine); // -127 when the status block does not fit
     tool->SetNameText(value);
     m_context.tools[m_context.currentSection + key] = tool;
@@ -370,6 +396,20 @@ int CPlantConfigReader::HandleViewSection(const QString& line)
     return 0;
 }
 
+bool CPlantConfigReader::IniHasRoom(int count, int limit, bool& limited, int code, const QString& section,
+                                    const QString& key)
+{
+    if (count < limit)
+        return true;
+    try {
+        HasRoom(count, limit, limited, code, profileString(section, key, nameSize, m_context.path));
+    } catch (CNBException& e) {
+        // An INI file has no line numbers to give.
+        Report(e, m_context, 0);
+    }
+    return false;
+}
+
 int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
 {
     m_plant.SetNameText(profileString(plantSection, QStringLiteral("NAME"), nameSize, path));
@@ -378,6 +418,9 @@ int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
     for (const QString& key : keys) {
         if (!key.startsWith(QLatin1String("ENGINE")))
             continue;
+        if (!IniHasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
+                        loadTooManyMachines, plantSection, key))
+            break;
         auto engine = std::make_unique<CBaseEngine>(&m_plant);
         if (LoadEngineCfg(*engine, key) != 0)
             m_plant.GetEngines().Add(engine.release());
@@ -404,6 +447,9 @@ int CPlantConfigReader::LoadEngineCfg(CBaseEngine& engine, const QString& key)
     for (const QString& toolKey : keys) {
         if (!toolKey.startsWith(QLatin1String("TOOL")))
             continue;
+        if (!IniHasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited,
+                        loadTooManyDevices, key, toolKey))
+            break;
         try {
             auto tool = std::make_unique<CBaseTool>(&engine);
             if (LoadToolCfg(*tool, toolKey, key) == 0) {

@@ -10,7 +10,9 @@
 #include "tree/LoadScope.h"
 #include "options/OptionSet.h"
 #include "readers/CfgLoadContext.h"
+#include "readers/LoadLimits.h"
 #include "readers/PlantConfigReader.h"
+#include "TextFileReader.h"
 #include "AppSettings.h"
 #include "tree/ModelSettings.h"
 #include "com/RequestList.h"
@@ -165,6 +167,13 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
     std::lock_guard lock(m_toolsMutex);
     if (!m_options)
         CreateOptions();
+    {
+        // A FIFO, a device or a huge file is refused before anything reads it; a file that
+        // cannot be opened at all goes on as before (the readers say so).
+        CTextFileReader file;
+        if (file.Open(path, "rb") && !AcceptLoadFile(file, path, messages))
+            return 0;
+    }
     GetOptionSet()->ReadFromConfig();
     CfgLoadContext context;
     context.messages = messages;

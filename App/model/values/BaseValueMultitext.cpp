@@ -79,19 +79,21 @@ int CBaseValueMultitext::ParseDefinition(QString& text, int, CTextFileReader* re
     // The count is stored in 16 bits.
     if (count < 0 || count > 0xFFFF)
         throw CNBException(-105);
-    m_count = uint16_t(count);
+    m_textsBeyondMask = 0;
     for (int i = 0; i < count; ++i) {
         QString item = GetQuotedToken(text);
         TrimWhitespace(item);
         auto formated = std::make_unique<CFormatedString>();
         formated->Parse(item);
-        m_texts.push_back(std::move(formated));
+        // A text whose index the mask cannot hold would be written into another function's
+        // bits: it is read past and left out, the value keeps the texts before it.
+        if (m_textsBeyondMask == 0 && IndexFits(i))
+            m_texts.push_back(std::move(formated));
+        else
+            ++m_textsBeyondMask;
         ReadContinuedField(text, lineLimit, reader);
     }
-    // A text whose index the mask cannot hold would be written into another function's bits.
-    for (int i = 0; i < count; ++i)
-        if (!IndexFits(i))
-            throw CNBException(-105);
+    m_count = uint16_t(m_texts.size());
     return 1;
 }
 

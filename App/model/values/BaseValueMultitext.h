@@ -20,8 +20,8 @@ public:
 
     void Serialize(CArchive& ar) override;
     // Name, mask (hexadecimal, "H'" required), count, then count quoted texts, continued on
-    // the next line after "\". A count the mask cannot hold (an index whose bits leave the mask)
-    // throws -105 once the texts are read, so the file's reading goes on behind them.
+    // the next line after "\". Texts whose index the mask cannot hold (its bits would leave the
+    // mask) are read past and left out (GetTextsBeyondMask); the value keeps the others.
     int ParseDefinition(QString& text, int textSize, CTextFileReader* reader,
                         DefinitionDefaults* defaults) override;
     // The text of the current index when valid, else the placeholder.
@@ -54,6 +54,8 @@ public:
     void SetMask(uint16_t mask) { m_mask = mask; }
     uint16_t GetCount() const { return m_count; }
     void SetCount(uint16_t count) { m_count = count; }
+    // How many texts of the definition lay beyond what the mask can count and were left out.
+    int GetTextsBeyondMask() const { return m_textsBeyondMask; }
 
 private:
     int Shift() const;
@@ -62,6 +64,7 @@ private:
     uint16_t m_mask = 0;
     uint16_t m_count = 0;
     uint16_t m_keepWord = 0;
+    int m_textsBeyondMask = 0;
 };
 
 } // namespace nb

@@ -38,7 +38,7 @@ enum VisualType : int {
 constexpr int invalidVisualIdError = -126;     // a word outside the status block or word image
 constexpr int noVisualClassError = -108;       // a type number without a class
 constexpr int notRecordableError = -109;       // a type the recordings cannot take
-constexpr int badItemGeometryError = -120;     // a button geometry without its four numbers
+constexpr int badItemGeometryError = -120;     // an ITEM text without the numbers its window needs
 
 // The type of a six-character keyword (";&HEXA" ... ";&BMPS"; ";&A1M " ends with a blank);
 // -1 for any other text, ";&VIEW" and ";&WRIT" included.

@@ -1,5 +1,8 @@
 #include "visual/VisualWndBase.h"
 
+#include "NBException.h"
+#include "visual/VisualTypes.h"
+
 #include <charconv>
 #include <limits>
 
@@ -30,6 +33,12 @@ void CVisualWndBase::SetRect(int x, int y, int width, int height)
     m_y = y;
     m_width = width;
     m_height = height;
+}
+
+void CVisualWndBase::RequireNumbers(int scanned, int needed, const QString& text)
+{
+    if (scanned < needed)
+        throw CNBException(badItemGeometryError, text);
 }
 
 int CVisualWndBase::ScanNumbers(QStringView text, int maxNumbers, int* numbers, QString* rest)

@@ -67,6 +67,10 @@ protected:
     // next ";" must follow at once. Answers how many were read; rest (when given) receives the
     // text after the ";" behind the last number read, or is emptied when none follows.
     static int ScanNumbers(QStringView text, int maxNumbers, int* numbers, QString* rest = nullptr);
+    // An ITEM text with fewer numbers than its window needs (every window needs its position,
+    // a button its size too) is a line cut short: CNBException -120 with the text. The value
+    // windows keep what the text gave before they report it.
+    static void RequireNumbers(int scanned, int needed, const QString& text);
 
     int32_t m_x = 0;
     int32_t m_y = 0;

@@ -31,9 +31,10 @@ void CVisualWndBitmap::ParseGeometry(const QString& text, const VisualLoadContex
 {
     int numbers[2] = {m_x, m_y};
     QString files;
-    ScanNumbers(text, 2, numbers, &files);
+    const int scanned = ScanNumbers(text, 2, numbers, &files);
     m_x = numbers[0];
     m_y = numbers[1];
+    RequireNumbers(scanned, 2, text);
     const qsizetype separator = files.indexOf(u';');
     if (separator < 0)
         return;

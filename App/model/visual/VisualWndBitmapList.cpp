@@ -45,9 +45,10 @@ void CVisualWndBitmapList::ParseGeometry(const QString& text, const VisualLoadCo
 {
     int numbers[2] = {m_x, m_y};
     QString names;
-    ScanNumbers(text, 2, numbers, &names);
+    const int scanned = ScanNumbers(text, 2, numbers, &names);
     m_x = numbers[0];
     m_y = numbers[1];
+    RequireNumbers(scanned, 2, text);
     TrimWhitespace(names);
     if (names.isEmpty())
         return;

@@ -31,8 +31,7 @@ int CVisualWndButton::Refresh(int, const CAlarmManager*)
 void CVisualWndButton::ParseGeometry(const QString& text, const VisualLoadContext&)
 {
     int numbers[4] = {};
-    if (ScanNumbers(text, 4, numbers) < 4)
-        throw CNBException(badItemGeometryError, text);
+    RequireNumbers(ScanNumbers(text, 4, numbers), 4, text);
     SetRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 

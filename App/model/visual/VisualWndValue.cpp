@@ -49,13 +49,14 @@ int CVisualWndValue::Refresh(int, const CAlarmManager*)
 void CVisualWndValue::ParseGeometry(const QString& text, const VisualLoadContext& context)
 {
     int numbers[6] = {m_x, m_y, m_width, m_valueWidth, m_unitWidth, m_height};
-    ScanNumbers(text, 6, numbers);
+    const int scanned = ScanNumbers(text, 6, numbers);
     m_x = numbers[0];
     m_y = numbers[1];
     m_width = numbers[2] == -1 ? context.defVisualWidth : numbers[2];
     m_valueWidth = numbers[3] == -1 ? context.defValueWidth : numbers[3];
     m_unitWidth = numbers[4] == -1 ? context.defUnitWidth : numbers[4];
     m_height = numbers[5];
+    RequireNumbers(scanned, 2, text);
 }
 
 int CVisualWndValue::ParseDefinition(QString&, int, const VisualLoadContext*, CMessageList*)

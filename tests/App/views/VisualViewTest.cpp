@@ -7,6 +7,7 @@
 #include "ViewsTestSupport.h"
 #include "WaitUntil.h"
 #include "alarms/AlarmManager.h"
+#include "readers/LoadLimits.h"
 #include "tree/BasePlant.h"
 #include "visual/BaseVValueFehler.h"
 #include "visual/BaseView.h"
@@ -185,6 +186,30 @@ TEST_F(VisualViewTest, BindingTheSamePageAgainMakesNewWindows)
 
     view.OnUpdate(CVisualView::HINT_BIND_VIEW, nullptr);
     EXPECT_EQ(view.GetPage(), nullptr);
+    EXPECT_EQ(view.GetWindowCount(), 0);
+}
+
+TEST_F(VisualViewTest, APageAtTheWindowLimitIsShownAndPaintedAndNoMoreWindowsAreMade)
+{
+    // As many windows as a page may hold, and a few beyond, piled on one another as a file can
+    // place them: binding makes only the limit's windows, and painting them all finishes.
+    const int limit = LoadLimits::Current().itemsPerPage;
+    auto* page = new CBaseView(1);
+    plant.GetViews().SetAt(1, page);
+    for (int i = 0; i < limit + 5; ++i) {
+        auto item = std::make_unique<CVisualWndValue>(make(VISUAL_UNSI, i % 8, "\"Wert 0000 x\", 1"));
+        item->ParseGeometry(QStringLiteral("%1;%2;200;60;30;20").arg(i % 40).arg(i % 300), loadContext);
+        page->AddItem(std::move(item));
+    }
+    CVisualView view(context);
+    view.resize(600, 400);
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, page);
+    EXPECT_EQ(view.GetWindowCount(), limit);
+    EXPECT_EQ(view.GetWindowList().GetCount(), limit);
+    const QImage image = Grab(view);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(PixelAt(image, 500, 350), view.palette().color(QPalette::Window));
+    view.OnUpdate(CVisualView::HINT_UNBIND, nullptr);
     EXPECT_EQ(view.GetWindowCount(), 0);
 }
 

@@ -72,7 +72,7 @@ QStringList errorsFixtureMessages()
 {
     const QString at = QStringLiteral(" (Datei: errors.asm - Zeile: %1)");
     return {
-        message(-101, "Mehrfach-Schachtelungen von %%IFxx/%%ELSE/%%ENDIF sind nicht erlaubt" + at.arg(3)),
+        message(-101, "Mehrfach-Schachtelungen von %IFxx/%ELSE/%ENDIF sind nicht erlaubt" + at.arg(3)),
         message(-105, "Falsche Anzahl von Parametern" + at.arg(5)),
         message(-112, "Es wird ein HEX-Zahl erwartet '0001'" + at.arg(6)),
         message(-113, "In einer HEX-Zahl wurde ein falsches Zeichen gefunden 'G'" + at.arg(7)),

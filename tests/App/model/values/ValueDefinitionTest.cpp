@@ -267,10 +267,6 @@ TEST_F(ValueDefinitionTest, Errors)
         {"0,0,0,3;!f10,\"Flags\",\"10\",H'0005,0,\"Bit0\",\"Bit2\",\"Bit4\"", -111, "\"Bit4\""},
         {"0,0,0,3;!f10,\"Flags\",\"10\",H'0001,0,\"Bit0\" 77", -111, "77"},
         {"0,0,0,3;!M10,\"Liste\",H'000F,-1", -105, std::nullopt},
-        // More texts than the mask's bits can count would reach into other bits of the word.
-        {"0,0,0,3;!M10,\"Liste\",H'0030,5,\"A\",\"B\",\"C\",\"D\",\"E\"", -105, std::nullopt},
-        {"0,0,0,3;!M10,\"Liste\",H'0050,3,\"A\",\"B\",\"C\"", -105, std::nullopt},
-        {"0,0,0,3;!M10,\"Liste\",H'0000,2,\"A\",\"B\"", -105, std::nullopt},
         // Every word a value uses must lie inside the word image.
         {"0,0,0,3;!l63,\"Lang\",\"0\",1", -125, "63"},
         {"0,0,0,3;!R62,\"Relais\"", -125, "62"},
@@ -286,6 +282,35 @@ TEST_F(ValueDefinitionTest, Errors)
         if (c.argument) {
             EXPECT_EQ(argument, QString::fromUtf8(*c.argument));
         }
+    }
+}
+
+TEST_F(ValueDefinitionTest, TextListKeepsTheTextsItsMaskCanCount)
+{
+    // A text beyond what the mask's bits can count would reach into other bits of the word: it
+    // is left out, and the value keeps the texts before it.
+    const struct Case {
+        const char* definition;
+        QStringList kept;
+        int beyond;
+    } cases[] = {
+        {"0,0,0,3;!M10,\"Liste\",H'0030,5,\"A\",\"B\",\"C\",\"D\",\"E\"", {"A", "B", "C", "D"}, 1},
+        {"0,0,0,3;!M10,\"Liste\",H'0050,3,\"A\",\"B\",\"C\"", {"A", "B"}, 1},
+        {"0,0,0,3;!M10,\"Liste\",H'0000,2,\"A\",\"B\"", {"A"}, 1},
+        {"0,0,0,3;!M10,\"Liste\",H'0003,4,\"A\",\"B\",\"C\",\"D\"", {"A", "B", "C", "D"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        auto value = create(c.definition);
+        auto* list = dynamic_cast<CBaseValueMultitext*>(value.get());
+        ASSERT_NE(list, nullptr);
+        QStringList texts;
+        for (int i = 0; i < list->GetTextCount(); ++i)
+            texts << list->GetTextAt(i).GetText();
+        EXPECT_EQ(texts, c.kept);
+        EXPECT_EQ(list->GetCount(), c.kept.size());
+        EXPECT_EQ(list->GetChoiceCount(), c.kept.size());
+        EXPECT_EQ(list->GetTextsBeyondMask(), c.beyond);
     }
 }
 

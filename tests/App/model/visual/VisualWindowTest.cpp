@@ -46,6 +46,7 @@ protected:
 struct ValueGeometryCase {
     const char* text;
     int x, y, width, valueWidth, unitWidth, height;
+    bool cutShort = false; // without its position: kept as given, and reported (-120)
 };
 
 TEST_F(VisualWindowTest, ValueWindowGeometry)
@@ -55,14 +56,22 @@ TEST_F(VisualWindowTest, ValueWindowGeometry)
         {"1;2;-1;-1;-1;25", 1, 2, 130, 40, 20, 25},
         {"1;2;300;50;30;22", 1, 2, 300, 50, 30, 22},
         {" 7; 8;120", 7, 8, 120, 0, 0, 18},
-        {"5;x;9", 5, 0, 100, 0, 0, 18},
-        {"5 ;6", 5, 0, 100, 0, 0, 18},
-        {"", 0, 0, 100, 0, 0, 18},
+        {"5;x;9", 5, 0, 100, 0, 0, 18, true},
+        {"5 ;6", 5, 0, 100, 0, 0, 18, true},
+        {"20", 20, 0, 100, 0, 0, 18, true},
+        {"", 0, 0, 100, 0, 0, 18, true},
     };
     for (const ValueGeometryCase& c : cases) {
         SCOPED_TRACE(c.text);
         CVisualWndValue window(make(VISUAL_UNSI, 0, "\"S 000\", 1"));
-        window.ParseGeometry(QString::fromUtf8(c.text), context);
+        int code = 0;
+        try {
+            window.ParseGeometry(QString::fromUtf8(c.text), context);
+        } catch (const CNBException& e) {
+            code = e.GetCode();
+            EXPECT_EQ(e.GetArgument(1), QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(code, c.cutShort ? -120 : 0);
         EXPECT_EQ(window.GetX(), c.x);
         EXPECT_EQ(window.GetY(), c.y);
         EXPECT_EQ(window.GetWidth(), c.width);
@@ -117,6 +126,14 @@ TEST_F(VisualWindowTest, BitmapWindowShowsPictureAForOne)
     for (const auto& [word, file] : cases) {
         setWord(40, word);
         EXPECT_EQ(window.PictureFor(window.GetDisplayValue()).GetFileName(), QString::fromUtf8(file)) << word;
+    }
+
+    // Without its position the line was cut short.
+    for (const char* text : {"7", "", "x;1"}) {
+        CVisualWndBitmap bitmap(make(VISUAL_BILD, 2, "H'0001, H'0002"));
+        EXPECT_THROW(bitmap.ParseGeometry(QString::fromUtf8(text), context), CNBException) << text;
+        CVisualWndBitmapList list(make(VISUAL_BMPS, 3, "H'000F, 3, 5"));
+        EXPECT_THROW(list.ParseGeometry(QString::fromUtf8(text), context), CNBException) << text;
     }
 
     CVisualWndBitmap single(make(VISUAL_BILD, 1, "H'0001, H'0002"));

@@ -1,0 +1,70 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace nb {
+
+class CMessageList;
+class CTextFileReader;
+
+// How much a plant may describe. Plant, device and option files travel between plants; whatever
+// one says, a load stays within these bounds, each far above any real plant (the demonstration
+// has a 3 KB plant file, device files of at most 5 KB, 2 machines, 4 devices and 8 pages of at
+// most 15 windows). What goes beyond a bound is left out with one load message.
+struct LoadLimits {
+    // Bytes of one plant, device or option file.
+    int64_t fileBytes = int64_t(16) * 1024 * 1024;
+    // Bytes of all device files one plant reads together (a device file may serve many devices):
+    // what bounds the time and memory of a load (a device file of 16 MB of window lines takes
+    // about 500 MB and several seconds).
+    int64_t deviceFileBytesPerPlant = int64_t(16) * 1024 * 1024;
+    int machines = 1000;
+    int devices = 1000;
+    int pages = 1000;
+    // Windows of one page, and plain values of one page; the view makes a child widget per
+    // window, and Qt paints siblings recursively.
+    int itemsPerPage = 2000;
+    // Messages of one load; a file of nothing but faulty lines says the rest in one notice.
+    int messages = 10000;
+
+    // The limits in force: these defaults, or those of a ScopedLoadLimits.
+    static const LoadLimits& Current();
+};
+
+// Puts other limits in force while alive (a test that cannot afford to reach the real ones).
+class ScopedLoadLimits {
+public:
+    explicit ScopedLoadLimits(const LoadLimits& limits);
+    ~ScopedLoadLimits();
+    ScopedLoadLimits(const ScopedLoadLimits&) = delete;
+    ScopedLoadLimits& operator=(const ScopedLoadLimits&) = delete;
+
+private:
+    const LoadLimits* m_previous;
+    LoadLimits m_limits;
+};
+
+// Whether an open file is one the readers take: a regular file of at most LoadLimits fileBytes.
+// A refused one gets its load message (the path as given, and why) when there is a list.
+bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessageList* messages);
+
+// The load message of an excess or refusal, from the readers' message strings (code c: string
+// 3000 + |c| - 100) with the given arguments, as an error entry; nothing without a list.
+void ReportLoadLimit(CMessageList* messages, int code, const QStringList& arguments);
+
+// Codes of the excess and refusal messages.
+enum LoadLimitCode : int {
+    loadFileNotRegular = -130,
+    loadFileTooLarge = -131,
+    loadDeviceFilesTooLarge = -132,
+    loadTooManyMachines = -133,
+    loadTooManyDevices = -134,
+    loadTooManyPages = -135,
+    loadTooManyItems = -136,
+    loadTextsBeyondMask = -137,
+    loadTooManyMessages = -138,
+};
+
+} // namespace nb

@@ -1,0 +1,350 @@
+// What a plant file from someone else may make the readers do: only regular files within the
+// size limit are read, a plant holds machines, devices, pages and page items only up to its
+// limits, and each refusal or excess is one load message. Big inputs are made here, never
+// stored.
+#include "ReaderTestSupport.h"
+#include "RecordingMessageService.h"
+
+#include "readers/LoadLimits.h"
+#include "readers/PlantConfigReader.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValue.h"
+#include "values/BaseValueMultitext.h"
+#include "visual/BaseView.h"
+#include "visual/VisualWndValue.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace nb::test {
+namespace {
+
+const QStringList kLayout = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"};
+const QString kV2 = QStringLiteral("###CFG_VERSION2###");
+
+// A version-2 plant with one device reading the given device file.
+QStringList oneDevice(const QString& deviceFile, const QStringList& settings = {})
+{
+    return kLayout + settings
+           + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]", "DEVICE_NR=7",
+                         "ASM-FILE=" + deviceFile};
+}
+
+// The codes of the messages, in order.
+std::vector<int> codesOf(const QStringList& messages)
+{
+    std::vector<int> codes;
+    for (const QString& text : messages)
+        codes.push_back(text.mid(1, text.indexOf(u']') - 1).toInt());
+    return codes;
+}
+
+CBaseView* pageOf(const CBasePlant& plant, uint16_t number)
+{
+    CBaseNode* const* node = plant.GetViews().Find(number);
+    return node ? dynamic_cast<CBaseView*>(*node) : nullptr;
+}
+
+// A file of the given size that costs no disk: a hole.
+void writeHole(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+
+void makeFifo(const QString& path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+struct RefusedDeviceFile {
+    const char* name;
+    std::function<QString(const QString& folder)> make; // answers the ASM-FILE value
+    QString expected;                                   // FOLDER stands for the folder made
+};
+
+TEST(LoadLimits, OnlyRegularFilesWithinTheLimitAreReadAsDeviceFiles)
+{
+    const qint64 limit = LoadLimits::Current().fileBytes;
+    const RefusedDeviceFile cases[] = {
+        {"a FIFO nobody writes to",
+         [](const QString& folder) {
+             makeFifo(folder + QStringLiteral("/pipe.asm"));
+             return QStringLiteral("pipe.asm");
+         },
+         QStringLiteral("[-130]: Die Datei FOLDER/pipe.asm ist keine gewöhnliche Datei und wird nicht gelesen")},
+        {"an endless device", [](const QString&) { return QStringLiteral("/dev/zero"); },
+         QStringLiteral("[-130]: Die Datei /dev/zero ist keine gewöhnliche Datei und wird nicht gelesen")},
+        {"an empty device", [](const QString&) { return QStringLiteral("/dev/null"); },
+         QStringLiteral("[-130]: Die Datei /dev/null ist keine gewöhnliche Datei und wird nicht gelesen")},
+        {"one byte beyond the limit",
+         [limit](const QString& folder) {
+             writeHole(folder + QStringLiteral("/huge.asm"), limit + 1);
+             return QStringLiteral("huge.asm");
+         },
+         QStringLiteral("[-131]: Die Datei FOLDER/huge.asm ist größer als %1 Bytes und wird nicht gelesen").arg(limit)},
+    };
+    for (const RefusedDeviceFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageService boxes;
+        ScopedMessageService inForce(&boxes);
+        // The plant names its device file before the folder exists to hold it: build it first.
+        PlantFolder probe(QByteArray{});
+        const QString device = c.make(probe.folder());
+        PlantFolder folder(oneDevice(device.startsWith(u'/') ? device : probe.folder() + u'/' + device));
+        CBasePlant plant;
+        const QStringList messages = folder.load(plant);
+        EXPECT_EQ(messages, QStringList{QString(c.expected).replace(QStringLiteral("FOLDER"), probe.folder())});
+        ASSERT_EQ(plant.GetTools().GetCount(), 1);
+        EXPECT_EQ(plant.GetTools().GetTool(0)->GetParameters().GetCount(), 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+}
+
+TEST(LoadLimits, AFileAtTheLimitAndOneOutsideThePlantFolderAreRead)
+{
+    PlantFolder outside(QByteArray{});
+    outside.write(QStringLiteral("fremd.asm"), windowsText({"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"}));
+    PlantFolder folder(oneDevice(QStringLiteral("../") + QFileInfo(outside.folder()).fileName() + QStringLiteral("/fremd.asm")));
+    CBasePlant plant;
+    EXPECT_EQ(folder.load(plant), QStringList());
+    EXPECT_EQ(plant.GetTools().GetTool(0)->GetParameters().GetCount(), 1);
+
+    // Exactly the limit: read (the bytes after the definition are one line of NULs per piece,
+    // so keep the test's limit small).
+    LoadLimits small;
+    small.fileBytes = 4096;
+    ScopedLoadLimits inForce(small);
+    QByteArray bytes = windowsText({"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1", ";* Füllung"});
+    bytes.append(QByteArray(small.fileBytes - bytes.size(), ' '));
+    folder.write(QStringLiteral("full.asm"), bytes);
+    PlantFolder atLimit(oneDevice(folder.folder() + QStringLiteral("/full.asm")));
+    CBasePlant full;
+    EXPECT_EQ(codesOf(atLimit.load(full)), std::vector<int>());
+    EXPECT_EQ(full.GetTools().GetTool(0)->GetParameters().GetCount(), 1);
+}
+
+TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
+{
+    LoadLimits small;
+    small.deviceFileBytesPerPlant = 1000;
+    ScopedLoadLimits inForce(small);
+    QStringList device = {"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"};
+    while (windowsText(device).size() < 400)
+        device << ";* Kommentar";
+    QStringList plantLines = kLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
+    for (int t = 1; t <= 4; ++t)
+        plantLines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
+    for (int t = 1; t <= 4; ++t)
+        plantLines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=geraet.asm";
+    PlantFolder folder(plantLines);
+    folder.write(QStringLiteral("geraet.asm"), windowsText(device));
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    // Two reads fit into 1000 bytes, the third and fourth do not.
+    EXPECT_EQ(messages,
+              QStringList(2, QStringLiteral("[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; "
+                                            "die Datei %1/geraet.asm wird nicht mehr gelesen")
+                                 .arg(folder.folder())));
+    ASSERT_EQ(plant.GetTools().GetCount(), 4);
+    EXPECT_EQ(plant.GetTools().GetTool(1)->GetParameters().GetCount(), 1);
+    EXPECT_EQ(plant.GetTools().GetTool(2)->GetParameters().GetCount(), 0);
+}
+
+TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)
+{
+    LoadLimits small;
+    small.messages = 5;
+    ScopedLoadLimits inForce(small);
+    PlantFolder folder(oneDevice(QStringLiteral("device.asm")));
+    folder.write(QStringLiteral("device.asm"), QByteArray("x\r\n").repeated(50));
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    ASSERT_EQ(messages.size(), 6);
+    EXPECT_EQ(messages[4], QStringLiteral("[-115]: Die folgende Zeile konnte nicht ausgewertet werden 'x' (Datei: device.asm - "
+                                          "Zeile: 5)"));
+    EXPECT_EQ(messages[5], QStringLiteral("[-138]: Mehr als 5 Meldungen; die weiteren werden nicht aufgeführt"));
+    EXPECT_EQ(folder.messages().CountByType(CMessageList::typeError), 6);
+}
+
+TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
+{
+    RecordingMessageService boxes;
+    ScopedMessageService inForce(&boxes);
+    PlantFolder folder(QByteArray{});
+    const QString pipe = folder.folder() + QStringLiteral("/pipe.cfg");
+    makeFifo(pipe);
+    const QString huge = folder.folder() + QStringLiteral("/huge.cfg");
+    writeHole(huge, LoadLimits::Current().fileBytes + 1);
+    const std::pair<QString, QString> cases[] = {
+        {pipe, QStringLiteral("[-130]: Die Datei %1 ist keine gewöhnliche Datei und wird nicht gelesen").arg(pipe)},
+        {huge, QStringLiteral("[-131]: Die Datei %1 ist größer als %2 Bytes und wird nicht gelesen")
+                   .arg(huge)
+                   .arg(LoadLimits::Current().fileBytes)},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_FALSE(CPlantConfigReader::IsPlantFile(path));
+        CBasePlant plant;
+        CMessageList messages;
+        EXPECT_EQ(plant.Load(path, 0, &messages), 0);
+        EXPECT_EQ(messages.GetEntryTexts(), QStringList{expected});
+        EXPECT_EQ(plant.GetEngines().GetCount(), 0);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(LoadLimits, AnOptionFileThatIsNoRegularFileIsNotRead)
+{
+    RecordingMessageService boxes;
+    ScopedMessageService inForce(&boxes);
+    PlantFolder folder(kLayout + QStringList{"[Options]", "File=pipe.opt", kV2, "[PLANT]", "NAME=Anlage"});
+    makeFifo(folder.folder() + QStringLiteral("/pipe.opt"));
+    CBasePlant plant;
+    EXPECT_EQ(folder.load(plant),
+              QStringList{QStringLiteral("[-130]: Die Datei %1/pipe.opt ist keine gewöhnliche Datei und wird nicht gelesen")
+                              .arg(folder.folder())});
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Machines and devices beyond the plant's limits, in both formats: the first excess is one
+// message with the limit and the name, the rest is left out silently.
+TEST(LoadLimits, MachinesAndDevicesBeyondTheLimitsAreLeftOut)
+{
+    const int machines = LoadLimits::Current().machines;
+    const int devices = LoadLimits::Current().devices;
+    RecordingMessageService boxes;
+    ScopedMessageService inForce(&boxes);
+    for (const bool v2 : {true, false}) {
+        SCOPED_TRACE(v2 ? "version 2" : "INI");
+        QStringList lines = kLayout;
+        if (v2)
+            lines << kV2;
+        lines << "[PLANT]";
+        for (int m = 1; m <= machines + 2; ++m)
+            lines << QStringLiteral("ENGINE%1=Maschine %1").arg(m);
+        // The first machine has more devices than the whole plant may hold.
+        lines << "[ENGINE1]";
+        for (int t = 1; t <= devices + 2; ++t)
+            lines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
+        PlantFolder folder(lines);
+        CBasePlant plant;
+        const QStringList messages = folder.load(plant);
+        EXPECT_EQ(plant.GetEngines().GetCount(), machines);
+        EXPECT_EQ(plant.GetTools().GetCount(), devices);
+        // The INI reader reads each machine's devices before it takes the next machine.
+        const std::vector<int> expectedCodes = v2 ? std::vector<int>{-133, -134} : std::vector<int>{-134, -133};
+        ASSERT_EQ(codesOf(messages), expectedCodes) << messages.join(u'\n').toStdString();
+        const QString& machineMessage = messages[v2 ? 0 : 1];
+        const QString& deviceMessage = messages[v2 ? 1 : 0];
+        const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)")
+                               .arg(folder.path())
+                               .arg(v2 ? kLayout.size() + 3 + machines : 0);
+        EXPECT_EQ(machineMessage, QStringLiteral("[-133]: Die Anlage hat mehr als %1 Maschinen; 'Maschine %2' und weitere "
+                                                 "werden nicht angelegt")
+                                          .arg(machines)
+                                          .arg(machines + 1)
+                                      + at);
+        EXPECT_TRUE(deviceMessage.startsWith(
+            QStringLiteral("[-134]: Die Anlage hat mehr als %1 Geräte; 'Gerät %2' und weitere").arg(devices).arg(devices + 1)))
+            << deviceMessage.toStdString();
+    }
+}
+
+TEST(LoadLimits, PagesAndPageItemsBeyondTheLimitsAreLeftOut)
+{
+    const LoadLimits& limits = LoadLimits::Current();
+    QStringList device = {";&VIEW 1"};
+    for (int item = 1; item <= limits.itemsPerPage + 3; ++item)
+        device << QStringLiteral(";@UNSI%1,0,\"Wert 0000\",1").arg(item);
+    device << ";&VIEW 2";
+    for (int value = 0; value < limits.itemsPerPage + 3; ++value)
+        device << QStringLiteral(";&UNSI%1,\"Wert 0000\",1").arg(value % 60);
+    for (int page = 3; page <= limits.pages + 3; ++page)
+        device << QStringLiteral(";&VIEW %1").arg(page) << ";@UNSI1,0,\"Wert 0000\",1";
+    PlantFolder folder(oneDevice(QStringLiteral("device.asm")));
+    folder.write(QStringLiteral("device.asm"), windowsText(device));
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    const QString at = QStringLiteral(" (Datei: device.asm - Zeile: %1)");
+    EXPECT_EQ(messages,
+              (QStringList{
+                  QStringLiteral("[-136]: Die Seite 1 hat mehr als %1 Elemente; die weiteren werden nicht angelegt")
+                          .arg(limits.itemsPerPage)
+                      + at.arg(limits.itemsPerPage + 2),
+                  QStringLiteral("[-136]: Die Seite 2 hat mehr als %1 Elemente; die weiteren werden nicht angelegt")
+                          .arg(limits.itemsPerPage)
+                      + at.arg(2 * limits.itemsPerPage + 6),
+                  QStringLiteral("[-135]: Die Anlage hat mehr als %1 Seiten; die Seite %2 und weitere werden nicht angelegt")
+                          .arg(limits.pages)
+                          .arg(limits.pages + 1)
+                      + at.arg(2 * limits.itemsPerPage + 9 + 2 * (limits.pages + 1 - 3)),
+              }));
+    EXPECT_EQ(plant.GetViews().GetCount(), limits.pages);
+    EXPECT_EQ(pageOf(plant, 1)->GetItems().GetCount(), limits.itemsPerPage);
+    EXPECT_EQ(pageOf(plant, 2)->GetValues().GetCount(), limits.itemsPerPage);
+    EXPECT_EQ(pageOf(plant, uint16_t(limits.pages))->GetItems().GetCount(), 1);
+    EXPECT_EQ(pageOf(plant, uint16_t(limits.pages + 1)), nullptr);
+}
+
+TEST(LoadLimits, ATextListKeepsTheTextsItsMaskCanCountAndSaysSo)
+{
+    PlantFolder folder(oneDevice(QStringLiteral("device.asm")));
+    folder.write(QStringLiteral("device.asm"),
+                 windowsText({";* Betriebsarten", "%TAB 0,0,0,3;!M150,\"Betriebsart\",H'0003,5,\"Aus\",\"Hand\",\"Auto\","
+                                                  "\"Test\",\"Service\"",
+                              "%RC 0,0,0,3;!M151,\"Fernart\",H'0001,3,\"Aus\",\"Ein\",\"Halb\""}));
+    CBasePlant plant;
+    EXPECT_EQ(folder.load(plant),
+              (QStringList{"[-137]: Die Textliste 'Betriebsart' hat mehr Texte, als ihre Maske zählen kann; sie behält die "
+                           "ersten 4 (Datei: device.asm - Zeile: 2)",
+                           "[-137]: Die Textliste 'Fernart' hat mehr Texte, als ihre Maske zählen kann; sie behält die "
+                           "ersten 2 (Datei: device.asm - Zeile: 3)"}));
+    const CBaseTool& tool = *plant.GetTools().GetTool(0);
+    ASSERT_EQ(tool.GetParameters().GetCount(), 1);
+    const auto* list = dynamic_cast<const CBaseValueMultitext*>(tool.GetParameters().GetValue(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTextCount(), 4);
+    EXPECT_EQ(list->GetChoiceCount(), 4);
+    EXPECT_EQ(tool.GetRemoteControl().GetCount(), 1);
+}
+
+TEST(LoadLimits, AViewLineCutShortIsReported)
+{
+    const QStringList device = {";&VIEW 1", ";@UNSI7,0,\"Wert 0000\",1", ";@UNSI8,1,\"Wert 0000\",1"};
+    // Version 2: the ITEM key at the end of a cut file.
+    {
+        PlantFolder folder(oneDevice(QStringLiteral("device.asm")) + QStringList{"[VIEW1]", "ITEM7=5;6", "ITEM8=20"});
+        folder.write(QStringLiteral("device.asm"), windowsText(device));
+        CBasePlant plant;
+        EXPECT_EQ(folder.load(plant),
+                  QStringList{QStringLiteral("[-120]: Das Ansichtselement '20' besitzt nicht die korrekte Anzahl von "
+                                             "Parametern (Datei: %1 - Zeile: %2)")
+                                  .arg(folder.path())
+                                  .arg(kLayout.size() + 11)});
+        const CBaseView* page = pageOf(plant, 1);
+        ASSERT_EQ(page->GetItems().GetCount(), 2);
+        EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(1))->GetX(), 20);
+    }
+    // INI: the window reads its ITEM key while the device file is read; the refused line is the
+    // device file's, and goes with its window.
+    {
+        PlantFolder folder(kLayout + QStringList{"[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]",
+                                                 "ASM-FILE=device.asm", "[VIEW1]", "ITEM7=5;6", "ITEM8=20"});
+        folder.write(QStringLiteral("device.asm"), windowsText(device));
+        CBasePlant plant;
+        EXPECT_EQ(folder.load(plant), QStringList{"[-120]: Das Ansichtselement '20' besitzt nicht die korrekte Anzahl von "
+                                                  "Parametern (Datei: device.asm - Zeile: 3)"});
+        const CBaseView* page = pageOf(plant, 1);
+        ASSERT_EQ(page->GetItems().GetCount(), 1);
+        EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(0))->GetY(), 6);
+    }
+}
+
+} // namespace
+} // namespace nb::test
