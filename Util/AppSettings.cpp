@@ -5,9 +5,11 @@
 #include "ModulePath.h"
 #include "Numbers.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "WinPath.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace nb {
@@ -23,6 +25,8 @@ const QString kLanguages = QStringLiteral("Languages");
 
 // "Die Hilfe konnte nicht aufgerufen werden."
 constexpr unsigned kHelpNotShownString = 61703;
+// "Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen."
+constexpr unsigned kLanguageOutsideFolderString = 2074;
 
 bool hasDrive(const QString& s)
 {
@@ -218,7 +222,31 @@ QString CAppSettings::GetLanguageLibraryPath() const
     if (language.isEmpty())
         return QString();
     const QString entry = RegistryKey().GetString(kLanguages, language, QString());
-    return JoinPath(GetModuleDirectory(), entry.section(u',', 0, 0));
+    return WinPath::resolve(entry.section(u',', 0, 0), GetModuleDirectory());
+}
+
+QString CAppSettings::GetLanguageLibraryToLoad(QString* refused) const
+{
+    const QString path = GetLanguageLibraryPath();
+    if (path.isEmpty())
+        return path;
+    const QString folder = GetModuleDirectory();
+    const QString inside = QDir(folder).canonicalPath();
+    // Where the file really is; for a missing file, where its folder really is (the version
+    // check then says that it is missing).
+    const QFileInfo info(path);
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        const QString parent = QDir(info.absolutePath()).canonicalPath();
+        real = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : parent + u'/' + info.fileName();
+    }
+    if (!inside.isEmpty() && (real == inside || real.startsWith(inside + u'/')))
+        return path;
+    if (refused) {
+        *refused = FormatInsertArgs(LoadResString(kLanguageOutsideFolderString),
+                                    {QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)});
+    }
+    return QString();
 }
 
 quint16 CAppSettings::GetLanguageNumber() const

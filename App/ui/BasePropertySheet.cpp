@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace nb {
 
 CBasePropertySheet::CBasePropertySheet(unsigned captionId, QWidget* parent, int selectPage)
@@ -78,6 +81,7 @@ void CBasePropertySheet::AddPage(CBasePropertyPage* page)
         if (m_active >= 0)
             m_tabs->setCurrentIndex(m_active);
     }
+    ButtonsLastInTabChain();
     connect(page, &CBasePropertyPage::modifiedChanged, this, &CBasePropertySheet::UpdateApplyButton);
     connect(page, &QObject::destroyed, this, [this, page] {
         std::erase(m_pages, page);
@@ -146,9 +150,42 @@ bool CBasePropertySheet::InitSheet()
     return Activate(first);
 }
 
+void CBasePropertySheet::ButtonsLastInTabChain()
+{
+    // A page comes after the buttons in the focus chain (it is added later); as in a dialog
+    // template, the page's controls come first and the sheet's buttons after them.
+    const QWidget* const buttons[] = {m_ok, m_cancel, m_apply, m_help};
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (std::find(std::begin(buttons), std::end(buttons), w) == std::end(buttons))
+            last = w;
+    }
+    if (!last)
+        return;
+    for (QPushButton* b : {m_ok, m_cancel, m_apply, m_help}) {
+        QWidget::setTabOrder(last, b);
+        last = b;
+    }
+}
+
+QWidget* CBasePropertySheet::FirstControl(const CBasePropertyPage* page) const
+{
+    if (!page)
+        return nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()
+            && w->isEnabled() && w->isVisibleTo(page))
+            return w;
+    }
+    return nullptr;
+}
+
 bool CBasePropertySheet::OnInitDialog()
 {
     const bool result = InitSheet();
+    // Typing goes into the page at once, as in a dialog: not into the tab bar.
+    if (QWidget* first = FirstControl(GetActivePage()))
+        first->setFocus(Qt::TabFocusReason);
     const ResourceSource& resources = ResourceSource::module();
     const std::pair<unsigned, unsigned> texts[] = {
         {ID_OK, IDS_OK}, {ID_CANCEL, IDS_CANCEL}, {ID_APPLY_NOW, IDS_APPLY}, {ID_HELP_BUTTON, IDS_HELP}};
