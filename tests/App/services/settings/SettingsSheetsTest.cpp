@@ -6,6 +6,7 @@
 #include "settings/SettingsSheets.h"
 #include "settings/SystemSettings.h"
 #include "settings/SystemSettingsPages.h"
+#include "shortterm/ShortTermStorageSheet.h"
 
 #include "AppSettings.h"
 #include "DriverTestSupport.h"
@@ -418,9 +419,11 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
 {
     const auto check = [&](CBasePropertySheet& sheet, unsigned firstId, const QString& picture) {
         ASSERT_TRUE(ShowActive(sheet));
-        QWidget* first = sheet.GetActivePage()->GetDlgItem(firstId);
+        // 0: whatever comes first on the page.
+        QWidget* first = firstId != 0 ? sheet.GetActivePage()->GetDlgItem(firstId) : QApplication::focusWidget();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(first));
         const std::vector<QWidget*> chain = TabChain();
         ASSERT_GE(chain.size(), 4u);
         const auto ok = std::find(chain.begin(), chain.end(), sheet.GetDlgItem(CBasePropertySheet::ID_OK));
@@ -448,6 +451,11 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
     {
         CSystemSettingsSheet sheet(*app);
         check(sheet, CSystemSettingsUserPage::IDC_LANGUAGE, QStringLiteral("system_focus.png"));
+        sheet.reject();
+    }
+    {
+        CShortTermStorageSheet sheet;
+        check(sheet, 0, QStringLiteral("sts_focus.png"));
         sheet.reject();
     }
     EXPECT_TRUE(boxes.boxes().empty());

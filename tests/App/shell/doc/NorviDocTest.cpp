@@ -366,6 +366,8 @@ TEST_F(NorviDocTest, TheConfigurationCheckWritesOrShowsTheLoadMessagesAsSet)
     // A device file that is missing leaves the plant's lines about its pages without their
     // device: errors in the load messages that name the plant file.
     const QString broken = demo.path(QStringLiteral("Broken.cfg"));
+    // The plant's driver is known: the demonstration plant itself gives no message.
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
     QByteArray text = readFile(demo.plant());
     text.replace("Motor.asm", "Missing.asm");
     writeFile(broken, text);

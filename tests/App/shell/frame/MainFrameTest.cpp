@@ -566,6 +566,18 @@ TEST_F(ConnectedFrameTest, RefreshConfigurationAsksReadsWritesAndTells)
     };
     const QString question = QStringLiteral(
         "Sollen die Optionen aller Geräte neu gelesen und in die Anlagendatei geschrieben werden?");
+    // The boxes as the program shows them, kept as pictures when asked.
+    const auto keepBoxes = [&] {
+        if (qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+            return;
+        for (const auto& b : boxes.boxes()) {
+            const bool question = (b.type & MB_ICONMASK) == MB_ICONQUESTION;
+            QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, QStringLiteral("Norvi"), b.text,
+                            (b.type & MB_TYPEMASK) == MB_YESNO ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+            box.show();
+            keepPicture(box.grab(), QStringLiteral("refresh_%1.png").arg(b.helpContext));
+        }
+    };
     // Option 4 is the constant H'0010 of the option file; it takes effect only with the refresh.
     settings.WriteIniInt(QStringLiteral("Opt4"), 0, QStringLiteral("Options"));
 
@@ -585,6 +597,7 @@ TEST_F(ConnectedFrameTest, RefreshConfigurationAsksReadsWritesAndTells)
     EXPECT_EQ(boxes.boxes().at(1).text,
               QStringLiteral("Die Optionen aller Geräte wurden gelesen und in die Anlagendatei geschrieben."));
     EXPECT_EQ(boxes.boxes().at(1).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    keepBoxes();
 
     // A folder where the plant file was: it cannot be written, also not by root.
     const QString plant = demo.plant();
@@ -597,16 +610,7 @@ TEST_F(ConnectedFrameTest, RefreshConfigurationAsksReadsWritesAndTells)
     EXPECT_EQ(boxes.boxes().at(1).text, QStringLiteral("Die Datei ") + QDir::toNativeSeparators(plant)
                                             + QStringLiteral(" kann nicht geschrieben werden: der Name bezeichnet ein Verzeichnis."));
     EXPECT_EQ(boxes.boxes().at(1).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
-    if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR")) {
-        // The boxes as the program shows them.
-        for (const auto& b : boxes.boxes()) {
-            QMessageBox box(b.type & MB_ICONQUESTION ? QMessageBox::Question : QMessageBox::Warning,
-                            QStringLiteral("Norvi"), b.text,
-                            (b.type & MB_TYPEMASK) == MB_YESNO ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-            box.show();
-            keepPicture(box.grab(), QStringLiteral("refresh_%1.png").arg(b.helpContext));
-        }
-    }
+    keepBoxes();
     ASSERT_TRUE(QDir().rmdir(plant));
     ASSERT_TRUE(QFile::rename(plant + QStringLiteral(".weg"), plant));
 
