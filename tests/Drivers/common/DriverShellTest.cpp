@@ -120,6 +120,7 @@ TEST_F(DriverShellTest, LanguageLibraryMustBeRecentEnough)
         QString description; // with a started driver
         const char* message; // on stderr, with a refused one
         bool installationFault;
+        bool realDriver = false; // a driver of the program, whose string table the box's text is from
     } cases[] = {
         {"no language", QString(), QString(), QString(), true, QStringLiteral("Testtreiber"), nullptr, false},
         {"version 3.1", kLanguageLibrary, QString(), QStringLiteral("libDriverLanguage.so,7"), true,
@@ -133,14 +134,16 @@ TEST_F(DriverShellTest, LanguageLibraryMustBeRecentEnough)
          QStringLiteral("lang\\libDriverLanguage.so,7"), true, QStringLiteral("Test driver (language library)"), nullptr,
          false},
         {"outside the driver's folder", QString(), QString(), kLanguageLibrary + QStringLiteral(",7"), false, QString(),
-         "muss im Programmverzeichnis", false},
+         "muss im Programmverzeichnis", false, true},
         {"climbing out of the driver's folder", kLanguageLibrary, QStringLiteral("lang/libDriverLanguage.so"),
-         QStringLiteral("lang\\..\\..\\libDriverLanguage.so,7"), false, QString(), "muss im Programmverzeichnis", false},
+         QStringLiteral("lang\\..\\..\\libDriverLanguage.so,7"), false, QString(), "muss im Programmverzeichnis", false,
+         true},
     };
     for (const Case& c : cases) {
         RegistryFolder registry;
         DriverFolder folder;
-        const QString lib = installTestDriver(folder);
+        const QString lib = c.realDriver ? (folder.write(QStringLiteral("INSTALL.INI"), kInstallIni), folder.copy(kPescary))
+                                         : installTestDriver(folder);
         QString languageFile;
         if (!c.library.isEmpty()) {
             if (!c.copyAs.isEmpty())

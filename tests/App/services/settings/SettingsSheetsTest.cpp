@@ -418,6 +418,7 @@ TEST_F(SettingsTest, PathsPageActsOnNoEntryTheFocusAloneMadeCurrent)
 TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
 {
     const auto check = [&](CBasePropertySheet& sheet, unsigned firstId, const QString& picture) {
+        SCOPED_TRACE(picture.toStdString());
         ASSERT_TRUE(ShowActive(sheet));
         // 0: whatever comes first on the page.
         QWidget* first = firstId != 0 ? sheet.GetActivePage()->GetDlgItem(firstId) : QApplication::focusWidget();
@@ -428,8 +429,11 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
         ASSERT_GE(chain.size(), 4u);
         const auto ok = std::find(chain.begin(), chain.end(), sheet.GetDlgItem(CBasePropertySheet::ID_OK));
         ASSERT_NE(ok, chain.end());
+        std::string walked;
+        for (QWidget* w : chain)
+            walked += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + "/";
         for (auto it = chain.begin(); it != ok; ++it)
-            EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(*it)) << (*it)->metaObject()->className();
+            EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(*it)) << walked;
         EXPECT_EQ(*(ok + 1), sheet.GetDlgItem(CBasePropertySheet::ID_CANCEL));
         EXPECT_EQ(*(ok + 2), sheet.GetDlgItem(CBasePropertySheet::ID_HELP_BUTTON));
         keepPicture(sheet.grab(), picture);
