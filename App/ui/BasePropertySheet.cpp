@@ -8,11 +8,11 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <iterator>
+#include <initializer_list>
 
 namespace nb {
 
@@ -153,18 +153,26 @@ bool CBasePropertySheet::InitSheet()
 void CBasePropertySheet::ButtonsLastInTabChain()
 {
     // A page comes after the buttons in the focus chain (it is added later); as in a dialog
-    // template, the page's controls come first and the sheet's buttons after them.
-    const QWidget* const buttons[] = {m_ok, m_cancel, m_apply, m_help};
+    // template, the pages' controls come first, then the sheet's buttons, then the tab bar
+    // (from where Tab goes round to the page again).
+    // (A widget that takes no focus cannot be placed behind: Qt ignores the order then.)
     QWidget* last = nullptr;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (std::find(std::begin(buttons), std::end(buttons), w) == std::end(buttons))
-            last = w;
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        for (const CBasePropertyPage* page : m_pages) {
+            if (page->isAncestorOf(w))
+                last = w;
+        }
     }
     if (!last)
         return;
-    for (QPushButton* b : {m_ok, m_cancel, m_apply, m_help}) {
-        QWidget::setTabOrder(last, b);
-        last = b;
+    QWidget* tabBar = m_tabs->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* next : std::initializer_list<QWidget*>{m_ok, m_cancel, m_apply, m_help, tabBar}) {
+        if (!next)
+            continue;
+        QWidget::setTabOrder(last, next);
+        last = next;
     }
 }
 

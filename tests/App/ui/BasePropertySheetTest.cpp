@@ -195,6 +195,8 @@ public:
                                                           off = new QLineEdit(this), button = new QPushButton(this)})
             layout->addWidget(w);
         off->setEnabled(false);
+        // A note at the end, as pages have: it takes no focus.
+        layout->addWidget(new QLabel(QStringLiteral("Hinweis"), this));
     }
     QLineEdit* edit;
     QComboBox* combo;

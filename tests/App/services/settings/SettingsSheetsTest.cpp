@@ -427,11 +427,11 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
         EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(first));
         const std::vector<QWidget*> chain = TabChain();
         ASSERT_GE(chain.size(), 4u);
-        const auto ok = std::find(chain.begin(), chain.end(), sheet.GetDlgItem(CBasePropertySheet::ID_OK));
-        ASSERT_NE(ok, chain.end());
         std::string walked;
         for (QWidget* w : chain)
             walked += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + "/";
+        const auto ok = std::find(chain.begin(), chain.end(), sheet.GetDlgItem(CBasePropertySheet::ID_OK));
+        ASSERT_NE(ok, chain.end()) << walked;
         for (auto it = chain.begin(); it != ok; ++it)
             EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(*it)) << walked;
         EXPECT_EQ(*(ok + 1), sheet.GetDlgItem(CBasePropertySheet::ID_CANCEL));
