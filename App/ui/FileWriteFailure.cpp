@@ -3,6 +3,7 @@
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,34 +41,13 @@ int FileWriteFailure::Probe(const QString& path)
     return 0;
 }
 
-QString FileWriteFailure::Reason(int osError)
-{
-    switch (osError) {
-    case ENOENT:
-    case ENOTDIR:
-        return LoadResString(IDS_NO_FOLDER);
-    case ENOSPC:
-    case EDQUOT:
-        return LoadResString(IDS_NO_SPACE);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return LoadResString(IDS_NOT_ALLOWED);
-    case EISDIR:
-        return LoadResString(IDS_IS_FOLDER);
-    default:
-        return FormatInsertArgs(LoadResString(IDS_SYSTEM_ERROR), {QString::number(osError)});
-    }
-}
-
 QString FileWriteFailure::Text(const QString& path, int osError)
 {
     int error = Probe(path);
     if (error == 0)
         error = osError;
     // Nothing to name: the write failed all the same, and that is what the user must know.
-    const QString reason = error != 0 ? Reason(error) : LoadResString(IDS_UNKNOWN_REASON);
+    const QString reason = error != 0 ? SystemErrorText(error) : LoadResString(IDS_UNKNOWN_REASON);
     return FormatInsertArgs(LoadResString(IDS_CANNOT_WRITE), {QDir::toNativeSeparators(path), reason});
 }
 

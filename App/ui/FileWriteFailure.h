@@ -12,20 +12,13 @@ class FileWriteFailure {
 public:
     enum : unsigned {
         IDS_CANNOT_WRITE = 2181, // "Die Datei %1 kann nicht geschrieben werden: %2"
-        IDS_NO_FOLDER = 2182,
-        IDS_NO_SPACE = 2183,
-        IDS_NOT_ALLOWED = 2184,
-        IDS_IS_FOLDER = 2185,
-        IDS_SYSTEM_ERROR = 2186, // "Systemfehler %1."
-        IDS_UNKNOWN_REASON = 2187,
+        IDS_UNKNOWN_REASON = 2182,
     };
 
     // The system's error that keeps the file from being written, 0 when none can be seen now.
     // Nothing is written: the file is opened for writing without being changed, or its folder
     // is asked whether a new file may be made there.
     static int Probe(const QString& path);
-    // The reason's text for a system error.
-    static QString Reason(int osError);
     // The whole text: string 2181 with the file's name and the reason.
     static QString Text(const QString& path, int osError = 0);
     // The text in a box with the exclamation icon.

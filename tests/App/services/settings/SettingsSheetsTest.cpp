@@ -480,9 +480,9 @@ TEST_F(SettingsTest, APlantFileThatCannotBeWrittenKeepsTheSheetOpen)
     const Case cases[] = {
         {"its folder is a file", [](const QString& p) { writeBytes(QFileInfo(p).path(), "x"); },
          [](const QString& p) { QFile::remove(QFileInfo(p).path()); QDir().mkpath(QFileInfo(p).path()); },
-         "das Verzeichnis der Datei ist nicht vorhanden.", true},
+         "Ein Teil des Pfades ist kein Ordner.", true},
         {"a folder in its place", [](const QString& p) { QDir().mkpath(p); }, [](const QString& p) { QDir().rmdir(p); },
-         "der Name bezeichnet ein Verzeichnis.", true},
+         "Es ist ein Ordner, keine Datei.", true},
         {"a file nobody may write",
          [](const QString& p) {
              QDir().mkpath(QFileInfo(p).path());
@@ -494,7 +494,7 @@ TEST_F(SettingsTest, APlantFileThatCannotBeWrittenKeepsTheSheetOpen)
              QFile::setPermissions(QFileInfo(p).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
              QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
          },
-         "die Datei oder ihr Verzeichnis darf nicht beschrieben werden.", false},
+         "Der Zugriff wurde verweigert.", false},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -608,7 +608,7 @@ TEST_F(ConnectedFrameTest, RefreshConfigurationAsksReadsWritesAndTells)
     EXPECT_TRUE(frame->RunCommand(32804));
     ASSERT_EQ(ids(), (std::vector<unsigned>{232, 2181}));
     EXPECT_EQ(boxes.boxes().at(1).text, QStringLiteral("Die Datei ") + QDir::toNativeSeparators(plant)
-                                            + QStringLiteral(" kann nicht geschrieben werden: der Name bezeichnet ein Verzeichnis."));
+                                            + QStringLiteral(" kann nicht geschrieben werden: Es ist ein Ordner, keine Datei."));
     EXPECT_EQ(boxes.boxes().at(1).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
     keepBoxes();
     ASSERT_TRUE(QDir().rmdir(plant));
