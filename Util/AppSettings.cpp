@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "PlantPath.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "WinPath.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ const QString kEventMemoryFile = QStringLiteral("EvMem.dat");
 
 // "Die Hilfe konnte nicht aufgerufen werden."
 constexpr unsigned kHelpNotShownString = 61703;
+// "Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen."
+constexpr unsigned kLanguageOutsideFolderString = 2074;
 
 bool hasDrive(const QString& s)
 {
@@ -247,7 +250,31 @@ QString CAppSettings::GetLanguageLibraryPath() const
     if (language.isEmpty())
         return QString();
     const QString entry = RegistryKey().GetString(kLanguages, language, QString());
-    return JoinPath(GetModuleDirectory(), entry.section(u',', 0, 0));
+    return WinPath::resolve(entry.section(u',', 0, 0), GetModuleDirectory());
+}
+
+QString CAppSettings::GetLanguageLibraryToLoad(QString* refused) const
+{
+    const QString path = GetLanguageLibraryPath();
+    if (path.isEmpty())
+        return path;
+    const QString folder = GetModuleDirectory();
+    const QString inside = QDir(folder).canonicalPath();
+    // Where the file really is; for a missing file, where its folder really is (the version
+    // check then says that it is missing).
+    const QFileInfo info(path);
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        const QString parent = QDir(info.absolutePath()).canonicalPath();
+        real = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : parent + u'/' + info.fileName();
+    }
+    if (!inside.isEmpty() && (real == inside || real.startsWith(inside + u'/')))
+        return path;
+    if (refused) {
+        *refused = FormatInsertArgs(LoadResString(kLanguageOutsideFolderString),
+                                    {QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)});
+    }
+    return QString();
 }
 
 quint16 CAppSettings::GetLanguageNumber() const

@@ -57,8 +57,14 @@ public:
     bool SetLanguage(const QString& language);
     // Language name to "library file,number".
     std::map<QString, QString> GetLanguages() const;
-    // The program folder followed by the chosen language's library file; empty without a language.
+    // The program folder followed by the chosen language's library file (a full path names the
+    // file itself); empty without a language.
     QString GetLanguageLibraryPath() const;
+    // The language library to load, the one rule of the program and the drivers: the path above
+    // when the library (its links and ".." followed) lies inside the program folder, or is that
+    // folder itself (no entry: the version check reports it). A library outside the folder is
+    // not loaded: empty, with the reason (string 2074) in refused. Empty without a language.
+    QString GetLanguageLibraryToLoad(QString* refused) const;
     quint16 GetLanguageNumber() const;
 
     int GetCfgSyntaxCheck() const;

@@ -8,8 +8,11 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace nb {
 
@@ -78,6 +81,7 @@ void CBasePropertySheet::AddPage(CBasePropertyPage* page)
         if (m_active >= 0)
             m_tabs->setCurrentIndex(m_active);
     }
+    ButtonsLastInTabChain();
     connect(page, &CBasePropertyPage::modifiedChanged, this, &CBasePropertySheet::UpdateApplyButton);
     connect(page, &QObject::destroyed, this, [this, page] {
         std::erase(m_pages, page);
@@ -146,9 +150,50 @@ bool CBasePropertySheet::InitSheet()
     return Activate(first);
 }
 
+void CBasePropertySheet::ButtonsLastInTabChain()
+{
+    // A page comes after the buttons in the focus chain (it is added later); as in a dialog
+    // template, the pages' controls come first, then the sheet's buttons, then the tab bar
+    // (from where Tab goes round to the page again).
+    // (A widget that takes no focus cannot be placed behind: Qt ignores the order then.)
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        for (const CBasePropertyPage* page : m_pages) {
+            if (page->isAncestorOf(w))
+                last = w;
+        }
+    }
+    if (!last)
+        return;
+    QWidget* tabBar = m_tabs->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* next : std::initializer_list<QWidget*>{m_ok, m_cancel, m_apply, m_help, tabBar}) {
+        if (!next)
+            continue;
+        QWidget::setTabOrder(last, next);
+        last = next;
+    }
+}
+
+QWidget* CBasePropertySheet::FirstControl(const CBasePropertyPage* page) const
+{
+    if (!page)
+        return nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()
+            && w->isEnabled() && w->isVisibleTo(page))
+            return w;
+    }
+    return nullptr;
+}
+
 bool CBasePropertySheet::OnInitDialog()
 {
     const bool result = InitSheet();
+    // Typing goes into the page at once, as in a dialog: not into the tab bar.
+    if (QWidget* first = FirstControl(GetActivePage()))
+        first->setFocus(Qt::TabFocusReason);
     const ResourceSource& resources = ResourceSource::module();
     const std::pair<unsigned, unsigned> texts[] = {
         {ID_OK, IDS_OK}, {ID_CANCEL, IDS_CANCEL}, {ID_APPLY_NOW, IDS_APPLY}, {ID_HELP_BUTTON, IDS_HELP}};

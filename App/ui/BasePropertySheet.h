@@ -12,7 +12,8 @@ class CBasePropertyPage;
 
 // Base of the program's property sheets: pages on tabs above the buttons OK, Cancel, Apply and
 // Help, whose texts come from the string table (strings 226 to 229) so that the language
-// library can replace them.
+// library can replace them. The sheet opens with the focus on its page's first control; Tab
+// walks the tab bar, the page's controls, then the buttons.
 class CBasePropertySheet : public QDialog {
     Q_OBJECT
 public:
@@ -55,15 +56,18 @@ public:
     void reject() override;
 
 protected:
-    // Runs once, when the sheet is first shown: shows the first page, then puts the strings
-    // into the buttons the sheet has.
+    // Runs once, when the sheet is first shown: shows the first page, gives its first control
+    // the focus, then puts the strings into the buttons the sheet has.
     virtual bool OnInitDialog();
+    // The page's first control that Tab reaches (enabled and shown); nullptr when it has none.
+    QWidget* FirstControl(const CBasePropertyPage* page) const;
     bool IsInitialized() const { return m_initialized; }
 
     void showEvent(QShowEvent* event) override;
 
 private:
     void Construct(int selectPage);
+    void ButtonsLastInTabChain();
     bool InitSheet();
     bool ApplyPages();
     bool Activate(int index);

@@ -115,9 +115,14 @@ bool CDriverModule::startup()
 bool CDriverModule::loadLanguageLibrary()
 {
     const CAppSettings settings(m_productInfo->GetRegistryPath());
-    const QString path = settings.GetLanguageLibraryPath();
-    if (path.isEmpty())
+    if (settings.GetLanguage().isEmpty())
         return true;
+    QString refused;
+    const QString path = settings.GetLanguageLibraryToLoad(&refused);
+    if (path.isEmpty()) {
+        MessageService::instance().messageBox(refused, ModuleTitle(), MB_OK | MB_ICONSTOP);
+        return false;
+    }
     // Shows its own box when the file is missing or too old.
     if (!ValidateRequiredVersion(path, kRequiredLanguageVersion))
         return false;

@@ -206,6 +206,67 @@ TEST_F(AppSettingsTest, LanguageLibraryFromTheSystemLayer)
     EXPECT_EQ(s.GetLanguageLibraryPath(), QString());
 }
 
+// The one rule of the program and the drivers: a library anywhere inside the program folder is
+// loaded (one that is missing there is left to the version check), nothing outside it, also not
+// through ".." or a link.
+TEST_F(AppSettingsTest, OnlyALanguageLibraryInsideTheProgramFolderIsLoaded)
+{
+    CAppSettings s(kProduct);
+    const QString program = CConfig::GetModuleDirectory();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString below = QStringLiteral("lang_") + pid;
+    ASSERT_TRUE(QDir(program).mkpath(below));
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("de.so"));
+    for (const QString& file : {program + below + QStringLiteral("/de.so"), outside}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString link = QStringLiteral("link_%1.so").arg(pid);
+    ASSERT_TRUE(QFile::link(outside, program + link));
+    struct Cleanup {
+        QString program, below, link;
+        ~Cleanup()
+        {
+            QFile::remove(program + below + QStringLiteral("/de.so"));
+            QDir(program).rmdir(below);
+            QFile::remove(program + link);
+        }
+    } cleanup{program, below, link};
+
+    const struct {
+        QString entry;
+        QString loaded; // empty: refused
+    } cases[] = {
+        {below + QStringLiteral("\\de.so,7"), program + below + QStringLiteral("/de.so")},
+        {QStringLiteral("lang\\de.dll,7"), program + QStringLiteral("lang/de.dll")},
+        {program + below + QStringLiteral("/de.so"), program + below + QStringLiteral("/de.so")},
+        {QStringLiteral(""), program},
+        {outside + QStringLiteral(",1"), QString()},
+        {below + QStringLiteral("\\..\\..\\de.so"), QString()},
+        {link, QString()},
+    };
+    RecordingMessageService boxes;
+    ScopedMessageService scoped(&boxes);
+    ASSERT_TRUE(s.SetLanguage(QStringLiteral("Deutsch")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        RegistryTestFolder::seed(RegLayer::System, kProduct + "\\Languages", RegValue::fromString("Deutsch", c.entry));
+        QString refused;
+        EXPECT_EQ(s.GetLanguageLibraryToLoad(&refused), c.loaded);
+        EXPECT_EQ(refused.isEmpty(), !c.loaded.isEmpty()) << refused.toStdString();
+        if (c.loaded.isEmpty()) {
+            EXPECT_TRUE(refused.startsWith(QStringLiteral("Die Sprachbibliothek "))) << refused.toStdString();
+            EXPECT_TRUE(refused.contains(QDir::toNativeSeparators(program))) << refused.toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    s.SetLanguage(QString());
+    QString refused;
+    EXPECT_EQ(s.GetLanguageLibraryToLoad(&refused), QString());
+    EXPECT_TRUE(refused.isEmpty());
+}
+
 TEST_F(AppSettingsTest, ExternalTools)
 {
     CAppSettings s(kProduct);

@@ -85,13 +85,15 @@ void COptionSet::ReadFromConfig()
     m_words[1] = settings->GetLanguageNumber();
 }
 
-void COptionSet::WriteToConfig() const
+bool COptionSet::WriteToConfig() const
 {
     CAppSettings* settings = CModelSettings::Installed();
     if (!settings)
-        return;
-    for (int n = 1; n <= optionCount; ++n)
-        settings->WriteIniInt(OptionKey(n), m_words[static_cast<size_t>(n)], kOptionsSection);
+        return false;
+    bool written = true;
+    for (int n = 1; n <= optionCount && written; ++n)
+        written = settings->WriteIniInt(OptionKey(n), m_words[static_cast<size_t>(n)], kOptionsSection);
+    return written;
 }
 
 bool COptionSet::Refresh(const std::function<bool(CValueList&)>& readValues)

@@ -29,7 +29,8 @@ public:
     // [Options] Opt1..Opt32 of the open plant file (default 0); Opt1 then holds the number of
     // the user-interface language.
     virtual void ReadFromConfig();
-    virtual void WriteToConfig() const;
+    // False when a word could not be written (or no settings are in force).
+    virtual bool WriteToConfig() const;
     // Reads the device-defined options: readValues gets the values to read and answers true
     // when the read ended with OK; then every definition sets its word. With false nothing
     // changes. Answers whether the words were set.

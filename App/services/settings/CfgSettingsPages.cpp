@@ -6,6 +6,7 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "FileFilter.h"
+#include "FileWriteFailure.h"
 #include "ResourceSource.h"
 #include "common/ComboChoices.h"
 #include "lists/SelectDirDialog.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace nb {
 
@@ -108,10 +111,28 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     }
 }
 
+bool CCfgSettingsPage::Write()
+{
+    errno = 0;
+    if (m_drivers.Apply(m_settings, m_values, m_plant))
+        return true;
+    FileWriteFailure::Show(m_settings.GetIniFile(), errno);
+    return false;
+}
+
 void CCfgSettingsPage::OnOK()
 {
-    m_drivers.Apply(m_settings, m_values, m_plant);
+    Write();
     CBasePropertyPage::OnOK();
+}
+
+bool CCfgSettingsPage::OnApply()
+{
+    // What could not be written stays in the page, for another try or another file.
+    if (!Write())
+        return false;
+    SetModified(false);
+    return true;
 }
 
 void CCfgSettingsPage::OnDriverSettings()
@@ -194,10 +215,27 @@ void CCfgSettingsServicePage::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_SHOW_APP_NAME, m_values.showAppName);
 }
 
+bool CCfgSettingsServicePage::Write()
+{
+    errno = 0;
+    if (m_values.Save(m_settings))
+        return true;
+    FileWriteFailure::Show(m_settings.GetIniFile(), errno);
+    return false;
+}
+
 void CCfgSettingsServicePage::OnOK()
 {
-    m_values.Save(m_settings);
+    Write();
     CBasePropertyPage::OnOK();
+}
+
+bool CCfgSettingsServicePage::OnApply()
+{
+    if (!Write())
+        return false;
+    SetModified(false);
+    return true;
 }
 
 } // namespace nb

@@ -43,12 +43,17 @@ public:
     void OnBrowseAlarms();
     void OnBrowseHelpFile();
     void OnOK() override;
+    // False, after saying why, when the plant file could not be written: the sheet stays open.
+    bool OnApply() override;
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
+    // The page's settings into the plant file; false (told) when it could not be written.
+    bool Write();
+
     CAppSettings& m_settings;
     CBasePlant* m_plant;
     CCfgDriverSettings m_drivers;
@@ -82,12 +87,16 @@ public:
 
     const CfgServiceSettings& Values() const { return m_values; }
     void OnOK() override;
+    // False, after saying why, when the plant file could not be written: the sheet stays open.
+    bool OnApply() override;
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
+    bool Write();
+
     CAppSettings& m_settings;
     CfgServiceSettings m_values;
 };

@@ -139,9 +139,13 @@ CSystemSettingsPathsPage::CSystemSettingsPathsPage(CAppSettings& settings, QWidg
     buttons->addWidget(remove);
     layout->addLayout(buttons);
 
-    // The highlighted entry is the selected one, whether a click or a key moved there.
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { OnSelect(item ? m_list->indexOfTopLevelItem(item) : -1); });
+    // The highlighted entry is the selected one, whether a click or a key moved there. The
+    // list's current row alone is none: the list makes its first row current, unhighlighted,
+    // when it gets the focus, and "Setzen" or "Löschen" must not act on it then.
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+        OnSelect(selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.constFirst()));
+    });
     connect(m_list, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { OnSelect(m_list->indexOfTopLevelItem(item)); });
     connect(add, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnNew);

@@ -21,7 +21,6 @@
 #include "QtHelpService.h"
 #include "QtMessageService.h"
 #include "QtUrlOpener.h"
-#include "RegistryStore.h"
 #include "ResourceSource.h"
 #include "UrlOpener.h"
 #include "Version.h"
@@ -35,7 +34,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -59,8 +57,6 @@ const QString kRecentSection = QStringLiteral("Recent File List");
 
 std::atomic<CNorviApp*> g_app{nullptr};
 
-constexpr unsigned kLanguageOutsideFolderString = 2074;
-
 // The local files among dragged data; links to elsewhere are not files to open.
 QStringList localFiles(const QMimeData* data)
 {
@@ -80,29 +76,6 @@ int showBox(unsigned stringId, unsigned type)
                                                  stringId);
 }
 
-// The language library's file, from the system layer only: the value chooses code to load.
-// Only a library in the program's folder is taken (the installation's own); any other path is
-// answered empty with the reason in refused.
-QString languageLibraryPath(const CProductInfo& product, const QString& language, QString* refused)
-{
-    RegValue value;
-    if (RegistryStore::queryValue(RegLayer::System, HKEY_LOCAL_MACHINE, product.GetRegistryPath(QStringLiteral("Languages")),
-                                  language, value) != ERROR_SUCCESS
-        || !value.isStringType())
-        return ModulePath::programDirectory();
-    QString file = value.text().section(u',', 0, 0).trimmed();
-    file.replace(u'\\', u'/');
-    const QString folder = ModulePath::programDirectory();
-    const QString path =
-        WinPath::findCaseInsensitive(QDir::cleanPath(QDir::isAbsolutePath(file) ? file : folder + file));
-    const QString inFolder = QDir(QFileInfo(path).absolutePath()).canonicalPath();
-    if (inFolder.isEmpty() || inFolder != QDir(folder).canonicalPath()) {
-        *refused = LoadResString(kLanguageOutsideFolderString)
-                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
-        return QString();
-    }
-    return path;
-}
 } // namespace
 
 // The program's own message boxes, help and links. Each goes in force only where nothing is in
@@ -219,8 +192,10 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     if (info.m_shellCommand == CCommandLineInfo::FileNew) {
         const QString defaultCfg = m_product->GetDefaultCfg();
         if (!defaultCfg.isEmpty()) {
+            // A file of the installation: beside INSTALL.INI, wherever the program is started
+            // from (never a file of that name in a folder somebody else may write).
             info.m_shellCommand = CCommandLineInfo::FileOpen;
-            info.m_fileName = defaultCfg;
+            info.m_fileName = WinPath::resolve(defaultCfg, WinPath::directoryOf(m_product->GetIniFile()));
         } else {
             const QString own = m_product->GetAppName() + QStringLiteral(".cfg");
             if (QFileInfo::exists(own)) {
@@ -271,7 +246,7 @@ bool CNorviApp::loadLanguageLibrary()
     if (language.isEmpty())
         return true;
     QString refused;
-    const QString path = languageLibraryPath(*m_product, language, &refused);
+    const QString path = m_settings->GetLanguageLibraryToLoad(&refused);
     if (path.isEmpty()) {
         GetLogSystem().LogText(CLogSystem::KindWarning, 0, refused);
         MessageService::instance().messageBox(refused, QCoreApplication::applicationName(), MB_OK | MB_ICONSTOP);

@@ -11,15 +11,14 @@
 #include "MessageTarget.h"
 #include "ProductInfo.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmManager.h"
 #include "app/ExceptionReport.h"
 #include "com/ComManager.h"
 #include "datalog/DataLogger.h"
 #include "datalog/DataLoggingFile.h"
-#include "readers/FileNotFoundBox.h"
 #include "readers/MessageList.h"
-#include "readers/PlantConfigReader.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/PlantFileNames.h"
@@ -27,7 +26,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 
 namespace nb {
@@ -35,9 +33,17 @@ namespace {
 constexpr unsigned IDS_UNKNOWN_EXTENSION = 114;
 constexpr unsigned IDS_WRONG_SOFTWARE_ID = 242;
 constexpr unsigned IDS_LOAD_PROTOCOL_TITLE = 235;
-constexpr unsigned IDS_UNKNOWN_FORMAT = 2023; // "Die Datei %s hat ein unbekanntes Format!"
+constexpr unsigned IDS_FILE_NOT_FOUND = 200;  // "Datei nicht gefunden %1"
+constexpr unsigned IDS_UNKNOWN_DRIVER = 2180; // "Der in [global] ComDriver genannte Treiber '%1' ..."
+// How much of a name from the plant file a message shows.
+constexpr qsizetype kShownNameLength = 64;
 // The class library's prompt when a file cannot be written.
 constexpr unsigned IDS_CANNOT_SAVE = 61732;
+
+QString shortName(const QString& name)
+{
+    return name.size() <= kShownNameLength ? name : name.left(kShownNameLength) + QChar(0x2026);
+}
 
 int showBox(unsigned stringId, unsigned type)
 {
@@ -65,29 +71,6 @@ private:
     bool m_shown;
 };
 
-// Whether the file can be a plant of the kind; tells the user why not. A file that is missing,
-// unreadable or no plant file at all must not open as an empty plant (with its settings written
-// to a new file, the file in the recent-file list and the services offered).
-bool isPlantFileOfKind(const QString& path, int kind)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        ShowFileNotFoundBox(path);
-        return false;
-    }
-    file.close();
-    // A device file opened on its own reads nothing: any readable one will do.
-    if (kind == CNorviDoc::kindCfg && !CPlantConfigReader::IsPlantFile(path)) {
-        QString text = LoadResString(IDS_UNKNOWN_FORMAT);
-        const qsizetype place = text.indexOf(QLatin1String("%s"));
-        if (place >= 0)
-            text.replace(place, 2, path);
-        MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION,
-                                              IDS_UNKNOWN_FORMAT);
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 CNorviDoc::CNorviDoc(CAppSettings& settings, const CProductInfo& product, QObject* parent)
@@ -170,9 +153,6 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
         showBox(IDS_UNKNOWN_EXTENSION, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    // Refused like an unknown ending: the plant that is open stays open.
-    if (!isPlantFileOfKind(path, kind))
-        return false;
     m_fileKind = kind;
 
     if (IsOpen())
@@ -199,9 +179,18 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     CMessageList messages;
     const QString title = LoadResString(IDS_LOAD_PROTOCOL_TITLE);
 
+    // A plant not made yet opens empty; the check file says why it is.
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+        messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_FILE_NOT_FOUND), {path}));
+
     m_plant->CreateOptions();
     m_plant->Load(path, kind, &messages);
     ReportPlantFileNames(m_settings, messages);
+
+    CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
+    const QString driver = m_settings.GetIniString(QStringLiteral("ComDriver"), QString(), QStringLiteral("global"));
+    if (com && !driver.isEmpty() && com->GetDriverPath(driver).isEmpty())
+        messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_UNKNOWN_DRIVER), {shortName(driver)}));
 
     m_dataLogger->SetupBuffers(0);
     m_stsRecorder->SetupBuffers(0);
@@ -210,9 +199,8 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
 
     m_settings.SetRegString(QStringLiteral("CfgFile"), path);
 
-    CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
     if (com)
-        com->SelectDriver(m_settings.GetIniString(QStringLiteral("ComDriver"), QString(), QStringLiteral("global")));
+        com->SelectDriver(driver);
 
     if (m_frame)
         m_frame->UpdateNavigator(kind, m_plant.get());

@@ -35,7 +35,14 @@ int openPidFd(qint64 pid)
 
 // Kernels without process descriptors: the tool is looked at twice a second.
 constexpr int kPollMs = 500;
+
+CExternalCommand::ProcessDescriptorOpener g_openPidFd = &openPidFd;
 } // namespace
+
+CExternalCommand::ProcessDescriptorOpener CExternalCommand::SetProcessDescriptorOpener(ProcessDescriptorOpener opener)
+{
+    return std::exchange(g_openPidFd, opener ? opener : &openPidFd);
+}
 
 CExternalCommand::CExternalCommand(QString program, QStringList arguments, QString commandLine, bool pausesComm,
                                    std::function<void(bool)> pause, QObject* parent)
@@ -72,7 +79,7 @@ bool CExternalCommand::Start()
         return false;
     }
     m_pid = pid;
-    m_pidFd = openPidFd(pid);
+    m_pidFd = g_openPidFd(pid);
     if (m_pidFd >= 0) {
         m_notifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { finish(true); });

@@ -29,6 +29,15 @@ public:
     bool IsRunning() const { return m_pid > 0 && !m_done; }
     // The tool's process id; 0 before it started or when it could not.
     qint64 ProcessId() const { return m_pid; }
+    // Whether the end is watched by looking at the process now and then (no process
+    // descriptor from the kernel) rather than by its descriptor.
+    bool IsPolling() const { return m_pollTimer != 0; }
+
+    // What gives a descriptor of a started process that becomes readable at its end: -1 with
+    // errno set when there is none (ESRCH: the process is over already). The kernel's by
+    // default; answers the one it replaces (kernels without one are tried this way).
+    using ProcessDescriptorOpener = int (*)(qint64 pid);
+    static ProcessDescriptorOpener SetProcessDescriptorOpener(ProcessDescriptorOpener opener);
 
 signals:
     // The tool ended (started true) or could not be started (false).

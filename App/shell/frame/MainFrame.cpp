@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "BackgroundTask.h"
+#include "FileWriteFailure.h"
 #include "MenuResource.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
@@ -43,6 +44,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+
+#include <cerrno>
 
 namespace nb {
 
@@ -680,10 +683,25 @@ void CMainFrame::RefreshConfiguration()
     CBasePlant* plant = m_document.IsOpen() ? m_document.GetPlant() : nullptr;
     if (!plant)
         return;
+    if (MessageService::instance().messageBox(LoadResString(IDS_REFRESH_QUESTION), QCoreApplication::applicationName(),
+                                              MB_YESNO | MB_ICONQUESTION, IDS_REFRESH_QUESTION)
+        == IDNO)
+        return;
     if (!RefreshPlantOptions(*plant, *m_comManager, this))
         return;
-    if (const COptionSet* options = plant->GetOptionSet())
-        options->WriteToConfig();
+    const COptionSet* options = plant->GetOptionSet();
+    if (!options)
+        return;
+    errno = 0;
+    const bool written = options->WriteToConfig();
+    const int error = errno;
+    // Success is told only for options that are in the plant file now.
+    if (!written) {
+        FileWriteFailure::Show(m_document.GetPathName(), error);
+        return;
+    }
+    MessageService::instance().messageBox(LoadResString(IDS_REFRESH_DONE), QCoreApplication::applicationName(),
+                                          MB_OK | MB_ICONEXCLAMATION, IDS_REFRESH_DONE);
 }
 
 void CMainFrame::SetRecentFiles(const QStringList& files)

@@ -59,6 +59,8 @@ public:
         IDS_END_SESSION = 127,
         IDS_CONNECT_NOW = 236,
         IDS_MODEM_LOST = 19018,
+        IDS_REFRESH_QUESTION = 232,
+        IDS_REFRESH_DONE = 233,
     };
     // Makes a view of the class (CFrameView::VIEW_VISUAL or VIEW_SENSOR) for the document;
     // the widget must also be a CFrameView. nullptr when it cannot.

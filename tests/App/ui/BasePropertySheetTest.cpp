@@ -3,9 +3,17 @@
 #include "BasePropertySheet.h"
 #include "DialogControls.h"
 #include "UiTestSupport.h"
+#include "KeepPicture.h"
 #include "RecordingHelpService.h"
+#include "TabChain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -174,6 +182,56 @@ TEST_F(Sheet, HelpShowsTheActivePagesTopic)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].contextId, 0x20000u + 306);
     EXPECT_EQ(requests[0].owner, second);
+}
+
+// A page with controls as a template has them: a label, then what Tab reaches, one disabled.
+class ControlsPage : public CBasePropertyPage {
+public:
+    explicit ControlsPage(unsigned templateId) : CBasePropertyPage(templateId)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("&Name:"), this));
+        for (QWidget* w : std::initializer_list<QWidget*>{edit = new QLineEdit(this), combo = new QComboBox(this),
+                                                          off = new QLineEdit(this), button = new QPushButton(this)})
+            layout->addWidget(w);
+        off->setEnabled(false);
+        // A note at the end, as pages have: it takes no focus.
+        layout->addWidget(new QLabel(QStringLiteral("Hinweis"), this));
+    }
+    QLineEdit* edit;
+    QComboBox* combo;
+    QLineEdit* off;
+    QPushButton* button;
+};
+
+// The sheet opens with the focus on its page's first control, so that typing goes there; Tab
+// walks the page's controls and then the sheet's buttons, on every page the sheet opens with.
+TEST(SheetFocus, TheFirstControlOfThePageHasTheFocusAndTheButtonsComeAfterThePage)
+{
+    for (const int selectPage : {0, 1}) {
+        SCOPED_TRACE(selectPage);
+        CBasePropertySheet sheet(QStringLiteral("Blatt"), nullptr, selectPage);
+        ControlsPage* pages[] = {new ControlsPage(304), new ControlsPage(306)};
+        sheet.AddPage(pages[0]);
+        sheet.AddPage(pages[1]);
+        ASSERT_TRUE(ShowActive(sheet));
+        ControlsPage* page = pages[selectPage];
+        ASSERT_EQ(QApplication::focusWidget(), page->edit);
+        PressKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        PressKey(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        EXPECT_EQ(page->edit->text(), QStringLiteral("ab"));
+
+        const std::vector<QWidget*> chain = TabChain();
+        const std::vector<QWidget*> expected = {page->edit,
+                                                page->combo,
+                                                page->button,
+                                                sheet.GetDlgItem(CBasePropertySheet::ID_OK),
+                                                sheet.GetDlgItem(CBasePropertySheet::ID_CANCEL),
+                                                sheet.GetDlgItem(CBasePropertySheet::ID_HELP_BUTTON),
+                                                sheet.findChild<QTabBar*>()};
+        EXPECT_EQ(chain, expected);
+        keepPicture(sheet.grab(), QStringLiteral("sheet_focus_%1.png").arg(selectPage));
+    }
 }
 
 TEST(SheetCaption, GivenAsText)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace nb;
 using namespace nb::test;
@@ -112,33 +113,50 @@ TEST_F(DriverShellTest, LanguageLibraryMustBeRecentEnough)
 {
     struct Case {
         const char* what;
-        QString library;     // copied beside the driver; empty: none
+        QString library;     // copied into the driver's folder as copyAs (its own name when empty); empty: none
+        QString copyAs;
         QString entry;       // the "Languages" value; null: none
         bool starts;
         QString description; // with a started driver
         const char* message; // on stderr, with a refused one
+        bool installationFault;
+        bool realDriver = false; // a driver of the program, whose string table the box's text is from
     } cases[] = {
-        {"no language", QString(), QString(), true, QStringLiteral("Testtreiber"), nullptr},
-        {"version 3.1", kLanguageLibrary, QStringLiteral("libDriverLanguage.so,7"), true,
-         QStringLiteral("Test driver (language library)"), nullptr},
-        {"version 3.0", kOldLanguageLibrary, QStringLiteral("libVersionFixture3_0.so,7"), false, QString(),
-         "--> Version validation."},
-        {"no Languages entry", kLanguageLibrary, QString(), false, QString(), "--> Required file does not exist."},
+        {"no language", QString(), QString(), QString(), true, QStringLiteral("Testtreiber"), nullptr, false},
+        {"version 3.1", kLanguageLibrary, QString(), QStringLiteral("libDriverLanguage.so,7"), true,
+         QStringLiteral("Test driver (language library)"), nullptr, false},
+        {"version 3.0", kOldLanguageLibrary, QString(), QStringLiteral("libVersionFixture3_0.so,7"), false, QString(),
+         "--> Version validation.", true},
+        {"no Languages entry", kLanguageLibrary, QString(), QString(), false, QString(), "--> Required file does not exist.",
+         true},
+        // The rule of the program itself: anywhere inside the folder, nothing outside it.
+        {"in a folder below the driver's", kLanguageLibrary, QStringLiteral("lang/libDriverLanguage.so"),
+         QStringLiteral("lang\\libDriverLanguage.so,7"), true, QStringLiteral("Test driver (language library)"), nullptr,
+         false},
+        {"outside the driver's folder", QString(), QString(), kLanguageLibrary + QStringLiteral(",7"), false, QString(),
+         "muss im Programmverzeichnis", false, true},
+        {"climbing out of the driver's folder", kLanguageLibrary, QStringLiteral("lang/libDriverLanguage.so"),
+         QStringLiteral("lang\\..\\..\\libDriverLanguage.so,7"), false, QString(), "muss im Programmverzeichnis", false,
+         true},
     };
     for (const Case& c : cases) {
         RegistryFolder registry;
         DriverFolder folder;
-        const QString lib = installTestDriver(folder);
+        const QString lib = c.realDriver ? (folder.write(QStringLiteral("INSTALL.INI"), kInstallIni), folder.copy(kPescary))
+                                         : installTestDriver(folder);
+        QString languageFile;
         if (!c.library.isEmpty()) {
-            folder.copy(c.library);
+            if (!c.copyAs.isEmpty())
+                QDir().mkpath(QFileInfo(folder.file(c.copyAs)).path());
+            languageFile = folder.copy(c.library, c.copyAs);
+        }
+        if (!c.library.isEmpty() || !c.entry.isNull())
             RegistryFolder::set(RegLayer::User, kProductKey,
                                 RegValue::fromString(QStringLiteral("Language"), QStringLiteral("Deutsch")));
-        }
         if (!c.entry.isNull())
             RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Languages"),
                                 RegValue::fromString(QStringLiteral("Deutsch"), c.entry));
 
-        const QByteArray languageFile = QFile::encodeName(folder.file(QFileInfo(c.library).fileName()));
         {
             LoadedDriver driver(lib);
             testing::internal::CaptureStderr();
@@ -149,13 +167,16 @@ TEST_F(DriverShellTest, LanguageLibraryMustBeRecentEnough)
                 EXPECT_EQ(object->GetDescription(), c.description) << c.what;
             }
             if (c.message) {
-                EXPECT_NE(shown.find("Installation Fault !"), std::string::npos) << c.what << ": " << shown;
+                EXPECT_EQ(shown.find("Installation Fault !") != std::string::npos, c.installationFault)
+                    << c.what << ": " << shown;
                 EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
             }
         }
-        // The driver's shut-down freed the language library again.
-        if (!c.library.isEmpty()) {
-            EXPECT_EQ(dlopen(languageFile.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr) << c.what;
+        // The driver's shut-down freed the language library again; one outside was never loaded.
+        for (const QString& file : {languageFile, kLanguageLibrary}) {
+            if (!file.isEmpty()) {
+                EXPECT_EQ(dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_NOLOAD), nullptr) << c.what;
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "settings/SettingsSheets.h"
 #include "settings/SystemSettings.h"
 #include "settings/SystemSettingsPages.h"
+#include "shortterm/ShortTermStorageSheet.h"
 
 #include "AppSettings.h"
 #include "DriverTestSupport.h"
@@ -13,6 +14,8 @@
 #include "ModalDialog.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
+#include "TabChain.h"
+#include "KeepPicture.h"
 #include "TestPlant.h"
 #include "com/ComManager.h"
 #include "values/BaseValueArray.h"
@@ -25,7 +28,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +45,13 @@ using namespace nb;
 using namespace nb::test;
 
 namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -341,6 +358,203 @@ TEST_F(SettingsTest, PathsPageActsOnTheHighlightedEntry)
         left.push_back(entry.first);
     EXPECT_EQ(left, (std::vector<QString>{QStringLiteral("A_PATH"), QStringLiteral("C_PATH")}));
     system.reject();
+}
+
+// The list makes its first row current, unhighlighted, when it gets the focus: by Tab, by a page
+// switch, or when the sheet opens on the page. "Setzen" then appends and "Löschen" deletes
+// nothing: only a highlighted entry is the selected one.
+TEST_F(SettingsTest, PathsPageActsOnNoEntryTheFocusAloneMadeCurrent)
+{
+    for (const char* name : {"A_PATH", "B_PATH", "C_PATH"})
+        RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                            RegValue::fromString(QLatin1String(name), QStringLiteral("/") + QLatin1String(name)));
+    enum How { Tab, PageSwitch, Opening };
+    for (const How how : {Tab, PageSwitch, Opening}) {
+        for (const unsigned button : {CSystemSettingsPathsPage::IDC_SET, CSystemSettingsPathsPage::IDC_DELETE}) {
+            SCOPED_TRACE(std::to_string(how) + " " + std::to_string(button));
+            CSystemSettingsSheet system(*app);
+            system.SetActivePage(how == Opening ? 1 : 0);
+            ASSERT_TRUE(ShowActive(system));
+            CSystemSettingsPathsPage* paths = system.GetPathsPage();
+            auto* list = qobject_cast<QTreeWidget*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_LIST));
+            if (how == Tab) {
+                // From the tab bar, which Tab leaves for the page's first control, the list.
+                ASSERT_TRUE(system.SetActivePage(1));
+                system.findChild<QTabBar*>()->setFocus(Qt::MouseFocusReason);
+                PressKey(Qt::Key_Tab);
+            } else if (how == PageSwitch) {
+                // The focus is on the user page; switching pages takes it to the list.
+                ASSERT_TRUE(system.SetActivePage(1));
+                ASSERT_TRUE(system.SetActivePage(0));
+                ASSERT_TRUE(system.SetActivePage(1));
+            }
+            ASSERT_EQ(QApplication::focusWidget(), list);
+            ASSERT_EQ(list->topLevelItemCount(), 3);
+            ASSERT_EQ(list->currentItem(), list->topLevelItem(0)) << "the focus alone made the first row current";
+            EXPECT_TRUE(list->selectedItems().isEmpty());
+            EXPECT_EQ(paths->Variables().GetSelected(), -1);
+
+            qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_NAME))->setText(QStringLiteral("neu_path"));
+            qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_PATH))->setText(QStringLiteral("/neu"));
+            qobject_cast<QPushButton*>(paths->GetDlgItem(button))->click();
+            std::vector<QString> names;
+            for (const auto& entry : paths->Variables().Entries())
+                names.push_back(entry.first);
+            std::vector<QString> expected = {QStringLiteral("A_PATH"), QStringLiteral("B_PATH"), QStringLiteral("C_PATH")};
+            if (button == CSystemSettingsPathsPage::IDC_SET)
+                expected.push_back(QStringLiteral("NEU_PATH"));
+            EXPECT_EQ(names, expected);
+            EXPECT_EQ(paths->Variables().Entries()[0].second, QStringLiteral("/A_PATH"));
+            if (how == Tab && button == CSystemSettingsPathsPage::IDC_SET)
+                keepPicture(system.grab(), QStringLiteral("paths_focus.png"));
+            system.reject();
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Each sheet opens with the focus on its page's first control, where typing goes; Tab walks the
+// page's controls before OK, Abbrechen and Hilfe.
+TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
+{
+    const auto check = [&](CBasePropertySheet& sheet, unsigned firstId, const QString& picture) {
+        SCOPED_TRACE(picture.toStdString());
+        ASSERT_TRUE(ShowActive(sheet));
+        // 0: whatever comes first on the page.
+        QWidget* first = firstId != 0 ? sheet.GetActivePage()->GetDlgItem(firstId) : QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(first));
+        const std::vector<QWidget*> chain = TabChain();
+        ASSERT_GE(chain.size(), 4u);
+        std::string walked;
+        for (QWidget* w : chain)
+            walked += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + "/";
+        const auto ok = std::find(chain.begin(), chain.end(), sheet.GetDlgItem(CBasePropertySheet::ID_OK));
+        ASSERT_NE(ok, chain.end()) << walked;
+        for (auto it = chain.begin(); it != ok; ++it)
+            EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(*it)) << walked;
+        EXPECT_EQ(*(ok + 1), sheet.GetDlgItem(CBasePropertySheet::ID_CANCEL));
+        EXPECT_EQ(*(ok + 2), sheet.GetDlgItem(CBasePropertySheet::ID_HELP_BUTTON));
+        keepPicture(sheet.grab(), picture);
+    };
+    {
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        check(sheet, CCfgSettingsPage::IDC_ALARMS, QStringLiteral("plant_focus.png"));
+        PressKey(Qt::Key_X, Qt::NoModifier, QStringLiteral("X"));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_ALARMS))->text(),
+                  QStringLiteral("X"));
+        sheet.reject();
+    }
+    {
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        sheet.SetActivePage(1);
+        check(sheet, CCfgSettingsServicePage::IDC_DATA_BUFFER, QStringLiteral("service_focus.png"));
+        sheet.reject();
+    }
+    {
+        CSystemSettingsSheet sheet(*app);
+        check(sheet, CSystemSettingsUserPage::IDC_LANGUAGE, QStringLiteral("system_focus.png"));
+        sheet.reject();
+    }
+    {
+        CShortTermStorageSheet sheet;
+        check(sheet, 0, QStringLiteral("sts_focus.png"));
+        sheet.reject();
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A plant file that cannot be written: OK says so with the file and the reason and keeps the
+// sheet open with what was typed; once the file can be written, OK writes it.
+TEST_F(SettingsTest, APlantFileThatCannotBeWrittenKeepsTheSheetOpen)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> block; // makes the file at the path unwritable
+        std::function<void(const QString&)> free;
+        const char* reason;
+        bool asRootToo;
+    };
+    const Case cases[] = {
+        {"its folder is a file", [](const QString& p) { writeBytes(QFileInfo(p).path(), "x"); },
+         [](const QString& p) { QFile::remove(QFileInfo(p).path()); QDir().mkpath(QFileInfo(p).path()); },
+         "Ein Teil des Pfades ist kein Ordner.", true},
+        {"a folder in its place", [](const QString& p) { QDir().mkpath(p); }, [](const QString& p) { QDir().rmdir(p); },
+         "Es ist ein Ordner, keine Datei.", true},
+        {"a file nobody may write",
+         [](const QString& p) {
+             QDir().mkpath(QFileInfo(p).path());
+             writeBytes(p, "[global]\r\n");
+             QFile::setPermissions(p, QFileDevice::ReadOwner);
+             QFile::setPermissions(QFileInfo(p).path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         [](const QString& p) {
+             QFile::setPermissions(QFileInfo(p).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         "Der Zugriff wurde verweigert.", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && ::geteuid() == 0)
+            continue;
+        const QString path = dir.filePath(QStringLiteral("w%1/Anlage.cfg").arg(++n));
+        if (!QFileInfo(path).path().isEmpty() && QByteArray(c.name) != "its folder is a file")
+            QDir().mkpath(QFileInfo(path).path());
+        c.block(path);
+        app->SetIniFile(path);
+        boxes.clear();
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        auto* alarms = qobject_cast<QLineEdit*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_ALARMS));
+        auto* caption = qobject_cast<QLineEdit*>(sheet.GetServicePage()->GetDlgItem(CCfgSettingsServicePage::IDC_CAPTION));
+        alarms->setText(QStringLiteral("ALARME"));
+        caption->setText(QStringLiteral("Neu"));
+        sheet.accept();
+        EXPECT_TRUE(sheet.isVisible());
+        ASSERT_EQ(boxTexts().size(), 1u);
+        EXPECT_EQ(boxTexts()[0], QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path)
+                                     + QStringLiteral(" kann nicht geschrieben werden: ") + QLatin1String(c.reason));
+        EXPECT_EQ(boxes.boxes().at(0).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(alarms->text(), QStringLiteral("ALARME"));
+        EXPECT_EQ(caption->text(), QStringLiteral("Neu"));
+        if (n == 2)
+            keepPicture(sheet.grab(), QStringLiteral("plant_write_failed.png"));
+
+        c.free(path);
+        boxes.clear();
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(ini("global", "Alarms"), QStringLiteral("ALARME"));
+        EXPECT_EQ(ini("global", "Caption"), QStringLiteral("Neu"));
+    }
+}
+
+// A plant that is not made yet: OK makes its file, with named sections only.
+TEST_F(SettingsTest, OkOnAPlantNotMadeYetWritesNamedSectionsOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Neu.cfg"));
+    app->SetIniFile(path);
+    CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.accept();
+    EXPECT_FALSE(sheet.isVisible());
+    const QByteArray text = readFile(path);
+    EXPECT_TRUE(text.contains("[global]\r\n"));
+    EXPECT_TRUE(text.contains("[Config]\r\n"));
+    EXPECT_FALSE(text.contains("[]"));
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith('['))
+            EXPECT_TRUE(line == "[global]\r" || line == "[Config]\r") << line.constData();
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // A stored CommRMC or CommVisual that the combos do not offer is kept by OK, and keeps its

@@ -112,26 +112,40 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
     const QString other = demo.path(QStringLiteral("Other.cfg"));
     QFile::copy(demo.plant(), other);
     const QString own = demo.path(QStringLiteral("Norvi.cfg"));
+    // Another folder to start in, holding a plant of the installation's name that somebody else
+    // may have put there.
+    QTemporaryDir elsewhere;
+    const QString decoy = elsewhere.filePath(QStringLiteral("Demo.cfg"));
+    QFile::copy(demo.plant(), decoy);
+    QFile::copy(demo.plant(), elsewhere.filePath(QStringLiteral("Other.cfg")));
     const struct {
         const char* name;
         QStringList arguments;
         QByteArray defaultCfg;
         bool ownExists;
+        QString folder; // the current folder
         QString opened;
     } cases[] = {
-        {"command line", {other}, demo.plant().toUtf8(), true, other},
-        {"DefaultCFG", {}, demo.plant().toUtf8(), true, demo.plant()},
-        {"relative DefaultCFG", {}, "Demo.cfg", false, demo.plant()},
+        {"command line", {other}, demo.plant().toUtf8(), true, demo.path(QString()), other},
+        {"DefaultCFG", {}, demo.plant().toUtf8(), true, demo.path(QString()), demo.plant()},
+        {"relative DefaultCFG", {}, "Demo.cfg", false, demo.path(QString()), demo.plant()},
+        // A file of the installation, wherever the program is started.
+        {"relative DefaultCFG started elsewhere", {}, "Demo.cfg", false, elsewhere.path(), demo.plant()},
+        {"relative DefaultCFG with backslashes", {}, "..\\" + QFileInfo(demo.path(QString())).fileName().toUtf8() + "\\Demo.cfg",
+         false, elsewhere.path(), demo.plant()},
+        // A name given on the command line is the user's: relative to where the program starts.
+        {"relative command line started elsewhere", {QStringLiteral("Other.cfg")}, "Demo.cfg", false, elsewhere.path(),
+         elsewhere.filePath(QStringLiteral("Other.cfg"))},
         // Opened by its full name, as a relative DefaultCFG is.
-        {"own file", {QStringLiteral("/nologo")}, {}, true, own},
-        {"nothing", {}, {}, false, QString()},
+        {"own file", {QStringLiteral("/nologo")}, {}, true, demo.path(QString()), own},
+        {"nothing", {}, {}, false, demo.path(QString()), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(own);
         if (c.ownExists)
             QFile::copy(demo.plant(), own);
-        CurrentFolder folder(demo.path(QString()));
+        CurrentFolder folder(c.folder);
         CNorviApp started;
         RecordingFrame* made = nullptr;
         started.SetFrameFactory([&made](CNorviDoc&) {
@@ -145,7 +159,7 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
         EXPECT_EQ(started.GetMainWindow(), made);
         EXPECT_TRUE(made->isVisible());
         EXPECT_EQ(started.GetDocument()->IsOpen(), !c.opened.isEmpty());
-        EXPECT_EQ(started.GetDocument()->GetPathName(), c.opened);
+        EXPECT_EQ(QDir::cleanPath(started.GetDocument()->GetPathName()), QDir::cleanPath(c.opened));
         if (c.opened.isEmpty()) {
             EXPECT_EQ(made->calls, (Calls{"title ", "views 3", "reset 0", "show 32776"}));
         }
@@ -155,20 +169,83 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
     boxes.clear();
 }
 
-// A copy of a file in the program's folder, under a name of this test process, removed afterwards.
+// A plant the installation names but nobody has made yet, or a plant file given that is not
+// there: the program starts with the empty plant of that file (whose settings sheets then write
+// it), says that the file is not there, and writes the load messages as configured.
+TEST_F(NorviAppTest, AStartUpPlantThatDoesNotExistOpensEmpty)
+{
+    const QString missing = demo.path(QStringLiteral("Neu.cfg"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray defaultCfg;
+    } cases[] = {
+        {"DefaultCFG", {}, missing.toUtf8()},
+        {"relative DefaultCFG", {}, "Neu.cfg"},
+        {"command line", {missing}, demo.plant().toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryFolder own;
+        boxes.clear();
+        CNorviApp started;
+        RecordingFrame* made = nullptr;
+        started.SetFrameFactory([&made](CNorviDoc&) {
+            made = new RecordingFrame;
+            return CNorviApp::FrameParts{made, made, nullptr};
+        });
+        install("DefaultCFG=" + c.defaultCfg + "\r\n");
+        started.SetProductInfoFile(demo.productInfo("DefaultCFG=" + c.defaultCfg + "\r\n"));
+        QFile::remove(checkFile);
+        ASSERT_TRUE(started.InitInstance(c.arguments));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_EQ(started.GetMainWindow(), made);
+        CNorviDoc* doc = started.GetDocument();
+        EXPECT_TRUE(doc->IsOpen());
+        EXPECT_EQ(doc->GetPathName(), missing);
+        EXPECT_EQ(doc->GetPlant()->GetTools().GetCount(), 0);
+        EXPECT_EQ(started.GetAppSettings()->GetIniFile(), missing);
+        EXPECT_EQ(RegistryFolder::text(RegLayer::User, kProductKey, QStringLiteral("CfgFile")), missing);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("Datei nicht gefunden ") + missing);
+        EXPECT_TRUE(readFile(checkFile).contains(("Datei nicht gefunden " + missing).toUtf8()));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        started.ExitInstance();
+    }
+    boxes.clear();
+}
+
+// A copy of a file in the program's folder (or a folder of this test process below it), under a
+// name of this test process, removed afterwards. A link instead of a copy when asked.
 class ProgramFolderCopy {
 public:
-    ProgramFolderCopy(const QString& source, const QString& name)
-        : m_path(ModulePath::programDirectory() + QStringLiteral("%1_%2.so").arg(name).arg(QCoreApplication::applicationPid()))
+    enum Kind { Copy, Link };
+    ProgramFolderCopy(const QString& source, const QString& name, bool inSubfolder = false, Kind kind = Copy)
+        : m_folder(inSubfolder ? QStringLiteral("lang_%1").arg(QCoreApplication::applicationPid()) : QString()),
+          m_path(ModulePath::programDirectory() + (m_folder.isEmpty() ? QString() : m_folder + u'/')
+                 + QStringLiteral("%1_%2.so").arg(name).arg(QCoreApplication::applicationPid()))
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        QFile::remove(m_path);
+        if (kind == Copy)
+            EXPECT_TRUE(QFile::copy(source, m_path)) << m_path.toStdString();
+        else
+            EXPECT_TRUE(QFile::link(source, m_path)) << m_path.toStdString();
+    }
+    ~ProgramFolderCopy()
     {
         QFile::remove(m_path);
-        EXPECT_TRUE(QFile::copy(source, m_path)) << m_path.toStdString();
+        if (!m_folder.isEmpty())
+            QDir(ModulePath::programDirectory()).rmdir(m_folder);
     }
-    ~ProgramFolderCopy() { QFile::remove(m_path); }
     QString path() const { return m_path; }
     QString fileName() const { return QFileInfo(m_path).fileName(); }
+    // The name below the program's folder, in the Windows form the registry holds.
+    QString entry() const { return m_folder.isEmpty() ? fileName() : m_folder + u'\\' + fileName(); }
 
 private:
+    QString m_folder;
     QString m_path;
 };
 
@@ -180,6 +257,10 @@ TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31OrOutsideTheProgramsFolderEnd
     const ProgramFolderCopy v32(fixtures + QStringLiteral("/libVersionFixture3_2.so"), QStringLiteral("libLang32"));
     const ProgramFolderCopy v310(fixtures + QStringLiteral("/libVersionFixture3_10.so"), QStringLiteral("libLang310"));
     const QString outside = fixtures + QStringLiteral("/libVersionFixture3_2.so");
+    const ProgramFolderCopy below(fixtures + QStringLiteral("/libVersionFixture3_2.so"), QStringLiteral("libLangBelow"), true);
+    const ProgramFolderCopy belowOld(fixtures + QStringLiteral("/libVersionFixture3_0.so"), QStringLiteral("libLangBelow30"),
+                                     true);
+    const ProgramFolderCopy link(outside, QStringLiteral("libLangLink"), false, ProgramFolderCopy::Link);
     const struct {
         const char* name;
         QString entry;
@@ -193,6 +274,10 @@ TEST_F(NorviAppTest, ALanguageLibraryBelowVersion31OrOutsideTheProgramsFolderEnd
         {"3.10", v310.fileName() + QStringLiteral(",7"), true, true},
         {"3.2 by its full path in the program's folder", v32.path() + QStringLiteral(",7"), true, true},
         {"3.2 by a full path elsewhere", outside + QStringLiteral(",7"), false, false},
+        {"3.2 in a folder below the program's folder", below.entry() + QStringLiteral(",7"), true, true},
+        {"3.0 in a folder below the program's folder", belowOld.entry() + QStringLiteral(",7"), false, false},
+        {"a missing file in a folder below the program's folder", QStringLiteral("lang\\de.so,7"), false, false},
+        {"a link in the program's folder to a library elsewhere", link.fileName() + QStringLiteral(",7"), false, false},
         {"3.2 by a path that climbs out of the program's folder",
          QStringLiteral("../") + QDir(ModulePath::programDirectory() + QStringLiteral("..")).relativeFilePath(outside)
              + QStringLiteral(",7"),
@@ -246,8 +331,6 @@ TEST_F(NorviAppTest, ALanguagesEntryOfTheUsersOwnIsNotLoaded)
 
 TEST_F(NorviAppTest, ARefusedStartUpFileEndsTheProgramAfterTheMessage)
 {
-    // 0: the box names the file.
-    const QString missing = demo.path(QStringLiteral("Missing.cfg"));
     const struct {
         const char* name;
         QByteArray softwareId;
@@ -257,7 +340,7 @@ TEST_F(NorviAppTest, ARefusedStartUpFileEndsTheProgramAfterTheMessage)
     } cases[] = {
         {"another software's plant", "Fremd", QString(), demo.plant(), 242},
         {"an unknown ending", QByteArray(), QStringLiteral("Anlage.txt"), demo.plant(), 114},
-        {"a DefaultCFG that does not exist", QByteArray(), QString(), missing, 0},
+        {"a DefaultCFG of an unknown ending", QByteArray(), QString(), demo.path(QStringLiteral("Anlage.ini")), 114},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,10 +361,7 @@ TEST_F(NorviAppTest, ARefusedStartUpFileEndsTheProgramAfterTheMessage)
             c.commandLineFile.isEmpty() ? QStringList() : QStringList{demo.path(c.commandLineFile)};
         EXPECT_FALSE(started.InitInstance(arguments));
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        if (c.box != 0)
-            EXPECT_EQ(boxes.boxes().at(0).helpContext, c.box);
-        else
-            EXPECT_TRUE(boxes.boxes().at(0).text.contains(QDir::toNativeSeparators(c.defaultCfg)));
+        EXPECT_EQ(boxes.boxes().at(0).helpContext, c.box);
         ASSERT_NE(made, nullptr);
         EXPECT_FALSE(made->isVisible());
         EXPECT_EQ(started.GetMainWindow(), nullptr);

@@ -238,25 +238,23 @@ TEST_F(NorviDocTest, RecordersRunningWithoutAPlantEndBeforeAnOpenANewOrAClose)
     }
 }
 
-// A file that is missing, unreadable or no plant file is refused as an unknown ending is: a box
-// that says why, the state before stays (an open plant stays open), and nothing is written, not
-// even the refused file.
-TEST_F(NorviDocTest, AFileThatIsNoPlantIsRefusedAndChangesNothing)
+// A plant file that is missing, unreadable or holds no plant (only its settings, nothing, or
+// bytes of another kind) opens as an empty plant: every step of the open runs, the check file
+// says what is wrong, and nothing is written into the file (a missing one stays missing).
+TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
 {
     QDir().mkpath(demo.path(QStringLiteral("Ordner.cfg")));
     writeFile(demo.path(QStringLiteral("Leer.cfg")), {});
     writeFile(demo.path(QStringLiteral("Binaer.cfg")), QByteArray::fromHex("00ff1b5b00ae7f0d0a0102fffe"));
-    writeFile(demo.path(QStringLiteral("Einstellungen.cfg")), "[global]\r\nComDriver=Demo\r\n");
+    writeFile(demo.path(QStringLiteral("Einstellungen.cfg")), "[global]\r\nComDriver=Demo\r\n[Config]\r\nIDControl=77\r\n");
     const struct {
         const char* name;
-        const char* boxStart;
+        int kind;
+        bool notFound; // the check file and a box say "Datei nicht gefunden"
     } cases[] = {
-        {"nichtda.cfg", "Datei nicht gefunden "},
-        {"nichtda.asm", "Datei nicht gefunden "},
-        {"Ordner.cfg", "Datei nicht gefunden "},
-        {"Leer.cfg", "Die Datei "},
-        {"Binaer.cfg", "Die Datei "},
-        {"Einstellungen.cfg", "Die Datei "},
+        {"nichtda.cfg", CNorviDoc::kindCfg, true}, {"nichtda.asm", CNorviDoc::kindAsm, true},
+        {"Ordner.cfg", CNorviDoc::kindCfg, true},  {"Leer.cfg", CNorviDoc::kindCfg, false},
+        {"Binaer.cfg", CNorviDoc::kindCfg, false}, {"Einstellungen.cfg", CNorviDoc::kindCfg, false},
     };
     for (const bool plantOpen : {true, false}) {
         for (const auto& c : cases) {
@@ -268,26 +266,61 @@ TEST_F(NorviDocTest, AFileThatIsNoPlantIsRefusedAndChangesNothing)
             const QString path = demo.path(QString::fromLatin1(c.name));
             const bool existed = QFileInfo::exists(path);
             const QByteArray before = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+            QFile::remove(check.path());
             boxes.clear();
             frame.calls.clear();
 
-            EXPECT_FALSE(doc->OnOpenDocument(path));
-            ASSERT_EQ(boxes.boxes().size(), 1u);
-            EXPECT_TRUE(boxes.boxes().at(0).text.startsWith(QLatin1String(c.boxStart))) << boxes.boxes().at(0).text.toStdString();
-            EXPECT_TRUE(boxes.boxes().at(0).text.contains(path));
-            EXPECT_EQ(boxes.boxes().at(0).type, MB_OK | MB_ICONEXCLAMATION);
-            EXPECT_TRUE(frame.calls.empty());
-            EXPECT_EQ(doc->IsOpen(), plantOpen);
-            EXPECT_EQ(doc->GetPathName(), plantOpen ? demo.plant() : QString());
-            EXPECT_EQ(settings.GetIniFile(), plantOpen ? demo.plant() : QString());
-            EXPECT_EQ(cfgFileValue(), plantOpen ? demo.plant() : QString());
+            ASSERT_TRUE(doc->OnOpenDocument(path));
+            EXPECT_TRUE(doc->IsOpen());
+            EXPECT_EQ(doc->GetFileKind(), c.kind);
+            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_EQ(doc->GetPlant()->GetTools().GetCount(), 0);
+            EXPECT_EQ(doc->GetPlant()->GetEngines().GetCount(), 0);
+            EXPECT_EQ(settings.GetIniFile(), path);
+            EXPECT_EQ(cfgFileValue(), path);
+            EXPECT_EQ(frame.calls.back(), "title " + QFileInfo(path).fileName().toStdString());
+            ASSERT_TRUE(check.exists());
+            EXPECT_EQ(readFile(check.path()).contains(("Datei nicht gefunden " + path).toUtf8()), c.notFound);
+            // The reader's box for a plant file it cannot open; none for a device file.
+            EXPECT_EQ(boxes.boxes().size(), c.notFound && c.kind == CNorviDoc::kindCfg ? 1u : 0u);
             EXPECT_EQ(QFileInfo::exists(path), existed);
             if (QFileInfo(path).isFile()) {
                 EXPECT_EQ(readFile(path), before);
             }
         }
     }
+    // A settings-only file is the plant file of its settings.
+    ASSERT_TRUE(doc->OnOpenDocument(demo.path(QStringLiteral("Einstellungen.cfg"))));
+    EXPECT_EQ(settings.GetIDControl(), 77);
     boxes.clear();
+}
+
+// An unknown driver is named in the load messages, a very long name cut short; a known one and
+// the empty default name are not.
+TEST_F(NorviDocTest, AnUnknownDriverIsALoadMessage)
+{
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
+    const QString huge = QString(10000, u'x');
+    const struct {
+        QString driver;
+        bool told;
+    } cases[] = {
+        {QStringLiteral("Gibtsnicht"), true}, {huge, true}, {QStringLiteral("Demo"), false}, {QString(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver.left(20).toStdString());
+        demo.set(QStringLiteral("Demo.cfg"), "ComDriver", c.driver.toUtf8());
+        QFile::remove(check.path());
+        ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+        const QString text = QString::fromLatin1(readFile(check.path()));
+        const qsizetype at = text.indexOf(QStringLiteral("Der in [global] ComDriver genannte Treiber '"));
+        EXPECT_EQ(at >= 0, c.told) << text.toStdString();
+        if (at >= 0) {
+            const QString line = text.mid(at, text.indexOf(u'\r', at) - at);
+            EXPECT_LT(line.size(), 200);
+            EXPECT_TRUE(line.contains(c.driver.left(40)));
+            EXPECT_TRUE(line.endsWith(QStringLiteral("' ist nicht registriert.")));
+        }
+    }
 }
 
 TEST_F(NorviDocTest, SoftwareIdsDecideWhetherThePlantIsTaken)
@@ -336,6 +369,8 @@ TEST_F(NorviDocTest, TheConfigurationCheckWritesOrShowsTheLoadMessagesAsSet)
     // A device file that is missing leaves the plant's lines about its pages without their
     // device: errors in the load messages that name the plant file.
     const QString broken = demo.path(QStringLiteral("Broken.cfg"));
+    // The plant's driver is known: the demonstration plant itself gives no message.
+    ASSERT_EQ(RunChildProcess(kRegDriver, {kPescaryLibrary}), 0);
     QByteArray text = readFile(demo.plant());
     text.replace("Motor.asm", "Missing.asm");
     writeFile(broken, text);

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 
 namespace nb {
@@ -104,6 +105,52 @@ TEST(ExternalCommandTest, DeletingWhileTheToolRunsLeavesItRunningAndGivesThePaus
     EXPECT_TRUE(test::ProcessRuns(pid));
     ::kill(pid_t(pid), SIGTERM);
     ASSERT_TRUE(test::WaitUntil([&] { return !test::ProcessRuns(pid); }));
+}
+
+// Kernels without process descriptors: the tool is looked at now and then, its end is still
+// seen and the pause given back; a tool that is over before it could be watched ends at once.
+TEST(ExternalCommandTest, WithoutAProcessDescriptorTheToolIsWatchedByLooking)
+{
+    struct Opener {
+        explicit Opener(CExternalCommand::ProcessDescriptorOpener opener)
+            : previous(CExternalCommand::SetProcessDescriptorOpener(opener)) {}
+        ~Opener() { CExternalCommand::SetProcessDescriptorOpener(previous); }
+        CExternalCommand::ProcessDescriptorOpener previous;
+    };
+    RecordingMessageService boxes;
+    ScopedMessageService scoped(&boxes);
+    {
+        const Opener none([](qint64) {
+            errno = ENOSYS;
+            return -1;
+        });
+        ToolRun run;
+        ASSERT_TRUE(run.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")}, true));
+        const qint64 pid = run.command->ProcessId();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.command->IsPolling());
+        EXPECT_TRUE(run.command->IsRunning());
+        EXPECT_EQ(run.pauses, std::vector<bool>{true});
+        ::kill(pid_t(pid), SIGTERM);
+        ASSERT_TRUE(test::WaitUntil([&] { return !run.ended.empty() && run.command.isNull(); }));
+        EXPECT_EQ(run.ended, std::vector<bool>{true});
+        EXPECT_EQ(run.pauses, (std::vector<bool>{true, false}));
+    }
+    {
+        const Opener over([](qint64) {
+            errno = ESRCH;
+            return -1;
+        });
+        ToolRun run;
+        ASSERT_TRUE(run.start(QStringLiteral("/usr/bin/true"), {}, true));
+        EXPECT_FALSE(run.command->IsPolling());
+        // Told from the event loop, as any other end is.
+        EXPECT_TRUE(run.ended.empty());
+        ASSERT_TRUE(test::WaitUntil([&] { return !run.ended.empty() && run.command.isNull(); }));
+        EXPECT_EQ(run.ended, std::vector<bool>{true});
+        EXPECT_EQ(run.pauses, (std::vector<bool>{true, false}));
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 } // namespace

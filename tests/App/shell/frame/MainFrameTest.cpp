@@ -4,6 +4,7 @@
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
+#include "KeepPicture.h"
 #include "WaitUntil.h"
 #include "frame/ExternalCommand.h"
 #include "frame/MainFrame.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -548,25 +550,77 @@ TEST_F(ConnectedFrameTest, EveryMenuHasLettersOfItsOwnAndF2Toggles)
     }
 }
 
-TEST_F(ConnectedFrameTest, RefreshConfigurationReadsTheOptionsAndWritesThemIntoThePlantFile)
+// "Konfiguration aktualisieren" asks first; "Nein" reads and writes nothing. After the read the
+// options are in the plant file and a notice says so; a plant file that cannot be written is
+// told with its name and the reason, and no notice of success follows.
+TEST_F(ConnectedFrameTest, RefreshConfigurationAsksReadsWritesAndTells)
 {
     rights.SetUser(QStringLiteral("SERVICE"), 1);
     frame->UpdateCommandUI();
     ASSERT_TRUE(enabled(32804));
+    const auto ids = [&] {
+        std::vector<unsigned> told;
+        for (const auto& b : boxes.boxes())
+            told.push_back(b.helpContext);
+        return told;
+    };
+    const QString question = QStringLiteral(
+        "Sollen die Optionen aller Geräte neu gelesen und in die Anlagendatei geschrieben werden?");
+    // The boxes as the program shows them, kept as pictures when asked.
+    const auto keepBoxes = [&] {
+        if (qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+            return;
+        for (const auto& b : boxes.boxes()) {
+            const bool question = (b.type & MB_ICONMASK) == MB_ICONQUESTION;
+            QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, QStringLiteral("Norvi"), b.text,
+                            (b.type & MB_TYPEMASK) == MB_YESNO ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+            box.show();
+            keepPicture(box.grab(), QStringLiteral("refresh_%1.png").arg(b.helpContext));
+        }
+    };
     // Option 4 is the constant H'0010 of the option file; it takes effect only with the refresh.
     settings.WriteIniInt(QStringLiteral("Opt4"), 0, QStringLiteral("Options"));
+
+    boxes.queueAnswer(IDNO);
+    EXPECT_TRUE(frame->RunCommand(32804));
+    ASSERT_EQ(ids(), std::vector<unsigned>{232});
+    EXPECT_EQ(boxes.boxes().at(0).text, question);
+    EXPECT_EQ(boxes.boxes().at(0).type, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt4"), -1, QStringLiteral("Options")), 0);
+
+    boxes.clear();
+    boxes.queueAnswer(IDYES);
     EXPECT_TRUE(frame->RunCommand(32804));
     EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt4"), -1, QStringLiteral("Options")), 0x10);
     EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt3"), -1, QStringLiteral("Options")), 7);
-    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_EQ(ids(), (std::vector<unsigned>{232, 233}));
+    EXPECT_EQ(boxes.boxes().at(1).text,
+              QStringLiteral("Die Optionen aller Geräte wurden gelesen und in die Anlagendatei geschrieben."));
+    EXPECT_EQ(boxes.boxes().at(1).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    keepBoxes();
 
-    // Without the right nothing is read or written.
+    // A folder where the plant file was: it cannot be written, also not by root.
+    const QString plant = demo.plant();
+    ASSERT_TRUE(QFile::rename(plant, plant + QStringLiteral(".weg")));
+    ASSERT_TRUE(QDir().mkpath(plant));
+    boxes.clear();
+    boxes.queueAnswer(IDYES);
+    EXPECT_TRUE(frame->RunCommand(32804));
+    ASSERT_EQ(ids(), (std::vector<unsigned>{232, 2181}));
+    EXPECT_EQ(boxes.boxes().at(1).text, QStringLiteral("Die Datei ") + QDir::toNativeSeparators(plant)
+                                            + QStringLiteral(" kann nicht geschrieben werden: Es ist ein Ordner, keine Datei."));
+    EXPECT_EQ(boxes.boxes().at(1).type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    keepBoxes();
+    ASSERT_TRUE(QDir().rmdir(plant));
+    ASSERT_TRUE(QFile::rename(plant + QStringLiteral(".weg"), plant));
+
+    // Without the right nothing is asked, read or written.
     rights.SetUser(QStringLiteral("GAST"), 2);
     settings.WriteIniInt(QStringLiteral("Opt4"), 0, QStringLiteral("Options"));
+    boxes.clear();
     EXPECT_TRUE(frame->RunCommand(32804));
     EXPECT_EQ(settings.GetIniInt(QStringLiteral("Opt4"), -1, QStringLiteral("Options")), 0);
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes().at(0).helpContext, 1001u);
+    EXPECT_EQ(ids(), std::vector<unsigned>{1001});
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 #include "ModulePath.h"
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
+#include "KeepPicture.h"
 #include "WaitUntil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,65 @@ TEST_F(SplashWndTest, DrawsTheProductPictureOrBitmap102WithTheVersion)
         delete splash;
     }
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The start-up load lets no event through: before it, the splash is put on the screen and
+// painted, so the user sees it while the plant is read.
+TEST_F(SplashWndTest, TheSplashIsOnTheScreenBeforeTheStartUpLoad)
+{
+    // Nothing without a splash.
+    CSplashWnd::PaintNow();
+
+    DemoInstallation demo;
+    // No check file beside the program.
+    RegistryFolder::set(RegLayer::User, kProductKey, RegValue::fromDWord(QStringLiteral("CfgSyntaxCheck"), 0));
+    bool shownAtLoad = false;
+    int paintsAtLoad = 0;
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    RecordingFrame* made = nullptr;
+    CNorviApp app;
+    app.SetFrameFactory([&](CNorviDoc&) {
+        made = new RecordingFrame;
+        CSplashWnd::ShowSplashScreen(made);
+        if (CSplashWnd* splash = CSplashWnd::Current())
+            splash->installEventFilter(&counter);
+        // The first step of the open: the load has not begun.
+        made->onCall = [&](const std::string& call) {
+            if (call != "views 3" || paintsAtLoad != 0)
+                return;
+            CSplashWnd* splash = CSplashWnd::Current();
+            shownAtLoad = splash && splash->isVisible() && splash->windowHandle()
+                          && splash->windowHandle()->isExposed();
+            paintsAtLoad = paints;
+        };
+        return CNorviApp::FrameParts{made, made, nullptr};
+    });
+    app.SetProductInfoFile(demo.productInfo("DefaultCFG=" + demo.plant().toUtf8() + "\r\n"));
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.GetDocument()->IsOpen());
+    EXPECT_TRUE(shownAtLoad);
+    EXPECT_GE(paintsAtLoad, 1);
+    if (CSplashWnd* splash = CSplashWnd::Current())
+        keepPicture(splash->grab(), QStringLiteral("splash_at_load.png"));
+    app.ExitInstance();
+
+    // A splash that went before: nothing to paint.
+    CSplashWnd::ShowSplashScreen(&frame);
+    QPointer<CSplashWnd> splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    splash->HideSplashScreen();
+    CSplashWnd::PaintNow();
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
 } // namespace
