@@ -182,7 +182,7 @@ bool Walker::open(const QString& file)
         struct stat st{};
         if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0) {
             const int error = errno;
-            if (error == ENOENT)
+            if (error == ENOENT || error == ENOTDIR)
                 return refuse(Refusal::Missing, QStringLiteral("%1 does not exist").arg(path), error);
             return unreadable(path, error);
         }
@@ -220,8 +220,9 @@ bool Walker::open(const QString& file)
             names.append(name);
             continue;
         }
+        // A file where a folder should be: nothing below it exists.
         if (!rest.isEmpty())
-            return unreadable(path, ENOTDIR);
+            return refuse(Refusal::Missing, QStringLiteral("%1 is not a folder").arg(path), ENOTDIR);
         return openFile(folders.back().get(), path, encoded, st, seen);
     }
     // The path names "/" or a folder through "..".

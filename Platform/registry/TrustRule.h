@@ -36,7 +36,7 @@ public:
     // Why a file was not read.
     enum class Refusal {
         None,
-        Missing,     // an entry of the path does not exist
+        Missing,     // an entry of the path does not exist, or a file stands where a folder should
         Unreadable,  // the path cannot be walked or the file opened (error())
         NotRegular,  // a FIFO, device, socket; a folder is Unreadable with EISDIR
         SystemFiles, // under /proc, /sys or /dev

@@ -130,6 +130,7 @@ TEST(TrustRule, LinksAreJudgedAsNamed)
         {tree.path(QStringLiteral("safe/dangling")), Refusal::Missing, "/safe/nothing does not exist"},
         {tree.path(QStringLiteral("safe/missing.dat")), Refusal::Missing, "/safe/missing.dat does not exist"},
         {tree.path(QStringLiteral("safe")), Refusal::Unreadable, "/safe cannot be examined"},
+        {tree.path(QStringLiteral("safe/good.dat/below")), Refusal::Missing, "/safe/good.dat is not a folder"},
     };
     TrustRule::ScopedOverride who(kAlice, kRoot, tree.stat());
     for (const Case& c : cases) {
