@@ -75,6 +75,9 @@ bool CLoginDlg::OnInitDialog()
     if (m_users.FileMissing()) {
         m_noUserFile->setText(m_users.MissingText());
         m_noUserFile->show();
+        // The dialog was laid out without the line.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
     }
     UpdateOk();
     m_nameEdit->setFocus();

@@ -103,12 +103,20 @@ TEST_F(LoginDlgTest, NoUserFileIsSaid)
     open(QString());
     const QString missing =
         QStringLiteral("Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden.").arg(folder.path() + QStringLiteral("/system.dat"));
-    QStringList shown;
-    for (const QLabel* label : dlg->findChildren<QLabel*>())
-        if (label->isVisible())
-            shown << label->text();
-    EXPECT_TRUE(shown.contains(missing)) << shown.join(u'|').toStdString();
+    QLabel* line = nullptr;
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : dlg->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == missing)
+            line = label;
+        if (label->buddy() == name)
+            nameLabel = label;
+    }
+    ASSERT_TRUE(line && nameLabel);
     EXPECT_TRUE(boxes.boxes().empty());
+    const test::DialogPicture picture(dlg.get());
+    if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+        picture.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/login-without-user-file.png"));
+    picture.expectLaidOut({line, nameLabel, name, password, ok});
     name->setText(QStringLiteral("ADMIN"));
     password->setText(QStringLiteral("GEHEIM"));
     ok->click();

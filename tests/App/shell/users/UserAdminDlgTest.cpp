@@ -384,7 +384,7 @@ TEST_F(UserAdminDlgTest, Picture)
     if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
         picture.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/useradmin.png"));
     picture.expectLaidOut({list, blocked, levels[0], levels[1], levels[2], del, newName, newPassword, newRepeat, add, ok,
-                           cancel});
+                           cancel, item<QPushButton>(CBaseDialog::IDC_HELP_BUTTON)});
     EXPECT_NE(picture.part(newName), before.part(newName));
     EXPECT_NE(picture.part(add), before.part(add)); // enabled now
 
