@@ -240,9 +240,7 @@ TEST(UserList, AFileLargerThanAFullOneIsNotRead)
 {
     UserFileFolder folder;
     const QString file = folder.userFile();
-    QByteArray full(CUserList::MAX_FILE_SIZE, '\xFF');
-    full[0] = '\xFF';
-    full[1] = '\xFF';
+    const QByteArray full(CUserList::MAX_FILE_SIZE, '\xFF'); // count 0xFFFF, and its records
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
