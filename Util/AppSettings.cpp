@@ -4,10 +4,12 @@
 #include "MessageService.h"
 #include "ModulePath.h"
 #include "Numbers.h"
+#include "PlantPath.h"
 #include "ResourceSource.h"
 #include "WinPath.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace nb {
@@ -20,6 +22,7 @@ const QString kTools = QStringLiteral("External Tools");
 const QString kRs232 = QStringLiteral("RS232");
 const QString kEnvironment = QStringLiteral("Environment");
 const QString kLanguages = QStringLiteral("Languages");
+const QString kEventMemoryFile = QStringLiteral("EvMem.dat");
 
 // "Die Hilfe konnte nicht aufgerufen werden."
 constexpr unsigned kHelpNotShownString = 61703;
@@ -115,7 +118,11 @@ QString CAppSettings::GetAlarmPath() const
     const QString value = GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), kGlobal);
     if (hasDrive(value) || value.startsWith(u'/'))
         return JoinPath(QString(), withSlash(WinPath::toLocal(value)));
-    return JoinPath(GetIniFolder(), withSlash(QString(value).replace(u'\\', u'/')));
+    const QString path = JoinPath(GetIniFolder(), withSlash(QString(value).replace(u'\\', u'/')));
+    // Alarms are never lost to a plant folder the user cannot write.
+    if (GetIniFolder().isEmpty() || PlantPath::inside(GetIniFolder(), value).isEmpty())
+        return path;
+    return PlantPath::recordingLocation(GetIniFile(), path);
 }
 
 QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString& defaultValue) const
@@ -136,7 +143,15 @@ QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString&
 
 QString CAppSettings::GetDataLoggingPath() const
 {
-    return GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
+    const QString path = GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
+    // Recordings never go to a folder the user cannot write (the default beside an installed
+    // program): the user's data folder takes them instead.
+    const QFileInfo folder(QDir::cleanPath(path));
+    if (folder.fileName().isEmpty())
+        return path;
+    const QString parent = withSlash(folder.absolutePath());
+    const QString located = ModulePath::writableLocation(folder.fileName() + u'/', parent);
+    return located.startsWith(parent) ? path : located;
 }
 
 QString CAppSettings::GetLanguagePath() const
@@ -179,10 +194,18 @@ int CAppSettings::GetCommVisual() const
     return GetIniInt(QStringLiteral("CommVisual"), 1, kGlobal);
 }
 
+// Plant folder + [global] EventMemoryFile; the default beside the plant file when the value would
+// lead out of the plant's folder (PlantPath::inside).
 QString CAppSettings::GetEventMemoryFile() const
 {
-    return JoinPath(GetIniFolder(), GetIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("EvMem.dat"), kGlobal));
+    const QString value = GetIniString(QStringLiteral("EventMemoryFile"), kEventMemoryFile, kGlobal);
+    if (GetIniFolder().isEmpty())
+        return JoinPath(GetIniFolder(), value);
+    // A name leading out of the plant's folder gives way to the default beside the plant file.
+    const QString path = PlantPath::inside(GetIniFolder(), value);
+    return path.isEmpty() ? JoinPath(GetIniFolder(), kEventMemoryFile) : path;
 }
+
 
 QString CAppSettings::GetOptionsFile() const
 {
@@ -190,9 +213,15 @@ QString CAppSettings::GetOptionsFile() const
     return file.isEmpty() ? QString() : JoinPath(GetIniFolder(), file);
 }
 
+// Plant folder + [Trigger] LogFile, in the plant's folder of the user's data folder where the
+// plant's folder cannot be written (PlantPath::recordingLocation); empty when the value would
+// lead out of the plant's folder: no protocol then.
 QString CAppSettings::GetStsLogFile() const
 {
-    return JoinPath(GetIniFolder(), GetIniString(QStringLiteral("LogFile"), QStringLiteral("STS.log"), QStringLiteral("Trigger")));
+    const QString value = GetIniString(QStringLiteral("LogFile"), QStringLiteral("STS.log"), QStringLiteral("Trigger"));
+    if (GetIniFolder().isEmpty())
+        return JoinPath(GetIniFolder(), value);
+    return PlantPath::recordingLocation(GetIniFile(), PlantPath::inside(GetIniFolder(), value));
 }
 
 QString CAppSettings::GetLanguage() const

@@ -3,8 +3,8 @@
 #include "DemoSettings.h"
 #include "DialogControls.h"
 #include "DriverModule.h"
-#include "MessageService.h"
-#include "Numbers.h"
+#include "DriverUserInterface.h"
+#include "IntegerField.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,8 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace nb {
 
@@ -53,38 +51,14 @@ bool CDemoSettingsDlg::OnInitDialog()
     return true;
 }
 
-void CDemoSettingsDlg::refuse(const QString& message)
-{
-    MessageService::instance().messageBox(message, CDriverModule::ModuleTitle(), MB_OK | MB_ICONEXCLAMATION);
-    m_pTimeoutEdit->setFocus();
-    m_pTimeoutEdit->selectAll();
-}
-
-std::optional<int> CDemoSettingsDlg::takeTimeout()
-{
-    const std::optional<int64_t> value = Numbers::parseInt(m_pTimeoutEdit->text());
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
-        refuse(QStringLiteral("Geben Sie eine ganze Zahl ein."));
-        return std::nullopt;
-    }
-    if (*value < 0 || *value > CDemoSettings::kMaxTimeout) {
-        refuse(QStringLiteral("Geben Sie eine ganze Zahl zwischen %1 und %2 ein.")
-                   .arg(0)
-                   .arg(CDemoSettings::kMaxTimeout));
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
-}
-
 void CDemoSettingsDlg::accept()
 {
-    const std::optional<int> timeout = takeTimeout();
+    const std::optional<int> timeout = IntegerField::Take(m_pTimeoutEdit, 0, CDemoSettings::kMaxTimeout);
     if (!timeout)
         return;
     m_pSettings->SetTimeout(*timeout);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     CBaseDialog::accept();

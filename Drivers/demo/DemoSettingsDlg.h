@@ -40,11 +40,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    // The control's text as the class library's integer exchange reads it; shows its message
-    // and answers nothing when the text is refused.
-    std::optional<int> takeTimeout();
-    void refuse(const QString& message);
-
     std::unique_ptr<CDemoSettings> m_pSettings;
     QLineEdit* m_pTimeoutEdit;
 };

@@ -1,7 +1,7 @@
 #pragma once
-#include "BaseDialog.h"
+#include "DirectSettings.h"
+#include "SerialOptionsDlg.h"
 
-#include <memory>
 #include <vector>
 
 class QLineEdit;
@@ -9,11 +9,10 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CDirectSettings;
 
 // The direct driver's options: repetitions and time-outs of a request. Works on a settings
 // object of its own; OK checks every number against its range, saves and closes.
-class CDirectOptionsDlg : public CBaseDialog {
+class CDirectOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 18104;
@@ -24,39 +23,18 @@ public:
     static constexpr unsigned IDC_READ_REPLY = 18109;
     static constexpr unsigned IDC_TIMEOUT_READ_NO_ANSWER = 18110;
     static constexpr unsigned IDC_WRITE_DELAY = 18111;
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
 
     explicit CDirectOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CDirectOptionsDlg() override;
 
-    CDirectSettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
+    CDirectSettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open), saves and closes.
-    void accept() override;
-
-protected:
-    bool OnInitDialog() override;
-
 private:
-    struct Field {
-        unsigned id;
-        int maximum;
-        QLineEdit* edit;
-        int (CDirectSettings::*get)() const;
-        void (CDirectSettings::*set)(int);
-    };
-
-    std::unique_ptr<CDirectSettings> m_pSettings;
-    std::vector<Field> m_fields;
+    CDirectSettings& m_settings;
+    COptionFields<CDirectSettings> m_fields;
 };
 
 } // namespace nb

@@ -1,9 +1,9 @@
 #pragma once
-#include "BaseDialog.h"
+#include "ModemSettings.h"
+#include "SerialOptionsDlg.h"
 
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -12,14 +12,13 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CModemSettings;
 
 // The modem driver's options: repetitions and time-outs of a request, the remote-control write
 // without answer, the extended request lines, the modem's command texts and phone number, and
 // the time-outs of initialising and dialling in seconds. Works on a settings object of its own;
 // OK checks every number against its range, takes the two time-outs back to milliseconds,
 // saves and closes.
-class CModemOptionsDlg : public CBaseDialog {
+class CModemOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 19104;
@@ -40,52 +39,30 @@ public:
     static constexpr unsigned IDC_EDIT_PHONE_NUMBER = 19210;
     static constexpr unsigned IDC_RC_NO_ANSWER = 19213;
     static constexpr unsigned IDC_EXT_STANDARD_PROTOCOL = 19214;
-    // Groups of the template.
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
     static constexpr unsigned IDC_STRINGS_GROUP = 1020;
     static constexpr unsigned IDC_TIMEOUTS_GROUP = 1030;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
     static constexpr int kMaxSeconds = 60000;
 
     explicit CModemOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CModemOptionsDlg() override;
 
-    CModemSettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
-    QCheckBox* CheckBox(unsigned controlId) const;
+    CModemSettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open) and text, saves and
-    // closes.
-    void accept() override;
-
 protected:
-    bool OnInitDialog() override;
+    void TakeOthers() override;
 
 private:
-    struct NumberField {
-        QLineEdit* edit;
-        int minimum;
-        int maximum;
-        // Milliseconds per unit shown.
-        int scale;
-        int (CModemSettings::*get)() const;
-        void (CModemSettings::*set)(int);
-    };
     struct TextField {
         QLineEdit* edit;
         QString (CModemSettings::*get)() const;
         void (CModemSettings::*set)(const QString&);
     };
 
-    std::unique_ptr<CModemSettings> m_pSettings;
-    std::vector<NumberField> m_numbers;
+    CModemSettings& m_settings;
+    COptionFields<CModemSettings> m_numbers;
     std::vector<TextField> m_texts;
     QCheckBox* m_pRcNoAnswer;
     QCheckBox* m_pEditPhoneNumber;

@@ -1,5 +1,5 @@
 #pragma once
-#include "SerialSettings.h"
+#include "KivSettings.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ namespace nb {
 // with the modem: its command texts, the phone number and the time-outs of initialising and
 // dialling), the serial settings, and the plant's first status word id ([Config]
 // VisValuesStartID, read only).
-class CModemSettings : public CSerialSettings {
+class CModemSettings : public CKivSettings {
     NB_DECLARE_DYNAMIC(CModemSettings)
 public:
     static inline const QString kSection = QStringLiteral("Modem");
@@ -20,7 +20,6 @@ public:
     static constexpr int kDefaultTimeoutReadNoAnswer = 500;
     static constexpr int kDefaultTimeoutReadError = 1000;
     static constexpr int kDefaultTimeoutWrite = 500;
-    static constexpr int kDefaultExtStandardProtocol = 0;
     static inline const QString kDefaultInit = QStringLiteral("ATH");
     static inline const QString kDefaultConnect = QStringLiteral("P");
     static inline const QString kDefaultDisconnect = QStringLiteral("+++~~~~ATH^M");
@@ -28,19 +27,9 @@ public:
     static constexpr int kDefaultTimeoutInit = 40000;
     static constexpr int kDefaultTimeoutDial = 40000;
     static inline const QString kDefaultConnected = QStringLiteral("CONNECT");
-    static constexpr int kDefaultVisValuesStartID = 900;
 
     explicit CModemSettings(CConfig* config);
 
-    // The serial settings, then the modem's keys from [Modem] and VisValuesStartID from
-    // [Config], each with its current value as default.
-    void Load() override;
-    // The serial settings, then the modem's keys (not TimeoutStatusNoResponse, not
-    // VisValuesStartID); false when a write failed, or, without a plant file, when one of these
-    // changed since it was loaded or saved.
-    bool Save() override;
-
-    int GetExtStandardProtocol() const { return GetProtocolVariant(); }
     // Sent to initialise the modem; its echo and "OK" are expected back.
     QString GetInit() const { return m_sInit; }
     // The dial command, followed directly by the phone number.
@@ -55,9 +44,7 @@ public:
     int GetTimeoutDial() const { return m_nTimeoutDial; }
     // The text of the modem's answer that marks a call that stands.
     QString GetConnected() const { return m_sConnected; }
-    int GetVisValuesStartID() const { return m_nVisValuesStartID; }
 
-    void SetExtStandardProtocol(int flag) { SetProtocolVariant(flag); }
     void SetInit(const QString& text) { m_sInit = text; }
     void SetConnect(const QString& text) { m_sConnect = text; }
     void SetDisconnect(const QString& text) { m_sDisconnect = text; }
@@ -68,8 +55,10 @@ public:
     void SetConnected(const QString& text) { m_sConnected = text; }
 
 protected:
-    // The serial settings' values, then the modem's keys that Save writes.
+    // Then the modem's keys that Save writes.
     void AppendPlantValues(QVariantList& values) const override;
+    void LoadOwn(CConfig& config) override;
+    bool SaveOwn(CConfig& config) override;
 
 private:
     QString m_sInit = kDefaultInit;
@@ -80,7 +69,6 @@ private:
     int m_nTimeoutInit = kDefaultTimeoutInit;
     int m_nTimeoutDial = kDefaultTimeoutDial;
     QString m_sConnected = kDefaultConnected;
-    int m_nVisValuesStartID = kDefaultVisValuesStartID;
 };
 
 } // namespace nb

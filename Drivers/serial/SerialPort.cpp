@@ -1,7 +1,9 @@
 #include "SerialPort.h"
 
 #include "LogSystem.h"
+#include "ResourceSource.h"
 #include "SerialPortMap.h"
+#include "SystemErrorText.h"
 
 #include <QDebug>
 
@@ -18,6 +20,9 @@ namespace nb {
 
 namespace {
 constexpr uint8_t kMaxPortNumber = 255;
+// In the string table of each serial driver.
+constexpr unsigned IDS_NO_PORT_NUMBER = 16083;
+constexpr unsigned IDS_READER_NOT_STARTED = 16084;
 } // namespace
 
 CSerialPort::CSerialPort()
@@ -80,7 +85,7 @@ int CSerialPort::Open(int portNumber, const SerialLineSettings& settings)
     m_lineState.parity = settings.parity;
     m_lineState.stopBits = settings.stopBits;
     if (portNumber < 1 || portNumber > kMaxPortNumber) {
-        setLastError(QStringLiteral("%1 is no port number").arg(portNumber));
+        setLastError(LoadResString(IDS_NO_PORT_NUMBER).replace(QStringLiteral("%1"), QString::number(portNumber)));
         return 0;
     }
     m_portNumber = static_cast<uint8_t>(portNumber);
@@ -88,12 +93,12 @@ int CSerialPort::Open(int portNumber, const SerialLineSettings& settings)
 
     std::unique_lock device(m_deviceLock);
     if (!m_device.open(path)) {
-        setLastError(path + QStringLiteral(": ") + m_device.lastErrorText());
+        setLastError(FileErrorText(path, m_device.lastError()));
         return 0;
     }
     if (!m_device.setState(m_lineState)) {
         // A line that runs with other settings than asked for would garble every request.
-        setLastError(path + QStringLiteral(": ") + m_device.lastErrorText());
+        setLastError(FileErrorText(path, m_device.lastError()));
         m_device.close();
         return 0;
     }
@@ -108,7 +113,7 @@ int CSerialPort::Open(int portNumber, const SerialLineSettings& settings)
     m_open = true;
     if (!m_reader.start(m_device, *this)) {
         m_open = false;
-        setLastError(path + QStringLiteral(": the reader thread did not start"));
+        setLastError(path + QStringLiteral(": ") + LoadResString(IDS_READER_NOT_STARTED));
         m_device.close();
         return 0;
     }
@@ -228,20 +233,20 @@ int CSerialPort::Write(std::span<const uint8_t> data, int timeoutMs)
 {
     std::shared_lock device(m_deviceLock);
     if (!m_open.load()) {
-        setLastError(QStringLiteral("the port is not open"));
+        setLastError(SystemErrorText(EBADF));
         return kWriteFailed;
     }
     {
         std::lock_guard lock(m_bufferLock);
         if (m_stopping) {
-            setLastError(QStringLiteral("the port's waits were ended"));
+            setLastError(SystemErrorText(ECANCELED));
             return kWriteFailed;
         }
     }
     const int64_t written = m_device.write(data, timeoutMs);
     if (written == static_cast<int64_t>(data.size()))
         return 0;
-    const QString text = m_device.path() + QStringLiteral(": ") + m_device.lastErrorText();
+    const QString text = FileErrorText(m_device.path(), m_device.lastError());
     setLastError(text);
     CLogSystem& log = GetLogSystem();
     if (log.IsEnabled(1))

@@ -90,14 +90,14 @@ bool canWriteFileAt(const QString& dir, const QString& fileName)
 
 } // namespace
 
-QString ModulePath::writableLocation(const QString& fileName, const QString& preferredDir)
+QString ModulePath::writableLocation(const QString& fileName, const QString& preferredDir, const QString& userSubfolder)
 {
     QString dir = preferredDir.isEmpty() ? programDirectory() : preferredDir;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     if (canWriteFileAt(dir, fileName))
         return dir + fileName;
-    const QString fallback = userDataDirectory() + fileName;
+    const QString fallback = userDataDirectory() + userSubfolder + fileName;
     QDir().mkpath(QFileInfo(fallback).absolutePath());
     return fallback;
 }

@@ -18,7 +18,9 @@ public:
     // file) goes: the given folder when it is writable (or the existing file there is), else the
     // user's data folder. fileName may name subfolders: a regular file standing in for one of
     // them sends the file to the user's data folder too, where its subfolders are created.
-    static QString writableLocation(const QString& fileName, const QString& preferredDir = QString());
+    // userSubfolder (ending in '/') puts the file into that subfolder of the user's data folder.
+    static QString writableLocation(const QString& fileName, const QString& preferredDir = QString(),
+                                    const QString& userSubfolder = QString());
     // The user's data folder for such files, created on demand; with a trailing '/'.
     static QString userDataDirectory();
 };

@@ -55,6 +55,12 @@ bool SerialPortMap::setDevicePath(int portNumber, const QString& devicePath)
 
 QStringList SerialPortMap::removeStalePseudoTerminals()
 {
+    // A broken link counts as gone as well.
+    return removeStalePseudoTerminals([](const QString& path) { return QFileInfo(path).exists(); });
+}
+
+QStringList SerialPortMap::removeStalePseudoTerminals(const std::function<bool(const QString& path)>& present)
+{
     QStringList dropped;
     std::vector<RegValue> values;
     if (RegistryStore::enumValues(HKEY_LOCAL_MACHINE, kKey, values) != ERROR_SUCCESS)
@@ -62,8 +68,7 @@ QStringList SerialPortMap::removeStalePseudoTerminals()
     for (const RegValue& v : values) {
         if (!v.isStringType() || !v.name.startsWith(QStringLiteral("/dev/pts/")))
             continue;
-        // A broken link counts as gone as well.
-        if (QFileInfo(v.name).exists())
+        if (present(v.name))
             continue;
         RegValue own;
         if (RegistryStore::queryValue(RegLayer::User, HKEY_LOCAL_MACHINE, kKey, v.name, own) != ERROR_SUCCESS)

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace nb {
 
 // Which device a port number "COM<n>" stands for. The registry key
@@ -24,6 +26,9 @@ public:
     // simulator that was killed could not drop its own. Other devices stay even when absent (an
     // adapter that is unplugged now keeps its port). Answers the ports dropped, as "COM<n>".
     static QStringList removeStalePseudoTerminals();
+    // The same, with the test for a device's presence given: the kernel hands a closed
+    // terminal's number out again at once, so a test cannot wait for a path to stay gone.
+    static QStringList removeStalePseudoTerminals(const std::function<bool(const QString& path)>& present);
 };
 
 } // namespace nb

@@ -11,11 +11,10 @@
 #include "KivGatewaySimulator.h"
 #include "ModemSimulator.h"
 #include "SerialModemLines.h"
-#include "SerialPortMap.h"
+#include "SimulatorProgram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 #include <cerrno>
@@ -28,6 +27,7 @@
 
 using nb::sim::KivGatewaySimulator;
 using nb::sim::ModemSimulator;
+using nb::sim::SimulatorProgram;
 
 namespace {
 
@@ -65,38 +65,27 @@ bool runCommand(ModemSimulator& modem, const QByteArray& command, QTextStream& e
 
 int main(int argc, char* argv[])
 {
-    // The simulator threads must not take the stop signals the main thread waits for.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Before the simulator threads start, which must not take the stop signals.
+    SimulatorProgram program("modemsim");
+    QTextStream& err = program.err();
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Dial-up modem simulator on a pseudo-terminal"));
     parser.addHelpOption();
-    QCommandLineOption port(QStringLiteral("port"), QStringLiteral("List the device as COM<n> while running."),
-                            QStringLiteral("n"));
     QCommandLineOption number(QStringLiteral("number"),
                               QStringLiteral("A number that answers (repeatable; default: every number)."),
                               QStringLiteral("digits"));
     QCommandLineOption remote(QStringLiteral("remote"),
                               QStringLiteral("The device a call reaches, instead of the built-in gateway."),
                               QStringLiteral("path"));
-    QCommandLineOption devices(QStringLiteral("devices"),
-                               QStringLiteral("Device numbers behind the built-in gateway (default 1)."),
-                               QStringLiteral("list"), QStringLiteral("1"));
-    QCommandLineOption visStart(QStringLiteral("vis-start"), QStringLiteral("First status word id (default 900)."),
-                                QStringLiteral("id"), QStringLiteral("900"));
     QCommandLineOption dialDelay(QStringLiteral("dial-delay"), QStringLiteral("Milliseconds until a call answers."),
                                  QStringLiteral("ms"), QStringLiteral("1000"));
-    QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device."),
-                            QStringLiteral("path"));
-    parser.addOptions({port, number, remote, devices, visStart, dialDelay, link});
+    program.addPortOptions(parser);
+    program.addGatewayOptions(parser, QStringLiteral("Device numbers behind the built-in gateway (default 1)."));
+    parser.addOptions({number, remote, dialDelay});
     parser.process(app);
 
-    QTextStream err(stderr);
     bool ok = false;
     const int delay = parser.value(dialDelay).toInt(&ok);
     if (!ok || delay < 0) {
@@ -108,22 +97,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<KivGatewaySimulator> gateway;
     QString farEnd = parser.value(remote);
     if (farEnd.isEmpty()) {
-        const int start = parser.value(visStart).toInt(&ok);
-        if (!ok || start < 0 || start > 0xFFFF) {
-            err << "modemsim: --vis-start takes a word id\n";
-            return 2;
-        }
         gateway = std::make_unique<KivGatewaySimulator>();
-        gateway->setVisValuesStartId(start);
-        for (const QString& d : parser.value(devices).split(u',', Qt::SkipEmptyParts)) {
-            const int device = d.trimmed().toInt(&ok);
-            if (!ok || device < 1 || device > 99) {
-                err << "modemsim: device numbers are 1 to 99\n";
-                return 2;
-            }
-            gateway->addDevice(device);
-            gateway->setStatus(device, true);
-        }
+        if (!program.setUpGateway(*gateway, parser))
+            return 2;
         if (!gateway->start()) {
             err << "modemsim: gateway: " << gateway->error() << '\n';
             return 1;
@@ -143,37 +119,15 @@ int main(int argc, char* argv[])
     for (const QString& n : numbers)
         modem.addNumber(n, farEnd);
 
-    if (parser.isSet(port)) {
-        for (const QString& stale : nb::SerialPortMap::removeStalePseudoTerminals())
-            err << "modemsim: " << stale << " listed a pseudo-terminal that is gone; dropped\n";
-    }
-    err.flush();
+    program.dropStalePorts(parser);
     if (!modem.start()) {
         err << "modemsim: " << modem.error() << '\n';
         return 1;
     }
+    if (!program.publish(modem.devicePath(), parser))
+        return 1;
 
-    int portNumber = 0;
-    if (parser.isSet(port)) {
-        portNumber = parser.value(port).toInt(&ok);
-        if (!ok || !nb::SerialPortMap::setDevicePath(portNumber, modem.devicePath())) {
-            err << "modemsim: cannot list the device as COM" << parser.value(port) << '\n';
-            return 1;
-        }
-    }
-    QString linkPath;
-    if (parser.isSet(link)) {
-        linkPath = parser.value(link);
-        QFile::remove(linkPath);
-        if (!QFile::link(modem.devicePath(), linkPath)) {
-            err << "modemsim: cannot link " << linkPath << '\n';
-            return 1;
-        }
-    }
-
-    QTextStream(stdout) << modem.devicePath() << Qt::endl;
-
-    const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int signalFd = ::signalfd(-1, &program.stopSignals(), SFD_CLOEXEC);
     bool input = true;
     QByteArray pending;
     for (;;) {
@@ -209,9 +163,6 @@ int main(int argc, char* argv[])
     modem.stop();
     if (gateway)
         gateway->stop();
-    if (portNumber > 0)
-        nb::SerialPortMap::removePort(portNumber);
-    if (!linkPath.isEmpty())
-        QFile::remove(linkPath);
+    program.withdraw();
     return 0;
 }

@@ -75,10 +75,30 @@ int64_t countedDay(int64_t time)
     return (int64_t(d.tm_year + 1900) * 12 + (d.tm_mon + 1)) * 31 + d.tm_mday;
 }
 
+// Whether the program may write, restart or delete the file as one of its alarm files: a regular
+// file, no link, that is empty or starts with the header's text. The alarm folder comes from the
+// plant file; a file of another kind that bears a day's name there stays as it is.
+bool isAlarmFile(const QFileInfo& info)
+{
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return true;
+    static const char title[] = "Norvi Error File";
+    return file.read(sizeof title) == QByteArray(title, sizeof title);
+}
+
 // Opens the file for appending records, creating it (and the alarm folder) when missing.
 bool openForWriting(QFile& file)
 {
     const QFileInfo info(file.fileName());
+    if ((info.exists() || info.isSymLink()) && !isAlarmFile(info)) {
+        logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(info.filePath()));
+        return false;
+    }
     if (!info.dir().exists())
         QDir().mkpath(info.dir().path());
     return file.open(QIODevice::ReadWrite);
@@ -393,7 +413,7 @@ int DeleteStaleAlarmFiles()
     int deleted = 0;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
-        if (!info.fileName().endsWith(QLatin1String(".alm"), Qt::CaseInsensitive))
+        if (!info.fileName().endsWith(QLatin1String(".alm"), Qt::CaseInsensitive) || !isAlarmFile(info))
             continue;
         CAlarmFile file;
         if (!file.OpenForReading(info.fileName()))

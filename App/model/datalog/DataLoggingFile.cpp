@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
@@ -182,6 +183,18 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
         report(path, e, false, kOpenErrorString);
     }
     return nullptr;
+}
+
+bool IsRecordingFile(const QString& path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(17);
+    static const char name[] = "CWriterFile";
+    return head.size() == 17 && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFF && head[4] == char(11)
+           && head[5] == 0 && head.mid(6) == QByteArray(name, 11);
 }
 
 bool AutosaveDataLogging(CRecordingDocument& document)

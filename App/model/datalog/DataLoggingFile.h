@@ -32,6 +32,10 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
 // been reported.
 std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path);
 
+// Whether the file is a recording: a regular file that starts with the root object's class
+// record ("CWriterFile", any schema). A name that would replace another kind of file is refused.
+bool IsRecordingFile(const QString& path);
+
 // When a plant closes: with DataLoggingAutosave set, the data-logging recording is written to
 // DataLoggingAutosaveFile with the registry's interval and span. Without a file name nothing is
 // written and the log says so. False when a save was due and failed or had no file.

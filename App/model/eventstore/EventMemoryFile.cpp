@@ -32,12 +32,19 @@ constexpr unsigned kIsFolderString = 2091;
 constexpr unsigned kDanglingLinkString = 2092;
 constexpr unsigned kReadOnlyString = 2093;
 constexpr unsigned kNotOpenString = 2094; // "Der Ereignisspeicher %1 ist nicht geöffnet; ..."
+constexpr unsigned kReadOnlyStoreString = 2095; // "Der Ereignisspeicher %1 kann nur gelesen werden: %2 ..."
+constexpr unsigned kBusyString = 2096;
+constexpr unsigned kCannotCreateString = 2097;
+constexpr unsigned kAccessErrorString = 2098; // "Fehler beim Zugriff auf den Ereignisspeicher %1: %2"
+constexpr unsigned kNotOpenNoPathString = 2099;
 
 // The grid's order as indexes, for all rows and for one device: the rows are read in order
 // instead of being sorted with their events (which costs many times the select itself).
 const char* const kGridIndexes =
     "CREATE INDEX IF NOT EXISTS EventMemoryForGrid ON EventMemory(ReadTime DESC, Tool ASC, ID DESC);"
     "CREATE INDEX IF NOT EXISTS EventMemoryForToolGrid ON EventMemory(Tool, ReadTime DESC, ID DESC);";
+
+const char* const kColumns = "SELECT ID, Tool, ReadTime, ReadUser, Type, Data FROM EventMemory LIMIT 0";
 
 const char* const kSchema =
     "CREATE TABLE EventMemory("
@@ -98,6 +105,11 @@ CEventMemoryFile::~CEventMemoryFile()
     Close();
 }
 
+QString CEventMemoryFile::AccessErrorText(const QString& reason) const
+{
+    return FormatInsertArgs(LoadResString(kAccessErrorString), {QDir::toNativeSeparators(m_path), reason});
+}
+
 void CEventMemoryFile::ReportError(const QString& text) const
 {
     GetLogSystem().LogText(CLogSystem::KindWarning, 1, QStringLiteral("Event memory %1: %2").arg(m_path, text));
@@ -108,6 +120,12 @@ bool CEventMemoryFile::IsOpen() const
 {
     std::lock_guard lock(m_mutex);
     return m_db != nullptr;
+}
+
+bool CEventMemoryFile::IsReadOnly() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr && m_readOnly;
 }
 
 QString CEventMemoryFile::GetPath() const
@@ -128,19 +146,8 @@ void CEventMemoryFile::Close()
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    m_readOnly = false;
     m_highestId = 0;
-}
-
-CEventMemoryFile::Check CEventMemoryFile::CheckFormatLocked(sqlite3* db) const
-{
-    // Reading the schema is where a file of another kind shows itself.
-    SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if (!tables.ok() || tables.step() != SQLITE_ROW)
-        return Check::Foreign;
-    if (tables.integer(0) == 0)
-        return Check::Empty;
-    SqliteStatement columns(db, "SELECT ID, Tool, ReadTime, ReadUser, Type, Data FROM EventMemory LIMIT 0");
-    return columns.ok() ? Check::Ours : Check::Foreign;
 }
 
 bool CEventMemoryFile::CreateLocked(const QString& path)
@@ -166,8 +173,7 @@ bool CEventMemoryFile::CreateLocked(const QString& path)
         // Only what this call made goes again.
         if (db)
             QFile::remove(path);
-        MessageService::instance().messageBox(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error),
-                                              QStringLiteral("Database Error"), MB_OK | MB_ICONEXCLAMATION);
+        ReportError(FormatInsertArgs(LoadResString(kCannotCreateString), {QDir::toNativeSeparators(path), error}));
     }
     return created;
 }
@@ -201,52 +207,79 @@ int CEventMemoryFile::Open(const QString& path)
     if (!info.exists() && !CreateLocked(path))
         return 0;
 
+    // A store the user may only read is still shown; its journal would go beside the file.
+    const QFileInfo file(path);
+    const bool writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
     QString error;
-    sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, error);
+    sqlite3* db = SqliteOpen(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, error);
     if (!db) {
         ReportOpenFailure(error);
         return 0;
     }
-    // SQLite falls back to reading a file it may not write; its journal goes beside the file.
-    if (sqlite3_db_readonly(db, "main") != 0 || !QFileInfo(info.absolutePath()).isWritable()) {
+    // SQLite falls back to reading a file it may not write.
+    const bool readOnly = !writable || sqlite3_db_readonly(db, "main") != 0;
+    const auto refuse = [&](const QString& text) {
         sqlite3_close(db);
-        ReportOpenFailure(LoadResString(kReadOnlyString));
+        ReportError(text);
         return 0;
-    }
-    switch (CheckFormatLocked(db)) {
-    case Check::Ours:
-        // A store written before the grid's indexes gets them once.
-        if (!SqliteExec(db, kGridIndexes, error)) {
-            sqlite3_close(db);
-            ReportOpenFailure(error);
-            return 0;
+    };
+    switch (SqliteCheckFile(db, kColumns)) {
+    case SqliteFileKind::Ours:
+        if (!readOnly) {
+            // A store written before the grid's indexes gets them once; without them (a full
+            // disk) it is only slower.
+            if (!SqliteExec(db, kGridIndexes, error))
+                GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                                       QStringLiteral("Event memory %1: indexes not made: %2").arg(path, error));
         }
         break;
-    case Check::Empty:
+    case SqliteFileKind::Empty:
+        if (readOnly) {
+            sqlite3_close(db);
+            ReportOpenFailure(LoadResString(kReadOnlyString));
+            return 0;
+        }
         // An empty SQLite file (or one of no bytes) becomes the store.
         if (!SqliteExec(db, "BEGIN IMMEDIATE", error) || !SqliteExec(db, kSchema, error)
             || !SqliteExec(db, "COMMIT", error)) {
             QString ignored;
             SqliteExec(db, "ROLLBACK", ignored);
             sqlite3_close(db);
-            ReportError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+            ReportOpenFailure(error);
             return 0;
         }
         break;
-    case Check::Foreign:
+    case SqliteFileKind::Busy:
+        // Another program's lock says nothing about the file: it stays as it is.
+        return refuse(FormatInsertArgs(LoadResString(kBusyString), {QDir::toNativeSeparators(path)}));
+    case SqliteFileKind::Foreign:
+        return refuse(FormatInsertArgs(LoadResString(kForeignStoreString), {QDir::toNativeSeparators(path)}));
+    }
+    int rc = SQLITE_ERROR;
+    int64_t highestId = 0;
+    {
+        // Finalized before the file may be closed below.
+        SqliteStatement highest(db, "SELECT max(ID) FROM EventMemory");
+        rc = highest.ok() ? highest.step() : sqlite3_errcode(db);
+        if (rc == SQLITE_ROW)
+            highestId = highest.integer(0);
+        else
+            error = highest.error();
+    }
+    if (rc != SQLITE_ROW) {
+        if (SqliteIsBusy(rc))
+            return refuse(FormatInsertArgs(LoadResString(kBusyString), {QDir::toNativeSeparators(path)}));
         sqlite3_close(db);
-        ReportError(FormatInsertArgs(LoadResString(kForeignStoreString), {QDir::toNativeSeparators(path)}));
+        ReportOpenFailure(error);
         return 0;
     }
-    SqliteStatement highest(db, "SELECT max(ID) FROM EventMemory");
-    if (!highest.ok() || highest.step() != SQLITE_ROW) {
-        error = highest.error();
-        sqlite3_close(db);
-        ReportError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
-        return 0;
-    }
-    m_highestId = highest.integer(0);
+    m_highestId = highestId;
     m_db = db;
+    m_readOnly = readOnly;
+    // Said once, when the dialog opens: reads and deletions are refused from now on.
+    if (readOnly)
+        ReportError(FormatInsertArgs(LoadResString(kReadOnlyStoreString),
+                                     {QDir::toNativeSeparators(path), LoadResString(kReadOnlyString)}));
     return 1;
 }
 
@@ -255,7 +288,8 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
 {
     std::lock_guard lock(m_mutex);
     if (!m_db) {
-        m_lastError = FormatInsertArgs(LoadResString(kNotOpenString), {QDir::toNativeSeparators(m_path)});
+        m_lastError = m_path.isEmpty() ? LoadResString(kNotOpenNoPathString)
+                                       : FormatInsertArgs(LoadResString(kNotOpenString), {QDir::toNativeSeparators(m_path)});
         return 0;
     }
     QString error;
@@ -288,7 +322,7 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
     }
     QString ignored;
     SqliteExec(m_db, "ROLLBACK", ignored);
-    m_lastError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), error);
+    m_lastError = AccessErrorText(error);
     return 0;
 }
 
@@ -315,7 +349,7 @@ int CEventMemoryFile::DeleteEvents(const QString& toolCaption, int64_t readTime)
         if (statement.step() == SQLITE_DONE)
             return 1;
     }
-    ReportError(statement.error());
+    ReportError(AccessErrorText(statement.error()));
     return 0;
 }
 
@@ -333,7 +367,7 @@ std::vector<QString> CEventMemoryFile::GetToolCaptions() const
     ReadTransaction transaction(m_db);
     SqliteStatement statement(m_db, "SELECT DISTINCT Tool FROM EventMemory ORDER BY Tool ASC");
     if (!statement.ok()) {
-        ReportError(statement.error());
+        ReportError(AccessErrorText(statement.error()));
         return captions;
     }
     while (statement.step() == SQLITE_ROW)
@@ -350,7 +384,7 @@ std::vector<int64_t> CEventMemoryFile::GetReadTimes() const
     ReadTransaction transaction(m_db);
     SqliteStatement statement(m_db, "SELECT DISTINCT ReadTime FROM EventMemory ORDER BY ReadTime DESC");
     if (!statement.ok()) {
-        ReportError(statement.error());
+        ReportError(AccessErrorText(statement.error()));
         return times;
     }
     while (statement.step() == SQLITE_ROW)
@@ -476,7 +510,7 @@ int CEventMemoryFile::FillGrid(EventGridContent& content, const QString& toolCap
                            + whereClause(toolCaption, readTime) + " ORDER BY ReadTime DESC, Tool ASC, ID DESC";
     SqliteStatement statement(m_db, sql.constData());
     if (!statement.ok()) {
-        ReportError(statement.error());
+        ReportError(AccessErrorText(statement.error()));
         return 0;
     }
     bindSelection(statement, toolCaption, readTime);
@@ -520,7 +554,7 @@ int CEventMemoryFile::FillGrid(EventGridContent& content, const QString& toolCap
         data->stored.push_back(std::move(stored));
     }
     if (rc != SQLITE_DONE) {
-        ReportError(statement.error());
+        ReportError(AccessErrorText(statement.error()));
         return 0;
     }
     content.rows.m_data = std::move(data);

@@ -126,11 +126,15 @@ struct EventGridContent {
 // Save has nothing to rewrite. Every list reads in one transaction of its own; every filter and
 // deletion binds its device and time as parameters.
 //
-// A store that cannot be opened for writing (a folder, a link to no file, a file or folder the
-// user may not write) is reported when it is opened, not when the first read is to be stored.
-// A file that SQLite cannot read, or an SQLite file without this table, is not an event store
-// of this program (the Windows program's stores are ADTG files): it is reported and left exactly
-// as it is; the store then stays closed, lists show nothing and adding fails.
+// A store the user may read but not write (the file or its folder) is opened for reading: its
+// events are listed, the user is told once at the open, and adding and deleting fail. A name
+// that cannot be a store (a folder, a link to no file) is reported when it is opened, not when
+// the first read is to be stored. A file that SQLite cannot read, or an SQLite file without this
+// table, is not an event store of this program (the Windows program's stores are ADTG files): it
+// is reported and left exactly as it is; so is a store another program holds locked longer
+// than the busy time-out, with a message of its own. The store then stays closed, lists show
+// nothing and adding fails. The grid's indexes are made where they are missing and the file
+// may be written; a store without them is only slower.
 //
 // Errors of the user-interface operations (Open, Create, DeleteEvents, the lists) are shown in
 // a message box. AddEvents is what the read task calls on its own thread: it never shows
@@ -186,19 +190,21 @@ public:
     int64_t GetRowCount() const;
 
     bool IsOpen() const;
+    // Open for reading only: the file or its folder may not be written.
+    bool IsReadOnly() const;
     QString GetPath() const;
     int64_t GetHighestId() const;
 
 private:
-    enum class Check { Ours, Empty, Foreign };
     bool CreateLocked(const QString& path);
-    Check CheckFormatLocked(sqlite3* db) const;
+    QString AccessErrorText(const QString& reason) const;
     void ReportError(const QString& text) const;
     void ReportOpenFailure(const QString& reason) const;
 
     mutable std::recursive_mutex m_mutex;
     QString m_path;
     sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
     int64_t m_highestId = 0;
     QString m_lastError;
 };

@@ -19,6 +19,10 @@ namespace {
 
 constexpr unsigned kSetAsideString = 2060;
 constexpr unsigned kBusyString = 30141;
+constexpr unsigned kCannotRenameString = 30150;
+constexpr unsigned kNoFileString = 30151;
+constexpr unsigned kNotOpenString = 30152;
+constexpr unsigned kNotAProtocolString = 30153;
 
 const char* const kSchema =
     "CREATE TABLE StsProtocol("
@@ -29,16 +33,35 @@ const char* const kSchema =
 
 const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
 
-// Another connection holds the file: a lock, not a sign of a file of another kind.
-bool isBusy(int rc)
-{
-    rc &= 0xFF;
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-}
-
 QString errorText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+QString text(unsigned id, const QStringList& args)
+{
+    return FormatInsertArgs(ResourceSource::module().string(id), args);
+}
+
+// A protocol, also one of an older format or with damage past its schema: an SQLite file that
+// holds the protocol's table. Only such a file may be set aside; any other stays as it is.
+bool isProtocolFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.read(16) != QByteArray("SQLite format 3", 16))
+        return false;
+    file.close();
+    QString error;
+    sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READONLY, error);
+    bool found = false;
+    if (db) {
+        SqliteStatement table(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'StsProtocol'");
+        found = table.ok() && table.step() == SQLITE_ROW;
+    }
+    sqlite3_close(db);
+    return found;
 }
 
 } // namespace
@@ -48,13 +71,7 @@ CStsProtocol::CStsProtocol() = default;
 CStsProtocol::~CStsProtocol()
 {
     std::lock_guard lock(m_mutex);
-    QString error;
-    if (m_db && !m_pending.empty() && !WritePendingLocked(error))
-        GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
-                               QStringLiteral("Short-term-storage protocol %1: %2 rows not written: %3")
-                                   .arg(m_path)
-                                   .arg(m_pending.size())
-                                   .arg(error));
+    DropPendingLocked();
     CloseLocked();
 }
 
@@ -114,20 +131,8 @@ bool CStsProtocol::CreateSchemaLocked(sqlite3* db, QString& error) const
 
 CStsProtocol::Check CStsProtocol::CheckFormatLocked(sqlite3* db) const
 {
-    // Reading the schema is where a file of another kind shows itself.
-    SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if (!tables.ok())
-        return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
-    const int rc = tables.step();
-    if (rc != SQLITE_ROW)
-        return isBusy(rc) ? Check::Busy : Check::Foreign;
-    if (tables.integer(0) == 0)
-        return Check::Empty;
     const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM StsProtocol LIMIT 0";
-    SqliteStatement columns(db, sql.constData());
-    if (columns.ok())
-        return Check::Ours;
-    return isBusy(sqlite3_errcode(db)) ? Check::Busy : Check::Foreign;
+    return SqliteCheckFile(db, sql.constData());
 }
 
 bool CStsProtocol::SetAsideLocked(const QString& path)
@@ -136,15 +141,12 @@ bool CStsProtocol::SetAsideLocked(const QString& path)
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = path + QStringLiteral(".old") + QString::number(n);
     if (!QFile::rename(path, aside)) {
-        ReportError(QStringLiteral("%1: cannot be renamed to %2").arg(path, aside));
+        ReportError(text(kCannotRenameString, {path, aside}));
         return false;
     }
     GetLogSystem().LogText(CLogSystem::KindWarning, 1,
                            QStringLiteral("Short-term-storage protocol %1 set aside as %2").arg(path, aside));
-    QString text = ResourceSource::module().string(kSetAsideString);
-    if (text.isEmpty())
-        text = QStringLiteral("%1 -> %2");
-    ReportError(FormatInsertArgs(text, {path, aside}));
+    ReportError(text(kSetAsideString, {path, aside}));
     return true;
 }
 
@@ -174,46 +176,69 @@ bool CStsProtocol::CreateLocked(const QString& path)
 int CStsProtocol::Open(const QString& path)
 {
     std::lock_guard lock(m_mutex);
+    return OpenLocked(path, true) ? 1 : 0;
+}
+
+void CStsProtocol::DropPendingLocked()
+{
+    QString error;
+    if (m_pending.empty() || (m_db && WritePendingLocked(error)))
+        return;
+    GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
+                           QStringLiteral("Short-term-storage protocol %1: %2 rows not written")
+                               .arg(m_path.isEmpty() ? m_reopen : m_path)
+                               .arg(m_pending.size()));
+    m_pending.clear();
+}
+
+bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
+{
     // Rows that wait for another file can only be written there.
-    if (path != m_path && !m_pending.empty()) {
-        QString error;
-        if (!m_db || !WritePendingLocked(error))
-            GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
-                                   QStringLiteral("Short-term-storage protocol %1: %2 rows not written")
-                                       .arg(m_path)
-                                       .arg(m_pending.size()));
-        m_pending.clear();
-    }
+    if (path != (m_path.isEmpty() ? m_reopen : m_path))
+        DropPendingLocked();
     CloseLocked();
     m_path.clear();
+    m_reopen.clear();
     m_lastId = 0;
+    if (path.isEmpty())
+        return false;
 
-    if (!QFileInfo::exists(path) && !CreateLocked(path))
-        return 0;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !CreateLocked(path))
+        return false;
     QString openError;
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
+    // Tried again while rows wait: a protocol still busy must not hold up the recorder.
+    if (db && !reportBusy)
+        sqlite3_busy_timeout(db, 0);
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
+    if (db)
+        sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     if (check == Check::Busy) {
-        // Kept as it is: the other program's rows are as much ours as before.
+        // Kept as it is: the other program's rows are as much ours as before. Rows that come
+        // meanwhile wait, and the file is opened again when they are next saved.
         sqlite3_close(db);
+        m_reopen = path;
         GetLogSystem().LogText(CLogSystem::KindWarning, 1,
                                QStringLiteral("Short-term-storage protocol %1 is locked by another connection").arg(path));
-        QString text = ResourceSource::module().string(kBusyString);
-        if (text.isEmpty())
-            text = QStringLiteral("%1: database is locked");
-        ReportError(FormatInsertArgs(text, {path}));
-        return 0;
+        if (reportBusy)
+            ReportError(text(kBusyString, {path}));
+        return false;
     }
     if (check == Check::Foreign) {
         sqlite3_close(db);
         db = nullptr;
-        if (!QFileInfo(path).isFile() || !SetAsideLocked(path)) {
-            if (!QFileInfo(path).isFile())
-                ReportError(QStringLiteral("%1: unable to open database file").arg(path));
-            return 0;
+        if (!QFileInfo(path).isFile()) {
+            ReportError(text(kNoFileString, {path}));
+            return false;
         }
-        if (!CreateLocked(path))
-            return 0;
+        if (!isProtocolFile(path)) {
+            GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                                   QStringLiteral("Short-term-storage protocol %1 is no protocol, left as it is").arg(path));
+            ReportError(text(kNotAProtocolString, {path}) + (openError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(openError)));
+            return false;
+        }
+        if (!SetAsideLocked(path) || !CreateLocked(path))
+            return false;
         db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
         check = db ? CheckFormatLocked(db) : Check::Foreign;
     }
@@ -224,13 +249,13 @@ int CStsProtocol::Open(const QString& path)
     if (!db || check == Check::Foreign) {
         ReportError(QStringLiteral("%1: %2").arg(path, error.isEmpty() ? (db ? errorText(db) : openError) : error));
         sqlite3_close(db);
-        return 0;
+        return false;
     }
     SqliteStatement highest(db, "SELECT max(ID) FROM StsProtocol");
     if (!highest.ok() || highest.step() != SQLITE_ROW) {
         ReportError(QStringLiteral("%1: %2").arg(path, errorText(db)));
         sqlite3_close(db);
-        return 0;
+        return false;
     }
     m_lastId = highest.integer(0);
     m_db = db;
@@ -240,7 +265,7 @@ int CStsProtocol::Open(const QString& path)
         row.ID = ++m_lastId;
     if (!m_pending.empty() && !WritePendingLocked(error))
         ReportError(QStringLiteral("%1: %2").arg(path, error));
-    return 1;
+    return true;
 }
 
 bool CStsProtocol::WritePendingLocked(QString& error)
@@ -283,8 +308,11 @@ int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t ev
                            int64_t endTime, const QString& file)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        ReportError(QStringLiteral("%1: the protocol is not open").arg(m_path.isEmpty() ? file : m_path));
+    // A protocol that was busy is tried again; its rows wait meanwhile.
+    if (!m_db && !m_reopen.isEmpty())
+        OpenLocked(m_reopen, false);
+    if (!m_db && m_reopen.isEmpty()) {
+        ReportError(text(kNotOpenString, {file}));
         return 0;
     }
     CStsProtocolRecord row;
@@ -297,6 +325,8 @@ int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t ev
     row.Event = event;
     row.EventTime = eventTime;
     m_pending.push_back(row);
+    if (!m_db)
+        return 0;
     QString error;
     if (!WritePendingLocked(error)) {
         ReportError(QStringLiteral("%1: %2").arg(m_path, error));
@@ -329,6 +359,8 @@ int CStsProtocol::DeleteAll()
 int CStsProtocol::Save()
 {
     std::lock_guard lock(m_mutex);
+    if (!m_db && !m_reopen.isEmpty())
+        OpenLocked(m_reopen, false);
     if (m_path.isEmpty() || !m_db)
         return 0;
     QString error;

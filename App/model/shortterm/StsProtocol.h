@@ -11,6 +11,8 @@ struct sqlite3;
 
 namespace nb {
 
+enum class SqliteFileKind;
+
 // The protocol of the saved short-term-storage recordings: one SQLite file (by default
 // "STS.log" beside the plant file) with the table StsProtocol (ID, Tool, File, User, StartTime,
 // EndTime, Event, EventTime). ID is the store's own running number, never SQLite's row id: the
@@ -22,9 +24,12 @@ namespace nb {
 // written stays in memory, is written with the next row or the next Save, and is listed
 // meanwhile. Texts are stored whole.
 //
-// A file that SQLite cannot read as a protocol (an old store of another format, a damaged file)
-// is never deleted or overwritten: it is renamed to "<name>.old" (or "<name>.old<n>"), the user
-// is told once, and a new protocol is made in its place.
+// A protocol that cannot be used (an SQLite file with the protocol's table in an older format, or
+// damaged past its schema) is never deleted or overwritten: it is renamed to "<name>.old" (or
+// "<name>.old<n>"), the user is told once, and a new protocol is made in its place. A file of any
+// other kind is left as it is and reported, and the store stays closed. A protocol that another
+// program holds when it is opened stays closed too, but the rows that come meanwhile wait in
+// memory, and the file is opened again when they are next saved (AddEntry, Save).
 //
 // Errors are shown in a message box (queued to the application's thread when they happen on
 // another) and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
@@ -37,12 +42,14 @@ public:
     CStsProtocol& operator=(const CStsProtocol&) = delete;
 
     // Opens the file, creating it first when it does not exist; 1, or 0 after a failure (the
-    // store is then closed). A store open before is closed first.
+    // store is then closed). A store open before is closed first. An empty path names no
+    // protocol: the store stays closed without a message.
     int Open(const QString& path);
     // Creates an empty protocol file; 0 when the file exists already or on failure.
     int Create(const QString& path);
     // Appends one row (ID and User are the store's); 1, or 0 when it could not be written
-    // (then it is kept and written later) or the store is not open.
+    // (then it is kept and written later, also while a busy protocol waits to be opened again)
+    // or no protocol is open.
     int AddEntry(const QString& tool, const QString& event, int64_t eventTime, int64_t startTime, int64_t endTime,
                  const QString& file);
     // Deletes every row; 0 when there was none, else 1.
@@ -67,7 +74,10 @@ public:
 
 private:
     // Busy: another connection held its lock past the busy time-out; the file may well be ours.
-    enum class Check { Ours, Empty, Foreign, Busy };
+    using Check = SqliteFileKind;
+    // By value: the path may be the store's own m_reopen, which opening clears.
+    bool OpenLocked(QString path, bool reportBusy);
+    void DropPendingLocked();
     bool CreateLocked(const QString& path);
     void CloseLocked();
     Check CheckFormatLocked(sqlite3* db) const;
@@ -78,6 +88,8 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     QString m_path;
+    // The protocol that was busy when it was to be opened, tried again at the next save.
+    QString m_reopen;
     sqlite3* m_db = nullptr;
     int64_t m_lastId = 0;
     std::vector<CStsProtocolRecord> m_pending;

@@ -5,6 +5,7 @@
 #include "AppSettings.h"
 #include "LogSystem.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/RecordingDocument.h"
 #include "datalog/WriterFile.h"
@@ -28,6 +29,7 @@ namespace nb {
 namespace {
 
 constexpr unsigned kInternalErrorString = 61704; // "Interner Anwendungsfehler."
+constexpr unsigned kNotARecordingString = 30158;
 
 bool compareWord(uint16_t word, int op, uint16_t comparand)
 {
@@ -192,10 +194,8 @@ int CStsRecorder::CheckTrigger(const CBasePlant* plant, const TriggerSettings& s
     const uint16_t word = tool->ReadWord(settings.ID);
     switch (settings.Mode) {
     case TriggerSettings::MODE_ERROR_BITS:
-        // A fault is one of the device's fault bits; a mask without bits names no fault. It is
-        // also what a plant file without a [Trigger] section holds, which must not record
-        // forever.
-        return settings.Bitmask != 0 && compareWord(word, TriggerSettings::OP_AND, settings.Bitmask) ? 1 : 0;
+        // All bits of the mask set; a mask without bits holds for every word, as in mode 2.
+        return compareWord(word, TriggerSettings::OP_AND, settings.Bitmask) ? 1 : 0;
     case TriggerSettings::MODE_LIMIT: {
         const CBaseValue* value = tool->GetRecordedValues().FindById(settings.ID);
         if (!value)
@@ -268,9 +268,15 @@ int CStsRecorder::SaveRecording(int64_t nowWall, const TriggerSettings& settings
             return 0;
         }
         const QString path = folder + name;
-        // Unlinked, never truncated: a reader may have the old file mapped.
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            // Only a recording is replaced; whatever else bears the name stays as it is.
+            if (!IsRecordingFile(path)) {
+                reportSaveError(FormatInsertArgs(ResourceSource::module().string(kNotARecordingString), {path}));
+                return 0;
+            }
+            // Unlinked, never truncated: a reader may have the old file mapped.
             QFile::remove(path);
+        }
         const RecordingBufferInfo info = InitStsBufferInfo(settings);
         bool written = false;
         WriteDataLoggingFile(path, m_document, 1, info, &written);

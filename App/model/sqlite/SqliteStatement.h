@@ -65,6 +65,38 @@ inline bool SqliteExec(sqlite3* db, const char* sql, QString& error)
     return false;
 }
 
+// Another connection holds the file: a lock, not a sign of a file of another kind.
+inline bool SqliteIsBusy(int rc)
+{
+    rc &= 0xFF;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// What an opened file holds, read from its schema: the table of ours (columnsSql, a
+// "SELECT ... LIMIT 0" of its columns, can be prepared), no table at all, something else, or
+// nothing known because another connection held it longer than the busy time-out.
+enum class SqliteFileKind { Ours, Empty, Foreign, Busy };
+
+inline SqliteFileKind SqliteCheckFile(sqlite3* db, const char* columnsSql)
+{
+    // Reading the schema is where a file of another kind shows itself.
+    SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
+    if (!tables.ok())
+        return SqliteIsBusy(sqlite3_errcode(db)) ? SqliteFileKind::Busy : SqliteFileKind::Foreign;
+    const int rc = tables.step();
+    if (rc != SQLITE_ROW)
+        return SqliteIsBusy(rc) ? SqliteFileKind::Busy : SqliteFileKind::Foreign;
+    if (tables.integer(0) == 0)
+        return SqliteFileKind::Empty;
+    SqliteStatement columns(db, columnsSql);
+    if (columns.ok())
+        return SqliteFileKind::Ours;
+    return SqliteIsBusy(sqlite3_errcode(db)) ? SqliteFileKind::Busy : SqliteFileKind::Foreign;
+}
+
+// How long a statement waits for another connection's lock.
+constexpr int kSqliteBusyTimeoutMs = 5000;
+
 // Opens a database file with the given flags, serialized, waiting up to 5 s for a lock; nullptr
 // with SQLite's text in error when it cannot be opened.
 inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
@@ -76,7 +108,7 @@ inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     return db;
 }

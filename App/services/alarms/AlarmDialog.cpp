@@ -6,6 +6,7 @@
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ServiceWaitCursor.h"
+#include "TabOrder.h"
 #include "lists/FileListBox.h"
 
 #include <QGridLayout>
@@ -72,6 +73,8 @@ CAlarmDialog::CAlarmDialog(CAlarmDialogController::Environment environment, QWid
     buttons->addWidget(close);
     buttons->addWidget(help);
     layout->addLayout(buttons, 2, 0, 1, 2);
+    // The entries first, as the template lists them; the file list beside them comes next.
+    TabOrder::SetChain({m_entries, m_files, m_print, manual, close, help});
 
     connect(m_files, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_refreshing)
@@ -85,7 +88,6 @@ CAlarmDialog::CAlarmDialog(CAlarmDialogController::Environment environment, QWid
             refresh();
     });
     connect(close, &QPushButton::clicked, this, &CAlarmDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
 }
 
 bool CAlarmDialog::OnInitDialog()

@@ -29,7 +29,6 @@ CManualAlarmDialog::CManualAlarmDialog(QWidget* parent) : CBaseDialog(IDD, paren
     QHBoxLayout* buttons = DialogControls::OkCancelRow(this, 1, 2);
     auto* help = new QPushButton(QStringLiteral("&Hilfe"), this);
     DialogControls::SetControlId(help, IDC_HELP_BUTTON);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
     buttons->addWidget(help);
     layout->addLayout(buttons);
     m_edit->setFocus();

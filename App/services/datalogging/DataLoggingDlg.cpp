@@ -13,6 +13,7 @@
 #include "datalogging/LinePropertiesDlg.h"
 #include "datalogging/LineSampleStatic.h"
 #include "ResourceSource.h"
+#include "TabOrder.h"
 #include "datalog/DataLoggingSettings.h"
 #include "tree/ModelSettings.h"
 
@@ -103,6 +104,8 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
         m_curves[size_t(i)] = withId(new CCheckButton(this), IDC_FIRST_CURVE + unsigned(i));
         m_curves[size_t(i)]->SetTextFormat(curveTextFormat);
         m_curves[size_t(i)]->setMinimumWidth(70);
+        // Enter is no click on a curve: the dialog has no default button.
+        m_curves[size_t(i)]->setAutoDefault(false);
         m_samples[size_t(i)] = withId(new CLineSampleStatic(this), IDC_FIRST_SAMPLE + unsigned(i));
         m_samples[size_t(i)]->setFixedHeight(8);
         curves->addWidget(m_curves[size_t(i)], 0, i);
@@ -112,6 +115,7 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
     m_curveMenu = withId(new CMenuButton(this), IDC_CURVE_MENU);
     m_curveMenu->setText(QStringLiteral(">"));
     m_curveMenu->setFixedWidth(24);
+    m_curveMenu->setAutoDefault(false);
     curves->addWidget(m_curveMenu, 0, CDataLoggingController::curveCount);
     left->addLayout(curves);
 
@@ -167,6 +171,9 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
     buttons->addStretch(1);
     QPushButton* close = addButton(IDC_CLOSE, "Schließe&n");
     top->addLayout(buttons);
+    // The chart's choices first, then the recorder's buttons and its figures, as the template has them.
+    TabOrder::SetChain({m_scaling, m_rate, m_span, close});
+    TabOrder::ToCheckedRadio({m_single, m_multiple});
 
     connect(m_parameters, &QPushButton::clicked, this, &CDataLoggingDlg::OnParameters);
     connect(m_start, &QPushButton::clicked, this, &CDataLoggingDlg::OnStart);

@@ -1,10 +1,13 @@
 #include "datalogging/DataLoggingParamsDlg.h"
 
 #include "DialogControls.h"
+#include "MessageService.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -36,12 +39,30 @@ CDataLoggingParamsDlg::CDataLoggingParamsDlg(int rate, int minutes, SizeEstimate
     form->addRow(QStringLiteral("Speicherbedarf :"), m_size);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDataLoggingParamsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDataLoggingParamsDlg::reject);
     layout->addWidget(buttons);
     connect(m_rate, &QSpinBox::valueChanged, this, &CDataLoggingParamsDlg::UpdateSize);
     connect(m_minutes, &QSpinBox::valueChanged, this, &CDataLoggingParamsDlg::UpdateSize);
     UpdateSize();
+}
+
+bool CDataLoggingParamsDlg::OnInitDialog()
+{
+    const bool result = CBaseDialog::OnInitDialog();
+    // The fields are narrow, the title long: the dialog is made wide enough for the whole title
+    // in a bold title-bar font beside the title bar's icon and buttons.
+    QFont title = font();
+    title.setBold(true);
+    constexpr int titleBarControls = 140;
+    const int wanted = QFontMetrics(title).horizontalAdvance(windowTitle()) + titleBarControls;
+    if (minimumWidth() < wanted)
+        setMinimumWidth(wanted);
+    if (width() < wanted)
+        resize(wanted, height());
+    return result;
 }
 
 int CDataLoggingParamsDlg::GetRate() const

@@ -30,6 +30,9 @@ public:
     // The size text shown ("%d kB").
     QString GetSizeText() const;
 
+protected:
+    bool OnInitDialog() override;
+
 private:
     void UpdateSize();
 

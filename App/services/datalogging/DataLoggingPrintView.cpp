@@ -50,7 +50,9 @@ void CDataLoggingPrintView::PrintPageContent(QPainter* dc, CPrintInfo* info, CPr
         return;
     const double dpiX = dc->device()->logicalDpiX();
     const double dpiY = dc->device()->logicalDpiY();
-    const QRect area = page->GetRect();
+    // The printable page, as the chart kit prints into it; the page's current rectangle has moved
+    // to the header's last text by now.
+    const QRect area = info ? info->rectDraw : QRect();
     const QRectF printRect(0, kChartTop * dpiY, kChartWidth * dpiX, (kChartBottom - kChartTop) * dpiY);
     const QRectF target = PlaceChart(area, printRect, m_alignment);
     // Laid out at the printed size (in screen pixels) so the axes and labels keep their proportions.

@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "TabOrder.h"
 #include "recording/RecordTime.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -88,7 +90,9 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
     x->addWidget(m_toTime, 3, 2);
     x->addWidget(m_xLast, 4, 0);
     x->addWidget(m_minutes, 4, 1);
-    x->addWidget(new QLabel(QStringLiteral("Minu&ten."), xBox), 4, 2);
+    auto* minutesLabel = new QLabel(QStringLiteral("Minu&ten."), xBox);
+    minutesLabel->setBuddy(m_minutes);
+    x->addWidget(minutesLabel, 4, 2);
     x->addWidget(recorded, 5, 0, 1, 3);
     layout->addWidget(xBox);
 
@@ -111,6 +115,8 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
     layout->addWidget(yBox);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDataLoggingScaleDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDataLoggingScaleDlg::reject);
     layout->addWidget(buttons);
@@ -124,6 +130,9 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
                        static_cast<QWidget*>(m_fromTime), static_cast<QWidget*>(m_toDate),
                        static_cast<QWidget*>(m_toTime)})
         w->setEnabled(hasData);
+
+    TabOrder::ToCheckedRadio({m_xFull, m_xDates, m_xLast});
+    TabOrder::ToCheckedRadio({m_yValue, m_yGiven});
 
     // Editing a part of a range chooses that range.
     for (QDateEdit* edit : {m_fromDate, m_toDate})

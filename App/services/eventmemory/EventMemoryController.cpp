@@ -157,7 +157,7 @@ bool CEventMemoryController::IsRunning() const
 
 bool CEventMemoryController::Read()
 {
-    if (IsRunning())
+    if (!AreWritesEnabled())
         return false;
     CBaseTool* tool = m_device >= 0 && m_device < int(m_devices.size()) ? m_devices[size_t(m_device)].tool : nullptr;
     if (!tool) {
@@ -185,7 +185,7 @@ bool CEventMemoryController::Read()
 
 bool CEventMemoryController::Delete()
 {
-    if (IsRunning())
+    if (!AreWritesEnabled())
         return false;
     if (!ShowMessageYesNo(IDS_CONFIRM_DELETE))
         return false;

@@ -22,7 +22,8 @@ class CPrintViewBase;
 // the read, delete and print commands.
 //
 // The read runs on the dialog's task; while it runs, read, delete, print and close are refused
-// and the store is not touched. Its end (TASK_FINISHED or TASK_STOPPED) refreshes the lists and
+// and the store is not touched. A store that may only be read is shown, but neither read into
+// nor deleted from (the store says so once when it is opened). Its end (TASK_FINISHED or TASK_STOPPED) refreshes the lists and
 // selects the read just made; a driver error (TASK_ERROR) and an error of the store during the
 // read are one message each, shown here on the user-interface thread. The destructor stops the
 // task and waits for its thread before the store goes.
@@ -95,6 +96,8 @@ public:
     bool IsRunning() const;
     // Read, delete, print and close while no read runs; reset never.
     bool AreCommandsEnabled() const { return !IsRunning(); }
+    // Read and delete besides: not on a store that may only be read.
+    bool AreWritesEnabled() const { return AreCommandsEnabled() && !m_store.IsReadOnly(); }
     bool CanClose() const { return !IsRunning(); }
 
     CEventMemoryFile& GetStore() { return m_store; }

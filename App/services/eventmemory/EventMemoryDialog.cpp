@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace nb {
 
 namespace {
@@ -69,6 +71,11 @@ CEventMemoryDialog::CEventMemoryDialog(CEventMemoryController::Environment envir
     buttons->addWidget(help);
     layout->addLayout(buttons);
 
+    // The grid first, then the lists and the buttons, whatever their place on screen.
+    QWidget* order[] = {m_grid, m_devices, m_dates, m_read, m_reset, m_delete, m_print, m_close, help};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(m_devices, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_refreshing)
             m_controller.SelectDevice(index);
@@ -81,7 +88,6 @@ CEventMemoryDialog::CEventMemoryDialog(CEventMemoryController::Environment envir
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.Delete(); });
     connect(m_print, &QPushButton::clicked, this, [this] { m_controller.Print(); });
     connect(m_close, &QPushButton::clicked, this, &CEventMemoryDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
     m_controller.onChanged = [this] { refresh(); };
 }
 
@@ -137,8 +143,11 @@ void CEventMemoryDialog::refresh()
     m_dates->setCurrentIndex(m_controller.GetDateSelection());
     m_grid->SetContent(m_controller.GetGrid());
     const bool enabled = m_controller.AreCommandsEnabled();
-    for (QPushButton* b : {m_read, m_delete, m_print, m_close})
+    for (QPushButton* b : {m_print, m_close})
         b->setEnabled(enabled);
+    const bool writes = m_controller.AreWritesEnabled();
+    for (QPushButton* b : {m_read, m_delete})
+        b->setEnabled(writes);
     m_devices->setEnabled(enabled);
     m_dates->setEnabled(enabled);
     m_reset->setEnabled(false);

@@ -3,8 +3,11 @@
 #include "ResourceSource.h"
 #include "eventstore/EventMemoryFile.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace nb {
 
@@ -28,6 +31,12 @@ CEventMemoryGrid::CEventMemoryGrid(QWidget* parent)
     setWordWrap(false);
     SetColumnWidthKey(kWidthKey, kDefaultWidths);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layOutShownRows(); });
+    // A width set from outside (restored, or dragged by the user) is the one kept; hiding and
+    // showing a column (to and from 0) are not.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int oldSize, int newSize) {
+        if (!m_fitting && column >= 0 && column < kColumns && oldSize > 0 && newSize > 0)
+            m_kept[size_t(column)] = newSize;
+    });
 }
 
 void CEventMemoryGrid::Initialize()
@@ -35,7 +44,51 @@ void CEventMemoryGrid::Initialize()
     Clear();
     for (int c = 0; c < kColumns; ++c)
         m_model->setHeaderData(c, Qt::Horizontal, LoadResString(kHeaders[c]));
+    for (int c = 0; c < kColumns; ++c)
+        m_kept[size_t(c)] = columnWidth(c);
     CBaseGridWnd::Initialize();
+    fitColumns();
+}
+
+void CEventMemoryGrid::OnDestroy()
+{
+    m_fitting = true;
+    for (int c = 0; c < kColumns; ++c)
+        setColumnWidth(c, m_kept[size_t(c)]);
+    m_fitting = false;
+    CBaseGridWnd::OnDestroy();
+}
+
+void CEventMemoryGrid::fitColumns()
+{
+    if (m_fitting || m_kept[Description] <= 0)
+        return;
+    m_fitting = true;
+    std::array<int, kColumns> widths = m_kept;
+    // Only the rows on screen are measured (the others may not even be formatted yet).
+    const int rows = m_model->rowCount();
+    const int first = std::max(0, rowAt(0));
+    const int last = std::min(rows - 1, std::max(first, rowAt(viewport()->height() - 1)));
+    int used = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        // Texts of one fixed form: cut, they say nothing.
+        if (c == ReadTime || c == Number || c == Date) {
+            int& width = widths[size_t(c)];
+            width = std::max(width, horizontalHeader()->sectionSizeHint(c));
+            // The grid line takes a pixel of the cell.
+            for (int row = first; row <= last; ++row)
+                width = std::max(width, sizeHintForIndex(m_model->index(row, c)).width() + (showGrid() ? 1 : 0));
+        }
+        used += widths[size_t(c)];
+    }
+    widths[Description] += std::max(0, viewport()->width() - used);
+    for (int c = 0; c < kColumns; ++c) {
+        if (!isColumnHidden(c) && columnWidth(c) != widths[size_t(c)])
+            setColumnWidth(c, widths[size_t(c)]);
+    }
+    m_fitting = false;
 }
 
 void CEventMemoryGrid::Clear()
@@ -52,6 +105,7 @@ void CEventMemoryGrid::SetContent(const EventGridContent& content)
     setColumnHidden(ReadTime, content.readTimeHidden);
     setColumnHidden(Device, content.toolHidden);
     layOutShownRows();
+    fitColumns();
 }
 
 void CEventMemoryGrid::layOutShownRows()
@@ -82,6 +136,14 @@ void CEventMemoryGrid::paintEvent(QPaintEvent* event)
 {
     layOutShownRows();
     CBaseGridWnd::paintEvent(event);
+}
+
+bool CEventMemoryGrid::viewportEvent(QEvent* event)
+{
+    // The viewport also narrows when the vertical scroll bar comes.
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return CBaseGridWnd::viewportEvent(event);
 }
 
 void CEventMemoryGrid::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,8 @@
 #include "eventmemory/EventMemoryGridModel.h"
 #include "lists/BaseGridWnd.h"
 
+#include <array>
+
 namespace nb {
 
 struct EventGridContent;
@@ -11,6 +13,10 @@ struct EventGridContent;
 // row without a value shows its description across the value's cell; a description with line
 // feeds makes its row higher. Both are settled for the rows on screen as they come into view,
 // so a store of any size shows at once. Cells are not edited.
+//
+// The widths kept are the user's; on screen the read time, number and date are never narrower
+// than their texts and the description takes what the grid has left, so the table fills the
+// grid whichever columns the selection hides. A column the user resizes keeps that width.
 class CEventMemoryGrid : public CBaseGridWnd {
     Q_OBJECT
 public:
@@ -29,6 +35,10 @@ public:
 
     // Headers, stored widths, no rows.
     void Initialize() override;
+    // Stores the user's widths (not the ones widened on screen), once.
+    void OnDestroy();
+    // The width kept for a column (model column).
+    int GetKeptWidth(int column) const { return m_kept[size_t(column)]; }
     void SetContent(const EventGridContent& content);
     // No rows (before the content they come from goes).
     void Clear();
@@ -41,14 +51,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The rows from the top of the viewport to its bottom: joined cell and height.
     void layOutShownRows();
+    // The shown columns' widths on screen from the kept ones.
+    void fitColumns();
 
     CEventMemoryGridModel* m_model;
     std::vector<bool> m_laidOut;
     int m_laidOutCount = 0;
+    std::array<int, kColumns> m_kept{};
+    bool m_fitting = false;
 };
 
 } // namespace nb

@@ -8,6 +8,8 @@ namespace nb {
 namespace {
 
 constexpr int kMultiLineFlags = 2080;
+// A cell's text keeps as much room before the next column's rule as it has after its own.
+constexpr double kCellInset = 0.1;
 
 } // namespace
 
@@ -100,8 +102,9 @@ void CEventMemoryPrintView::PrintPageContent(QPainter* dc, CPrintInfo* info, CPr
             if (c == 6 && row.joined)
                 continue;
             const double cellRight = c == 5 && row.joined ? ColumnRight(6) : ColumnRight(c);
-            const int flags = texts[c].contains(u'\n') ? kMultiLineFlags : kBoxTextFlags;
-            DrawTextBox(page, top, ColumnLeft(c), bottom, cellRight, texts[c], flags, kBoxPointSize);
+            // A line too long for its cell ends in "..." short of the next column.
+            const int flags = texts[c].contains(u'\n') ? kMultiLineFlags : kBoxTextFlags | CPrintPage::PT_END_ELLIPSIS;
+            DrawTextBox(page, top, ColumnLeft(c), bottom, cellRight - kCellInset, texts[c], flags, kBoxPointSize);
             if (c > 1 && !(c == 6 && row.joined))
                 page->Line(top, ColumnLeft(c), bottom, ColumnLeft(c), 1, 0);
         }

@@ -87,10 +87,13 @@ CLanguageController::Enables CLanguageController::GetEnables() const
     return e;
 }
 
-CLanguageController::StartResult CLanguageController::StartTransfer()
+CLanguageController::StartResult CLanguageController::StartTransfer(const std::function<bool()>& takeData)
 {
+    // A user without the right is asked to log in before any input is looked at.
     if (m_hooks.checkRight && !m_hooks.checkRight(RIGHT_TRANSFER))
         return StartResult::NoRight;
+    if (takeData && !takeData())
+        return StartResult::RangeRefused;
     if (!GetEnables().transfer)
         return StartResult::NotReady;
     int from = 0;

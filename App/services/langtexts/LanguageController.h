@@ -93,9 +93,10 @@ public:
     // Closing is refused while a transfer runs.
     bool CanClose() const { return !IsRunning(); }
 
-    // "Sprache übertragen": the right, then all texts or the range (from not above to, both in
-    // 0..60000); string 116 when the worker did not start.
-    StartResult StartTransfer();
+    // "Sprache übertragen": the right, then the dialog's data (takeData, when given, moves the
+    // range mode and the range in, false when it refused them), then all texts or the range (from
+    // not above to, both in 0..60000); string 116 when the worker did not start.
+    StartResult StartTransfer(const std::function<bool()>& takeData = {});
     // "Stop": asks the worker to end before its next text, without waiting.
     void Stop();
     // Whether the print may run (right 32).

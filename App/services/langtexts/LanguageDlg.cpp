@@ -6,6 +6,7 @@
 #include "DialogDataExchange.h"
 #include "FileFilter.h"
 #include "ResourceSource.h"
+#include "TabOrder.h"
 #include "langtexts/LanguagePrintView.h"
 #include "tree/ModelSettings.h"
 
@@ -97,6 +98,9 @@ CLanguageDlg::CLanguageDlg(CBasePlant* plant, CComManager* manager, CLanguageCon
     buttons->addWidget(m_close);
     buttons->addWidget(m_help);
     top->addLayout(buttons);
+    TabOrder::SetChain({m_load, m_all, m_range, m_from, m_to, m_transfer, m_stop, m_print, m_device, m_list, m_close,
+                 m_help});
+    TabOrder::ToCheckedRadio({m_all, m_range});
 
     hooks.update = [this, outer = hooks.update](unsigned focusId) {
         UpdateControls(focusId);
@@ -190,12 +194,14 @@ void CLanguageDlg::OnLoad()
 
 void CLanguageDlg::OnTransfer()
 {
-    if (!UpdateData(true))
-        return;
-    m_controller->SetRangeMode(m_rangeMode);
-    if (m_rangeMode == 1)
-        m_controller->SetRange(m_fromValue, m_toValue);
-    m_controller->StartTransfer();
+    m_controller->StartTransfer([this] {
+        if (!UpdateData(true))
+            return false;
+        m_controller->SetRangeMode(m_rangeMode);
+        if (m_rangeMode == 1)
+            m_controller->SetRange(m_fromValue, m_toValue);
+        return true;
+    });
 }
 
 void CLanguageDlg::OnStop()

@@ -25,16 +25,8 @@ void ShowBox(unsigned stringId, unsigned icon)
 } // namespace
 
 CParameterController::CParameterController(DeviceServiceEnvironment environment)
-    : m_env(std::move(environment)), m_task(ref())
+    : CValueListController(std::move(environment), IDC_READ_ALL)
 {
-    m_marked.SetOwnsElements(false);
-}
-
-CParameterController::~CParameterController()
-{
-    // The task reads values of the plant and reports to this object: it ends first.
-    m_task.Stop(true);
-    m_marked.RemoveAll(false);
 }
 
 void CParameterController::Initialize()
@@ -93,23 +85,6 @@ bool CParameterController::IsEnabled(unsigned controlId) const
     }
 }
 
-void CParameterController::UpdateControls(unsigned focus)
-{
-    m_focusControl = focus;
-    Changed(-1);
-}
-
-void CParameterController::Changed(int row)
-{
-    if (onChanged)
-        onChanged(row);
-}
-
-void CParameterController::ScrollTo(int row)
-{
-    m_scrolledRow = row;
-}
-
 bool CParameterController::ReadAll()
 {
     return StartRead(true);
@@ -128,64 +103,36 @@ bool CParameterController::StartRead(bool all)
     if (!m_env.CheckRight(RIGHT_READ) || !m_env.EnsureConnected())
         return false;
     const CBaseNodeEnum* values = &device->GetParameters();
-    if (all) {
+    if (all)
         m_rows.ClearSelection();
-    } else {
-        m_marked.RemoveAll(false);
-        for (int row : m_rows.SelectedRows()) {
-            if (CBaseValue* value = m_rows.ValueAt(row))
-                m_marked.Add(value);
-            m_rows.SetSelected(row, false);
-        }
-        values = &m_marked;
-    }
-    m_task.Reset();
-    if (!m_env.StartReadValuesTask(m_task, device, values, all ? 1 : 0)) {
-        Changed(-1);
-        ShowBox(IDS_READ_FAILED, MB_ICONEXCLAMATION);
-        return false;
-    }
-    m_running = true;
-    UpdateControls(IDC_STOP);
-    return true;
+    else
+        values = MarkedValues(true);
+    return StartTask([&](CBackgroundTask& task) {
+        return m_env.StartReadValuesTask(task, device, values, all ? 1 : 0);
+    });
 }
 
-void CParameterController::Stop()
+void CParameterController::OnTaskStarted()
 {
-    m_task.Stop(false);
+    m_failures = 0;
 }
 
-void CParameterController::handleMessage(const PostedMessage& m)
+void CParameterController::OnTaskEnded()
 {
-    if (m.message == WM_TASKNOTIFY)
-        OnTaskNotify(m.wParam, m.lParam);
+    if (m_failures > 0)
+        ShowBox(IDS_SOME_FAILED, MB_ICONERROR);
 }
 
-void CParameterController::OnTaskNotify(intptr_t code, intptr_t item)
+void CParameterController::OnTaskItem(intptr_t code, intptr_t item)
 {
-    m_env.ConnectionChanged();
     const auto* value = reinterpret_cast<const CBaseValue*>(item);
     switch (code) {
-    case TASK_STARTED:
-        m_env.SetPolling(false);
-        m_failures = 0;
-        m_lastRow = -1;
-        Changed(-1);
-        break;
-    case TASK_FINISHED:
-    case TASK_STOPPED:
-        m_running = false;
-        m_env.SetPolling(true);
-        if (m_failures > 0)
-            ShowBox(IDS_SOME_FAILED, MB_ICONERROR);
-        UpdateControls(IDC_READ_ALL);
-        break;
     case TASK_ITEMUPDATE: {
         const int row = m_rows.Find(value, m_lastRow + 1);
         if (row < 0)
             break;
         m_rows.SetCurSel(row);
-        ScrollTo(row);
+        m_scrolledRow = row;
         Changed(row);
         break;
     }
@@ -194,7 +141,7 @@ void CParameterController::OnTaskNotify(intptr_t code, intptr_t item)
         if (row < 0)
             break;
         m_lastRow = row;
-        ScrollTo(row);
+        m_scrolledRow = row;
         Changed(row);
         break;
     }
@@ -206,7 +153,7 @@ void CParameterController::OnTaskNotify(intptr_t code, intptr_t item)
         if (CBaseValue* failed = m_rows.ValueAt(row))
             failed->Invalidate();
         m_rows.SetSelected(row, true);
-        ScrollTo(row);
+        m_scrolledRow = row;
         Changed(row);
         break;
     }
@@ -229,6 +176,9 @@ bool CParameterController::Edit()
     CBaseValue* value = m_rows.ValueAt(row);
     if (!value)
         return false;
+    // The list stays on the row edited, not on the row a read ended on.
+    m_rows.SetCurSel(row);
+    m_scrolledRow = row;
     CDeviceAccess* access = m_env.Access();
 
     m_env.WaitCursor(true);

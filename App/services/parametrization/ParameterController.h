@@ -1,14 +1,9 @@
 #pragma once
-#include "BackgroundTask.h"
-#include "MessageTarget.h"
-#include "parametrization/DeviceServiceEnvironment.h"
-#include "parametrization/ValueRows.h"
-#include "values/ValueList.h"
+#include "parametrization/ValueListController.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace nb {
@@ -24,8 +19,7 @@ class CBaseTool;
 // arrive as task notifications on the user-interface thread. An edited value that the operator
 // confirmed is written as it is shown (it counts as valid from then on), so a device that
 // accepted it holds what the list shows; a write that fails is said and the value read back.
-// The destructor stops the task and waits for its thread.
-class CParameterController : public MessageTarget {
+class CParameterController : public CValueListController {
     Q_OBJECT
 public:
     enum : unsigned {
@@ -58,68 +52,39 @@ public:
     static constexpr intptr_t kSilentError = -9;
 
     explicit CParameterController(DeviceServiceEnvironment environment);
-    ~CParameterController() override;
 
     // Lists the plant's devices, selects the first and fills the rows.
-    void Initialize();
+    void Initialize() override;
 
     const QStringList& GetDeviceNames() const { return m_deviceNames; }
     int GetDeviceSelection() const { return m_device; }
     CBaseTool* GetDevice() const;
     void SelectDevice(int index);
 
-    CValueRows& Rows() { return m_rows; }
-    const CValueRows& Rows() const { return m_rows; }
     // The value's text with its unit as column 1 shows it.
     static QString ValueText(const CBaseValue* value);
 
     // The buttons.
     bool ReadAll();
     bool ReadMarked();
-    bool Edit();
-    void Stop();
+    bool Edit() override;
     bool Save();
     bool Print();
     void Write();
 
-    // From a successful start until its end (TASK_FINISHED or TASK_STOPPED) is handled here, so
-    // the controls never open while the task's reports are still on their way.
-    bool IsRunning() const { return m_running; }
-    bool IsEnabled(unsigned controlId) const;
-    bool CanClose() const { return !IsRunning(); }
-    // The control that the last update gave the focus (0: none).
-    unsigned GetFocusControl() const { return m_focusControl; }
+    bool IsEnabled(unsigned controlId) const override;
     int GetFailureCount() const { return m_failures; }
-    int GetLastRow() const { return m_lastRow; }
-    // The row last scrolled into view (-1: none yet).
-    int GetScrolledRow() const { return m_scrolledRow; }
-    CBackgroundTask& GetTask() { return m_task; }
-
-    // After a change: row -1 for all rows and the controls, else that row only.
-    std::function<void(int row)> onChanged;
-
-protected:
-    void handleMessage(const PostedMessage& m) override;
 
 private:
     bool StartRead(bool all);
-    void OnTaskNotify(intptr_t code, intptr_t item);
-    void UpdateControls(unsigned focus);
-    void Changed(int row);
-    void ScrollTo(int row);
+    void OnTaskStarted() override;
+    void OnTaskEnded() override;
+    void OnTaskItem(intptr_t code, intptr_t item) override;
 
-    DeviceServiceEnvironment m_env;
-    CBackgroundTask m_task;
-    CValueList m_marked;
     std::vector<CBaseTool*> m_devices;
     QStringList m_deviceNames;
     int m_device = -1;
-    CValueRows m_rows;
-    int m_lastRow = -1;
     int m_failures = 0;
-    int m_scrolledRow = -1;
-    unsigned m_focusControl = 0;
-    bool m_running = false;
 };
 
 } // namespace nb

@@ -2,6 +2,7 @@
 
 #include "DialogControls.h"
 #include "WindowNotifyList.h"
+#include "TabOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +36,8 @@ CRemoteControlDialog::CRemoteControlDialog(CBasePlant* plant, CWindowNotifyList*
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addWidget(new QLabel(QStringLiteral("Gerät:"), this));
     m_device = withId(new QComboBox(this), IDC_DEVICE);
-    m_device->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_device->setMinimumContentsLength(24);
+    // Device names are long ("Blockheizkraftwerk Nord - Motorsteuerung"): shown whole.
+    m_device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     deviceRow->addWidget(m_device, 1);
     layout->addLayout(deviceRow);
 
@@ -81,12 +82,13 @@ CRemoteControlDialog::CRemoteControlDialog(CBasePlant* plant, CWindowNotifyList*
     m_set = withId(new QPushButton(QStringLiteral("&Setzen"), this), IDC_SET);
     m_close = withId(new QPushButton(QStringLiteral("Schließen"), this), IDC_CLOSE);
     auto* help = withId(new QPushButton(QStringLiteral("&Hilfe"), this), IDC_HELP_BUTTON);
-    m_set->setAutoDefault(false);
-    m_close->setDefault(true);
+    // Enter takes what was typed; closing stays a choice of its own.
+    m_set->setDefault(true);
     buttons->addWidget(m_set);
     buttons->addWidget(m_close);
     buttons->addWidget(help);
     layout->addLayout(buttons);
+    TabOrder::SetChain({m_power, m_cosPhi, m_start, m_stop, m_acknowledge, m_set, m_close, m_device, help});
 
     connect(m_set, &QPushButton::clicked, this, &CRemoteControlDialog::OnSet);
     // Closing takes no input.

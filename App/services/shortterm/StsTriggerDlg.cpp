@@ -27,6 +27,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <iterator>
+
 namespace nb {
 
 namespace {
@@ -57,6 +60,22 @@ template <class T>
 T* objectOf(const QComboBox* combo)
 {
     return dynamic_cast<T*>(reinterpret_cast<CObject*>(itemData(combo)));
+}
+
+template <class T>
+T* objectAt(const QComboBox* combo, int index)
+{
+    return dynamic_cast<T*>(reinterpret_cast<CObject*>(intptr_t(combo->itemData(index).toLongLong())));
+}
+
+// The first item whose value the test accepts; -1 without one.
+int findValue(const QComboBox* combo, const std::function<bool(const CBaseValue&)>& accepts)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (const CBaseValue* value = objectAt<CBaseValue>(combo, i); value && accepts(*value))
+            return i;
+    }
+    return -1;
 }
 
 QComboBox* makeCombo(QWidget* parent, unsigned id)
@@ -168,7 +187,6 @@ CStsTriggerDlg::CStsTriggerDlg(CStsDocument* document, QWidget* parent)
     DialogControls::SetControlId(help, IDC_HELP_BUTTON);
     connect(buttons, &QDialogButtonBox::accepted, this, &CStsTriggerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CStsTriggerDlg::reject);
-    connect(help, &QPushButton::clicked, this, &CStsTriggerDlg::OnHelpButton);
     layout->addWidget(buttons);
 
     connect(m_device, &QComboBox::currentIndexChanged, this, [this] {
@@ -186,6 +204,14 @@ CStsTriggerDlg::CStsTriggerDlg(CStsDocument* document, QWidget* parent)
     connect(m_comparand, &QLineEdit::textEdited, this, [this] { CheckMode(IDC_MODE_OPERATOR); });
     for (QLineEdit* edit : {m_samplingRate, m_holdBack, m_followUp})
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateStorage(); });
+
+    // Tab follows the controls' order: the device, the three modes, each mode's choices, the
+    // times, the file name, then the buttons.
+    const QWidget* order[] = {m_device,    m_modeError, m_modeLimit, m_modeOperator, m_faultValue, m_recordedValue,
+                              m_limit,     m_visualId,  m_operator,  m_comparand,    m_atIssue,    m_samplingRate,
+                              m_holdBack,  m_followUp,  m_filename,  ok,             cancel,       help};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 }
 
 bool CStsTriggerDlg::OnInitDialog()
@@ -212,6 +238,7 @@ bool CStsTriggerDlg::OnInitDialog()
     m_filling = false;
     CBaseDialog::OnInitDialog();
     UpdateStorage();
+    m_device->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -229,15 +256,20 @@ void CStsTriggerDlg::FillDeviceCombos(bool preselect)
     m_visualId->clear();
     if (const CBaseTool* tool = SelectedTool()) {
         const int mode = preselect ? m_opening.Mode : -1;
+        // Only what the stored settings name is selected: a combo selects its first item as it
+        // is filled, and a choice the user never made must not be armed by OK.
         ComboChoices faults(m_faultValue);
-        tool->FillAlarmValueCombo(faults, mode == TriggerSettings::MODE_ERROR_BITS ? m_opening.ID : 0,
-                                  mode == TriggerSettings::MODE_ERROR_BITS ? m_opening.Bitmask : 0);
-        if (mode != TriggerSettings::MODE_ERROR_BITS && m_faultValue->count() > 1)
-            m_faultValue->setCurrentIndex(-1);
+        tool->FillAlarmValueCombo(faults, 0, 0);
+        const bool byFault = mode == TriggerSettings::MODE_ERROR_BITS && m_opening.ID != 0 && m_opening.Bitmask != 0;
+        m_faultValue->setCurrentIndex(!byFault ? -1 : findValue(m_faultValue, [this](const CBaseValue& value) {
+            const auto* source = dynamic_cast<const CAlarmSource*>(&value);
+            return source && value.GetId() == m_opening.ID && source->GetAlarmBitMask() == m_opening.Bitmask;
+        }));
         ComboChoices recorded(m_recordedValue);
-        tool->FillRecordedValueCombo(recorded, mode == TriggerSettings::MODE_LIMIT ? m_opening.ID : 0);
-        if (mode != TriggerSettings::MODE_LIMIT && m_recordedValue->count() > 1)
-            m_recordedValue->setCurrentIndex(-1);
+        tool->FillRecordedValueCombo(recorded, 0);
+        const bool byLimit = mode == TriggerSettings::MODE_LIMIT && m_opening.ID != 0;
+        m_recordedValue->setCurrentIndex(
+            !byLimit ? -1 : findValue(m_recordedValue, [this](const CBaseValue& value) { return value.GetId() == m_opening.ID; }));
         const uint16_t start = CModelSettings::VisValuesStartID();
         const uint16_t count = CModelSettings::VisValuesCount();
         const QString pattern = LoadResString(IDS_VISUAL_ID);

@@ -1,48 +1,36 @@
 #pragma once
-#include "BaseDialog.h"
+#include "parametrization/ValueListDialog.h"
 #include "stdvalues/StdValuesController.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 namespace nb {
-
-class CBaseValuesListCtrl;
 
 // "Standardwerte": load a standard-values file, show the values of one of its devices, edit them
 // in memory, transfer all or the marked ones into a device of the open plant, save the file
 // again and print the values. The work is the controller's; while a transfer runs only Stop is
 // enabled and the dialog does not close.
-class CStandardValuesDlg : public CBaseDialog {
+class CStandardValuesDlg : public CValueListDialog {
     Q_OBJECT
 public:
     static constexpr const char* kColumnWidthsKey = "DialogStdValuesRowWidth";
 
     explicit CStandardValuesDlg(DeviceServiceEnvironment environment, QWidget* parent = nullptr);
-    ~CStandardValuesDlg() override;
 
     CStdValuesController& GetController() { return m_controller; }
-    CBaseValuesListCtrl* GetList() const { return m_list; }
     QComboBox* GetSourceCombo() const { return m_sources; }
     QComboBox* GetTargetCombo() const { return m_targets; }
     QLabel* GetFileNameLabel() const { return m_fileName; }
-    QPushButton* GetButton(unsigned id) const;
-
-    void reject() override;
 
 protected:
-    bool OnInitDialog() override;
-    void closeEvent(QCloseEvent* event) override;
+    void SyncControls() override;
 
 private:
-    void sync(int row);
-
     CStdValuesController m_controller;
     QComboBox* m_sources;
     QComboBox* m_targets;
     QLabel* m_fileName;
-    CBaseValuesListCtrl* m_list;
 };
 
 } // namespace nb

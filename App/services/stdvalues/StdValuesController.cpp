@@ -18,9 +18,8 @@
 namespace nb {
 
 CStdValuesController::CStdValuesController(DeviceServiceEnvironment environment)
-    : m_env(std::move(environment)), m_task(ref())
+    : CValueListController(std::move(environment), IDC_TRANSFER_ALL)
 {
-    m_marked.SetOwnsElements(false);
 }
 
 CStdValuesController::~CStdValuesController()
@@ -31,8 +30,8 @@ CStdValuesController::~CStdValuesController()
         m_closing = true;
     }
     m_questionAnswered.notify_all();
-    m_task.Stop(true);
-    m_marked.RemoveAll(false);
+    // The task waits on this object's question and writes values of the held tree: it ends first.
+    GetTask().Stop(true);
 }
 
 void CStdValuesController::ListDevices(const CBasePlant* plant, std::vector<CBaseTool*>& tools, QStringList& names)
@@ -87,18 +86,6 @@ bool CStdValuesController::IsEnabled(unsigned controlId) const
     }
 }
 
-void CStdValuesController::UpdateControls(unsigned focus)
-{
-    m_focusControl = focus;
-    Changed(-1);
-}
-
-void CStdValuesController::Changed(int row)
-{
-    if (onChanged)
-        onChanged(row);
-}
-
 bool CStdValuesController::Load()
 {
     if (IsRunning() || !m_env.CheckRight(RIGHT_LOAD) || !m_env.askOpenFile)
@@ -118,7 +105,7 @@ bool CStdValuesController::LoadFile(const QString& path)
     m_sourceNames.clear();
     m_source = -1;
     m_rows.ResetContent();
-    m_marked.RemoveAll(false);
+    MarkedValues(false);
     m_fileName.clear();
     // The rows and lists above name values of the tree the load replaces.
     Changed(-1);
@@ -199,46 +186,26 @@ bool CStdValuesController::StartTransfer(bool all)
         return false;
     if (!m_env.CheckRight(RIGHT_TRANSFER) || !m_env.EnsureConnected())
         return false;
-    const CBaseNodeEnum* values = &source->GetParameters();
-    if (!all) {
-        m_marked.RemoveAll(false);
-        for (int row : m_rows.SelectedRows()) {
-            if (CBaseValue* value = m_rows.ValueAt(row))
-                m_marked.Add(value);
-        }
-        values = &m_marked;
-    }
-    m_task.Reset();
-    auto job = std::make_shared<CStdValuesTransfer>(
-        m_env.Access(), &m_task, target, values,
-        [this](const QString& text, unsigned type, unsigned helpContext) { return Ask(text, type, helpContext); });
-    const int started = m_env.Access() ? m_task.Start(
-                                             [job](void*) -> unsigned {
-                                                 job->Run();
-                                                 return 0;
-                                             },
-                                             nullptr, THREAD_PRIORITY_NORMAL)
-                                       : 0;
-    if (!started) {
-        Changed(-1);
-        MessageService::instance().messageBox(LoadResString(IDS_NOT_STARTED), QCoreApplication::applicationName(),
-                                              MB_OK | MB_ICONEXCLAMATION, IDS_NOT_STARTED);
-        return false;
-    }
-    m_running = true;
-    UpdateControls(IDC_STOP);
-    return true;
+    const CBaseNodeEnum* values = all ? &source->GetParameters() : MarkedValues(false);
+    return StartTask([&](CBackgroundTask& task) {
+        if (!m_env.Access())
+            return 0;
+        auto job = std::make_shared<CStdValuesTransfer>(
+            m_env.Access(), &task, target, values,
+            [this](const QString& text, unsigned type, unsigned helpContext) { return Ask(text, type, helpContext); });
+        return task.Start(
+            [job](void*) -> unsigned {
+                job->Run();
+                return 0;
+            },
+            nullptr, THREAD_PRIORITY_NORMAL);
+    });
 }
 
 bool CStdValuesController::AllDevices()
 {
     m_env.CheckRight(RIGHT_TRANSFER);
     return false;
-}
-
-void CStdValuesController::Stop()
-{
-    m_task.Stop(false);
 }
 
 bool CStdValuesController::Save()
@@ -304,43 +271,26 @@ void CStdValuesController::handleMessage(const PostedMessage& m)
 {
     if (m.message == WM_TRANSFER_QUESTION)
         AnswerQuestion();
-    else if (m.message == WM_TASKNOTIFY)
-        OnTaskNotify(m.wParam, m.lParam);
+    else
+        CValueListController::handleMessage(m);
 }
 
-void CStdValuesController::OnTaskNotify(intptr_t code, intptr_t item)
+void CStdValuesController::OnTaskItem(intptr_t code, intptr_t item)
 {
-    m_env.ConnectionChanged();
-    switch (code) {
-    case TASK_STARTED:
-        m_env.SetPolling(false);
-        m_lastRow = -1;
-        Changed(-1);
-        break;
-    case TASK_FINISHED:
-    case TASK_STOPPED:
-        m_running = false;
-        m_env.SetPolling(true);
-        UpdateControls(IDC_TRANSFER_ALL);
-        break;
-    case TASK_ITEMDONE: {
-        const int row = m_rows.Find(reinterpret_cast<const CBaseValue*>(item), m_lastRow + 1);
-        if (row < 0)
-            break;
-        if (m_lastRow != -1) {
-            m_rows.SetSelected(m_lastRow, false);
-            Changed(m_lastRow);
-        }
-        m_rows.SetSelected(row, true);
-        m_lastRow = row;
-        m_scrolledRow = row;
-        Changed(row);
-        break;
+    // TASK_ERROR: the task has asked already.
+    if (code != TASK_ITEMDONE)
+        return;
+    const int row = m_rows.Find(reinterpret_cast<const CBaseValue*>(item), m_lastRow + 1);
+    if (row < 0)
+        return;
+    if (m_lastRow != -1) {
+        m_rows.SetSelected(m_lastRow, false);
+        Changed(m_lastRow);
     }
-    default:
-        // TASK_ERROR: the task has asked already.
-        break;
-    }
+    m_rows.SetSelected(row, true);
+    m_lastRow = row;
+    m_scrolledRow = row;
+    Changed(row);
 }
 
 } // namespace nb

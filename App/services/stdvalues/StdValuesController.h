@@ -1,16 +1,11 @@
 #pragma once
-#include "BackgroundTask.h"
-#include "MessageTarget.h"
-#include "parametrization/DeviceServiceEnvironment.h"
-#include "parametrization/ValueRows.h"
+#include "parametrization/ValueListController.h"
 #include "stdvalues/StandardValues.h"
-#include "values/ValueList.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -28,7 +23,7 @@ class CBaseTool;
 // here, on the user-interface thread, while the task waits for the answer. While a transfer runs
 // only Stop is enabled and the dialog cannot close. The destructor ends a pending question with
 // Cancel, stops the task and waits for its thread.
-class CStdValuesController : public MessageTarget {
+class CStdValuesController : public CValueListController {
     Q_OBJECT
 public:
     enum : unsigned {
@@ -63,19 +58,18 @@ public:
     ~CStdValuesController() override;
 
     // Lists the open plant's devices as targets and selects the first.
-    void Initialize();
+    void Initialize() override;
 
     // Button 1036: right 16, the file chosen, then the holder loads it.
     bool Load();
     // Loads the file without asking (also what Load does once a file was chosen).
     bool LoadFile(const QString& path);
     bool Save();
-    bool Edit();
+    bool Edit() override;
     bool TransferAll();
     bool TransferMarked();
     // "Alle Geräte": never enabled; it only checks its right.
     bool AllDevices();
-    void Stop();
     bool Print();
 
     const QStringList& GetSourceNames() const { return m_sourceNames; }
@@ -90,21 +84,7 @@ public:
     const QString& GetFileName() const { return m_fileName; }
     CStandardValues& GetHolder() { return m_holder; }
 
-    CValueRows& Rows() { return m_rows; }
-    const CValueRows& Rows() const { return m_rows; }
-    int GetLastRow() const { return m_lastRow; }
-    int GetScrolledRow() const { return m_scrolledRow; }
-
-    // From a successful start until its end (TASK_FINISHED or TASK_STOPPED) is handled here, so
-    // the controls never open while the task's reports are still on their way.
-    bool IsRunning() const { return m_running; }
-    bool IsEnabled(unsigned controlId) const;
-    bool CanClose() const { return !IsRunning(); }
-    unsigned GetFocusControl() const { return m_focusControl; }
-    CBackgroundTask& GetTask() { return m_task; }
-
-    // After a change: row -1 for all rows and the controls, else that row only.
-    std::function<void(int row)> onChanged;
+    bool IsEnabled(unsigned controlId) const override;
 
 protected:
     void handleMessage(const PostedMessage& m) override;
@@ -122,12 +102,9 @@ private:
     // dialog goes meanwhile).
     int Ask(const QString& text, unsigned type, unsigned helpContext);
     void AnswerQuestion();
-    void OnTaskNotify(intptr_t code, intptr_t item);
-    void UpdateControls(unsigned focus);
-    void Changed(int row);
+    void OnTaskItem(intptr_t code, intptr_t item) override;
     static void ListDevices(const CBasePlant* plant, std::vector<CBaseTool*>& tools, QStringList& names);
 
-    DeviceServiceEnvironment m_env;
     CStandardValues m_holder;
     std::vector<CBaseTool*> m_sources;
     QStringList m_sourceNames;
@@ -136,20 +113,11 @@ private:
     int m_source = -1;
     int m_target = -1;
     QString m_fileName;
-    CValueRows m_rows;
-    CValueList m_marked;
-    int m_lastRow = -1;
-    int m_scrolledRow = -1;
-    unsigned m_focusControl = 0;
-    bool m_running = false;
 
     std::mutex m_questionMutex;
     std::condition_variable m_questionAnswered;
     std::optional<Question> m_question;
     bool m_closing = false;
-
-    // Last: its thread ends before anything it uses.
-    CBackgroundTask m_task;
 };
 
 } // namespace nb

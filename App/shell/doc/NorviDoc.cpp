@@ -22,6 +22,7 @@
 #include "readers/PlantConfigReader.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
+#include "tree/PlantFileNames.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -200,6 +201,7 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
 
     m_plant->CreateOptions();
     m_plant->Load(path, kind, &messages);
+    ReportPlantFileNames(m_settings, messages);
 
     m_dataLogger->SetupBuffers(0);
     m_stsRecorder->SetupBuffers(0);

@@ -48,6 +48,8 @@ CLoginDlg::CLoginDlg(QWidget* parent, const QString& userFile) : CBaseDialog(IDD
     m_ok->setDefault(true);
     auto* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     DialogControls::SetControlId(cancel, IDCANCEL);
+    auto* help = buttons->addButton(QStringLiteral("&Hilfe"), QDialogButtonBox::HelpRole);
+    DialogControls::SetControlId(help, IDC_HELP_BUTTON);
     connect(buttons, &QDialogButtonBox::accepted, this, &CLoginDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CLoginDlg::reject);
 

@@ -4,6 +4,7 @@
 #include "DialogControls.h"
 #include "LabelCtrl.h"
 #include "MessageService.h"
+#include "TabOrder.h"
 #include "entry/EntryController.h"
 
 #include <QHBoxLayout>
@@ -39,6 +40,19 @@ bool CEntryDialog::OnInitDialog()
     CBaseDialog::OnInitDialog();
     if (QWidget* ok = GetDlgItem(IDOK))
         ok->setEnabled(m_controller.OkEnabled());
+    // The value's control comes first and has the focus, so what is typed and Enter reach it;
+    // the buttons follow.
+    QList<QWidget*> chain = TabOrder::Stops(m_body);
+    QWidget* first = chain.isEmpty() ? nullptr : chain.first();
+    for (unsigned id : {unsigned(IDOK), unsigned(IDCANCEL), IDC_HELP_BUTTON})
+        if (QWidget* button = GetDlgItem(id))
+            chain << button;
+    TabOrder::SetChain(chain);
+    if (first) {
+        first->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(first))
+            edit->selectAll();
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "DialogControls.h"
 #include "LabelCtrl.h"
 #include "MessageService.h"
+#include "TabOrder.h"
 #include "entry/BinaryLogicSelectorCtrl.h"
 #include "entry/UnaryLogicSelectorCtrl.h"
 #include "values/BaseValueLogicMgr.h"
@@ -131,6 +132,17 @@ CLogicManagerDlg::CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent)
     DialogControls::SetControlId(help, IDC_HELP_BUTTON);
     help->setAutoDefault(false);
     help->setGeometry(470, 310, 80, 25);
+
+    // Tab goes through the times, the signals, the inputs and the gates, then the buttons.
+    QList<QWidget*> chain{m_times[0], m_times[1]};
+    for (QWidget* w : m_signals)
+        chain << w;
+    for (QWidget* w : m_inputs)
+        chain << w;
+    for (QWidget* w : m_gates)
+        chain << w;
+    chain << ok << cancel << help;
+    TabOrder::SetChain(chain);
 }
 
 void CLogicManagerDlg::DoDataExchange(CDataExchange* pDX)

@@ -128,13 +128,22 @@ bool CBaseGridWnd::event(QEvent* event)
         const bool shift = key->modifiers() & Qt::ShiftModifier;
         switch (key->key()) {
         case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            const bool backwards = shift || key->key() == Qt::Key_Backtab;
+            int row = 0;
+            int column = 0;
+            // Past the last cell (or before the first) Tab goes on to the next control, so the
+            // grid never keeps the focus for good.
+            if (nextCell(backwards, row, column))
+                SetCurrentCell(row, column);
+            else
+                QWidget::focusNextPrevChild(!backwards);
+            key->accept();
+            return true;
+        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
             ProcessTabEnter(shift);
-            key->accept();
-            return true;
-        case Qt::Key_Backtab:
-            ProcessTabEnter(true);
             key->accept();
             return true;
         default:

@@ -11,7 +11,7 @@ namespace nb {
 // Rows and columns count as the grid kit counts them, from 1 (the model's row and column 0).
 // Tab or Enter moves one cell to the right, or to column 1 of the next row; with Shift, one
 // cell to the left, or to the last column of the row above. At the end (or start) of the grid
-// the current cell stays. Only cells of shown rows and columns that are enabled can become
+// the current cell stays; Tab (Shift+Tab) there moves the focus to the next (previous) control. Only cells of shown rows and columns that are enabled can become
 // current. Tab and Enter are always consumed; every other key is the table view's.
 class CBaseGridWnd : public QTableView {
     Q_OBJECT

@@ -85,6 +85,8 @@ unsigned DrawFormat(int flags)
         format |= DrawTextFormat::DT_EXPANDTABS;
     if (flags & CPrintPage::PT_NOCLIP)
         format |= DrawTextFormat::DT_NOCLIP;
+    if (flags & CPrintPage::PT_END_ELLIPSIS)
+        format |= DrawTextFormat::DT_END_ELLIPSIS;
     format |= (flags & CPrintPage::PT_SINGLELINE) ? DrawTextFormat::DT_SINGLELINE : DrawTextFormat::DT_WORDBREAK;
     return format;
 }

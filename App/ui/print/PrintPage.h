@@ -43,6 +43,8 @@ public:
         PT_SINGLELINE = 0x200,
         PT_NOCLIP = 0x400,
         PT_VCENTER = 0x800,
+        // A single line too long for its box ends in "..." instead of being cut off.
+        PT_END_ELLIPSIS = 0x1000,
         // Keep the current flags (or line style).
         PT_KEEP = 0xFFFF,
     };

@@ -1,7 +1,7 @@
 #pragma once
-#include "BaseDialog.h"
+#include "GatewaySettings.h"
+#include "SerialOptionsDlg.h"
 
-#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -10,12 +10,11 @@ class QLineEdit;
 namespace nb {
 
 class CConfig;
-class CGatewaySettings;
 
 // The gateway driver's options: repetitions and time-outs of a request, the remote-control
 // write without answer and the extended request lines. Works on a settings object of its own;
 // OK checks every number against its range, saves and closes.
-class CGatewayOptionsDlg : public CBaseDialog {
+class CGatewayOptionsDlg : public CSerialOptionsDlg {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 17018;
@@ -29,41 +28,21 @@ public:
     static constexpr unsigned IDC_RC_NO_ANSWER = 17020;
     static constexpr unsigned IDC_EXT_STANDARD_PROTOCOL = 17021;
     static constexpr unsigned IDC_WRITE_DELAY = 18111;
-    // Labels and groups of the template.
-    static constexpr unsigned IDC_COMPUTER_GROUP = 1000;
-    static constexpr unsigned IDC_PLANT_GROUP = 1010;
-    static constexpr unsigned IDC_OK = 1;
-    static constexpr unsigned IDC_CANCEL = 2;
 
-    static constexpr int kMaxRepetitions = 1000;
-    static constexpr int kMaxMilliseconds = 10000;
 
     explicit CGatewayOptionsDlg(CConfig* config, QWidget* parent = nullptr);
     ~CGatewayOptionsDlg() override;
 
-    CGatewaySettings& Settings() { return *m_pSettings; }
-    QLineEdit* Edit(unsigned controlId) const;
-    QCheckBox* CheckBox(unsigned controlId) const;
+    CGatewaySettings& Settings() { return m_settings; }
     // The label of an edit; 0 for another control.
     static unsigned LabelOf(unsigned controlId);
 
-    // Takes every number (the first refused one keeps the dialog open), saves and closes.
-    void accept() override;
-
 protected:
-    bool OnInitDialog() override;
+    void TakeOthers() override;
 
 private:
-    struct Field {
-        unsigned id;
-        int maximum;
-        QLineEdit* edit;
-        int (CGatewaySettings::*get)() const;
-        void (CGatewaySettings::*set)(int);
-    };
-
-    std::unique_ptr<CGatewaySettings> m_pSettings;
-    std::vector<Field> m_fields;
+    CGatewaySettings& m_settings;
+    COptionFields<CGatewaySettings> m_fields;
     QCheckBox* m_pRcNoAnswer;
     QCheckBox* m_pExtStandardProtocol;
 };

@@ -52,10 +52,11 @@ protected:
     // The demonstration driver registered the way an installation does it.
     static void registerDemoDriver() { ASSERT_EQ(RunChildProcess(kRegDriver, {QStringLiteral("-s"), kPescaryLibrary}), 0); }
 
-    // Starts the program as Main does, without arguments: the plant INSTALL.INI names.
-    void start()
+    // Starts the program as Main does, without arguments (or with these): the plant INSTALL.INI
+    // names.
+    void start(const QStringList& arguments = {})
     {
-        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_TRUE(app.InitInstance(arguments));
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isVisible());
@@ -65,10 +66,10 @@ protected:
     }
 
     // Through the demonstration driver, connected, with a user of the given level logged in.
-    void startWithDemoDriver(int level)
+    void startWithDemoDriver(int level, const QStringList& arguments = {})
     {
         ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
-        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(start(arguments));
         ASSERT_EQ(com->IsConnected(), 1);
         app.GetUserRights()->SetUser(QStringLiteral("SERVICE"), level);
         frame->UpdateCommandUI();

@@ -41,8 +41,8 @@ TEST_F(DemoSettingsDlgTest, ShowsTheStoredDelayWithTheTemplatesTexts)
 
 TEST_F(DemoSettingsDlgTest, OkTakesOnlyWholeNumbersFromZeroTo9000)
 {
-    const QString range = QStringLiteral("Geben Sie eine ganze Zahl zwischen 0 und 9000 ein.");
-    const QString integer = QStringLiteral("Geben Sie eine ganze Zahl ein.");
+    const QString range = QStringLiteral("Geben Sie bitte eine ganze Zahl zwischen 0 und 9000 ein.");
+    const QString integer = QStringLiteral("Geben Sie bitte eine ganze Zahl ein.");
     struct Case {
         const char* text;
         QString message; // empty: accepted
@@ -103,7 +103,9 @@ TEST_F(DemoSettingsDlgTest, ADelayThatCannotBeStoredKeepsTheDialogOpen)
     button(dialog, CDemoSettingsDlg::IDC_OK)->click();
     const auto boxes = m_boxes.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].type, unsigned(MB_OK | MB_ICONSTOP));
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject();
 }

@@ -47,12 +47,22 @@ protected:
 TEST_F(SerialPortTest, APortThatDoesNotExistStaysClosed)
 {
     ASSERT_TRUE(SerialPortMap::setDevicePath(7, QStringLiteral("/nonexistent/tty")));
-    for (int number : {7, 0, -1, 256}) {
+    // The reason reaches the user (the modem's connect dialog shows it): German, never strerror's.
+    const struct {
+        int number;
+        const char* reason;
+    } cases[] = {
+        {7, "/nonexistent/tty: Die Datei oder der Ordner existiert nicht."},
+        {0, "0 ist keine Schnittstellennummer (1 bis 255)."},
+        {-1, "-1 ist keine Schnittstellennummer (1 bis 255)."},
+        {256, "256 ist keine Schnittstellennummer (1 bis 255)."},
+    };
+    for (const auto& c : cases) {
         CSerialPort port;
-        EXPECT_EQ(port.Open(number, SerialLineSettings()), 0) << number;
+        EXPECT_EQ(port.Open(c.number, SerialLineSettings()), 0) << c.number;
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.GetHandle(), -1);
-        EXPECT_FALSE(port.GetLastErrorText().isEmpty());
+        EXPECT_EQ(port.GetLastErrorText(), QString::fromUtf8(c.reason));
         EXPECT_EQ(port.Close(), 0);
     }
 }
@@ -110,6 +120,7 @@ TEST_F(SerialPortTest, WritesWholeRequests)
     EXPECT_FALSE(port.GetLastErrorText().isEmpty());
     port.Close();
     EXPECT_EQ(port.Write(bytes("x"), 100), CSerialPort::kWriteFailed);
+    EXPECT_EQ(port.GetLastErrorText(), QStringLiteral("Die Datei oder Schnittstelle ist nicht geöffnet."));
 }
 
 TEST_F(SerialPortTest, ReadsExactCountsAsTheyArrive)

@@ -88,11 +88,13 @@ TEST_F(SerialPortMapTest, PseudoTerminalsThatAreGoneAreDropped)
     EXPECT_EQ(SerialPortMap::devicePath(7), QStringLiteral("/dev/pts/987653"));
     EXPECT_TRUE(SerialPortMap::removeStalePseudoTerminals().isEmpty());
 
-    // Once its terminal is closed, the live one goes the same way.
+    // Once its terminal is closed, the live one goes the same way. Another process may get the
+    // same number at once, so the test says which terminals are there.
     const QString path = live.slavePath();
     live.close();
-    ASSERT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(SerialPortMap::removeStalePseudoTerminals(), QStringList{QStringLiteral("COM5")});
+    const auto present = [&](const QString& p) { return p != path && QFileInfo(p).exists(); };
+    EXPECT_EQ(SerialPortMap::removeStalePseudoTerminals(present), QStringList{QStringLiteral("COM5")});
+    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
 }
 
 } // namespace

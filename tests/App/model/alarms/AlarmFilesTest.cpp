@@ -7,6 +7,9 @@
 #include "alarms/AlarmItem.h"
 #include "alarms/AlarmItemTxt.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace nb;
@@ -350,6 +353,44 @@ TEST(AlarmFilesTest, CleanUpDeletesFilesDatedBeforeTheCutoff)
             EXPECT_EQ(alarms.exists(name), c.kept.contains(name)) << name.toStdString();
         EXPECT_TRUE(alarms.reports.empty());
     }
+}
+
+// The alarm folder comes from the plant file: a file of another kind that bears an alarm file's
+// name there is never written, restarted or deleted, nor is the file a link leads to.
+TEST(AlarmFilesTest, AFileOfAnotherKindWithAnAlarmFilesNameIsLeftAsItIs)
+{
+    AlarmFolder alarms;
+    alarms.now = utc(2001, 3, 11, 12);
+    // 60 bytes whose "header time" lies years back, under today's name and an old one.
+    QByteArray foreign = "Wichtige Notizen, die niemand verlieren will.\n";
+    foreign = foreign.leftJustified(60, '.');
+    alarms.put(QStringLiteral("11.alm"), foreign);
+    alarms.put(QStringLiteral("alt.alm"), foreign);
+    QTemporaryDir other;
+    const QString victim = other.path() + QStringLiteral("/wichtig.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(foreign);
+    }
+    ASSERT_TRUE(QFile::link(victim, alarms.path(QStringLiteral("12.alm"))));
+
+    EXPECT_FALSE(CreateTodaysAlarmFile());
+    EXPECT_EQ(AppendAlarmCome(TestAlarm(1, QStringLiteral("A")), QString()).offset, 0);
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    EXPECT_EQ(AppendManualAlarm(QStringLiteral("x"), QString()), 0);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    alarms.now = utc(2001, 3, 12, 12);
+    EXPECT_EQ(AppendAlarmCome(TestAlarm(1, QStringLiteral("A")), QString()).offset, 0);
+    EXPECT_EQ(DeleteStaleAlarmFiles(), 0);
+
+    EXPECT_EQ(alarms.bytes(QStringLiteral("11.alm")), foreign);
+    EXPECT_EQ(alarms.bytes(QStringLiteral("alt.alm")), foreign);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), foreign);
+    EXPECT_TRUE(QFileInfo(alarms.path(QStringLiteral("12.alm"))).isSymLink());
 }
 
 TEST(AlarmFilesTest, ManualEntryLines)

@@ -8,6 +8,7 @@
 #include "events/EvMemStream.h"
 #include "tree/ChoiceList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,21 +345,63 @@ TEST_F(EventMemoryFileTest, AStoreThatCannotBeWrittenIsReportedWhenOpened)
     }
 }
 
+// The grid's indexes the file holds, by name.
+QStringList indexNames(const QString& path)
+{
+    QStringList names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name", -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// A store as it was written before the grid had its indexes.
+void dropGridIndexes(const QString& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX EventMemoryForGrid; DROP INDEX EventMemoryForToolGrid;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(indexNames(path).isEmpty());
+}
+
+TEST_F(EventMemoryFileTest, AStoreWithoutTheGridsIndexesGetsThemWhereItMayBeWritten)
+{
+    ASSERT_EQ(store.Open(folder.path()), 1);
+    add(QStringLiteral("M - G"), 3, 100);
+    store.Close();
+    dropGridIndexes(folder.path());
+    ASSERT_EQ(store.Open(folder.path()), 1);
+    EXPECT_EQ(indexNames(folder.path()), (QStringList{QStringLiteral("EventMemoryForGrid"), QStringLiteral("EventMemoryForToolGrid")}));
+    EXPECT_EQ(ids(), (std::vector<int64_t>{3, 2, 1}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // A file or folder the user may not write, opened by a user other than root (the tests may run
-// as root, who may write anything): in a child process that gives up root first.
-TEST_F(EventMemoryFileTest, AStoreTheUserMayNotWriteIsReportedWhenOpened)
+// as root, who may write anything): in a child process that gives up root first. Its events are
+// shown; the user is told once that nothing can be stored, and nothing is.
+TEST_F(EventMemoryFileTest, AStoreTheUserMayNotWriteIsOpenedForReading)
 {
     struct Case {
         const char* what;
         QFile::Permissions file;
         QFile::Permissions folder;
+        bool withoutIndexes;
     };
     const QFile::Permissions all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const Case cases[] = {
-        {"a read-only file", all, all | enter | write},
-        {"a read-only folder", all | write, all | enter},
+        {"a read-only file", all, all | enter | write, false},
+        {"a read-only folder", all | write, all | enter, false},
+        {"a read-only store written before the grid's indexes", all, all | enter | write, true},
     };
     for (const Case& c : cases) {
         EventStoreFolder own;
@@ -366,14 +409,18 @@ TEST_F(EventMemoryFileTest, AStoreTheUserMayNotWriteIsReportedWhenOpened)
         {
             CEventMemoryFile s;
             ASSERT_EQ(s.Open(path), 1);
-            const EventBatch batch = normalEvents(templates, 2, 100);
-            ASSERT_EQ(s.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 1);
+            const EventBatch first = normalEvents(templates, 2, 100);
+            ASSERT_EQ(s.AddEvents(QStringLiteral("M - G"), first.raw(), QString()), 1);
+            const EventBatch second = normalEvents(templates, 1, 200);
+            ASSERT_EQ(s.AddEvents(QStringLiteral("M - H"), second.raw(), QString()), 1);
         }
+        if (c.withoutIndexes)
+            dropGridIndexes(path);
         const QByteArray before = fileBytes(path);
         ASSERT_TRUE(QFile::setPermissions(path, c.file));
         ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), c.folder));
         boxes.clear();
-        const QString expected = QStringLiteral("Der Ereignisspeicher %1 kann nicht geöffnet werden: die Datei oder ihr "
+        const QString expected = QStringLiteral("Der Ereignisspeicher %1 kann nur gelesen werden: die Datei oder ihr "
                                                 "Verzeichnis darf nicht beschrieben werden.").arg(path);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -381,20 +428,79 @@ TEST_F(EventMemoryFileTest, AStoreTheUserMayNotWriteIsReportedWhenOpened)
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(10);
             CEventMemoryFile s;
-            if (s.Open(path) != 0 || s.IsOpen())
+            if (s.Open(path) != 1 || !s.IsOpen() || !s.IsReadOnly())
                 _exit(11);
-            if (boxes.boxes().size() != 1)
+            if (boxes.boxes().size() != 1 || !boxes.boxes()[0].text.startsWith(expected))
                 _exit(12);
-            _exit(boxes.boxes()[0].text.startsWith(expected) ? 0 : 13);
+            EventGridContent content;
+            if (s.FillGrid(content, QString(), 0) != 1 || content.rows.size() != 3
+                || content.rows[0].description != QStringLiteral("Übertemperatur Öl") || s.GetHighestId() != 3)
+                _exit(13);
+            if (s.GetToolCaptions() != std::vector<QString>{QStringLiteral("M - G"), QStringLiteral("M - H")}
+                || s.GetReadTimes() != std::vector<int64_t>{200, 100})
+                _exit(14);
+            // Nothing is stored, and nothing more is said while reading fails.
+            const EventBatch batch = normalEvents(templates, 1, 300);
+            if (s.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()) != 0 || s.TakeError().isEmpty())
+                _exit(15);
+            _exit(boxes.boxes().size() == 1 ? 0 : 16);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << " (10: not given up root, 11: opened, 12: no message, 13: another text)";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what
+                                          << " (10: not given up root, 11: not opened for reading, 12: not told once, "
+                                             "13: rows not shown, 14: lists, 15: stored, 16: told again)";
         QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(fileBytes(path), before) << c.what;
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal"))) << c.what;
     }
+}
+
+TEST_F(EventMemoryFileTest, AStoreAnotherProgramHoldsIsBusyNotForeign)
+{
+    ASSERT_EQ(store.Open(folder.path()), 1);
+    add(QStringLiteral("M - G"), 3, 100);
+    store.Close();
+    const QByteArray before = fileBytes(folder.path());
+    // Held longer than the busy time-out.
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.path()).constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(store.Open(folder.path()), 0);
+    EXPECT_FALSE(store.IsOpen());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Der Ereignisspeicher %1 wird gerade von einem anderen Programm benutzt und kann nicht geöffnet "
+                             "werden. Er bleibt unverändert; bitte öffnen Sie den Ereignisspeicher später noch einmal.")
+                  .arg(folder.path()));
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(fileBytes(folder.path()), before);
+    // Once the other program lets go, the store is as it was.
+    boxes.clear();
+    ASSERT_EQ(store.Open(folder.path()), 1);
+    EXPECT_EQ(ids(), (std::vector<int64_t>{3, 2, 1}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(EventMemoryFileTest, ErrorsAreTheUsersLanguageWithTheirCaption)
+{
+    // A store that was never opened names no file.
+    const EventBatch batch = normalEvents(templates, 1, 100);
+    EXPECT_EQ(store.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 0);
+    EXPECT_EQ(store.TakeError(), QStringLiteral("Der Ereignisspeicher ist nicht geöffnet; die gelesenen Ereignisse wurden nicht gespeichert."));
+
+    // A store that cannot be made where a file stands in for its folder.
+    QFile blocker(folder.path(QStringLiteral("Ablage")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = folder.path(QStringLiteral("Ablage/EvMem.dat"));
+    EXPECT_EQ(store.Create(path), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Der Ereignisspeicher %1 kann nicht angelegt werden: ").arg(path)))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].caption, QCoreApplication::applicationName());
 }
 
 TEST_F(EventMemoryFileTest, AReadThatCannotBeStoredLosesNothingAndShowsNoBox)

@@ -38,8 +38,8 @@ TEST(StsConditionTest, ByModeAndOperator)
     const Case cases[] = {
         {0, 0, 41, 0x0005, 0, 0x0007, 1},
         {0, 0, 41, 0x0005, 0, 0x0004, 0},
-        {0, 0, 41, 0x0000, 0, 0xFFFF, 0}, // a fault without bits is no fault
-        {0, 0, 41, 0x0000, 0, 0x0000, 0},
+        {0, 0, 41, 0x0000, 0, 0xFFFF, 1}, // (word AND 0) = 0: every word has all of no bits
+        {0, 0, 41, 0x0000, 0, 0x0000, 1},
         {0, 0, 64, 0x0001, 0, 0xFFFF, 0}, // not below DataBufferSize
         {2, 0, 41, 0x0003, 0, 0x0003, 1},
         {2, 0, 41, 0x0003, 0, 0x0002, 0},

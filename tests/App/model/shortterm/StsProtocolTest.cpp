@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,18 +165,22 @@ TEST_F(StsProtocolTest, CreateRefusesAnExistingFile)
     EXPECT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 0);
 }
 
-TEST_F(StsProtocolTest, AFileOfAnotherFormatIsSetAsideNeverOverwritten)
+TEST_F(StsProtocolTest, AProtocolOfAnotherFormatIsSetAsideNeverOverwritten)
 {
     const QString path = file("STS.log");
-    const QByteArray old("ADTG\x01\x02 an old recordset", 23);
     for (const char* occupied : {"", "STS.log.old"}) {
         SCOPED_TRACE(occupied);
         messages.clear();
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(old);
-        }
+        // The protocol's table with columns of another time.
+        QFile::remove(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE StsProtocol(Nr, Text)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray old = original.readAll();
+        original.close();
         if (*occupied) {
             ASSERT_TRUE(QFileInfo::exists(file(occupied)));
         }
@@ -191,15 +196,83 @@ TEST_F(StsProtocolTest, AFileOfAnotherFormatIsSetAsideNeverOverwritten)
         ASSERT_EQ(store.AddEntry({}, {}, 0, 0, 0, {}), 1);
         EXPECT_EQ(ids(store), std::vector<int64_t>{1});
     }
-    // A database of another program is ours no more than an old file.
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+}
+
+// Whatever a plant file names as its protocol, a file that is none is never renamed, replaced or
+// written: it is reported and left, and no protocol is kept.
+TEST_F(StsProtocolTest, AFileThatIsNoProtocolIsLeftAsItIs)
+{
+    const QString path = file("wichtig.txt");
+    const auto writeBytes = [&](const QByteArray& bytes) {
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto otherDatabase = [&](const char* sql) {
+        QFile::remove(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a text", [&] { writeBytes("Wichtige Notizen\n"); }},
+        {"an old recordset", [&] { writeBytes(QByteArray("ADTG\x01\x02 an old recordset", 23)); }},
+        {"an SQLite header and nothing after it", [&] { writeBytes(QByteArray("SQLite format 3\0garbage", 23)); }},
+        {"another program's database", [&] { otherDatabase("CREATE TABLE other(x); INSERT INTO other VALUES(1)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        c.make();
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+
+        CStsProtocol store;
+        EXPECT_EQ(store.Open(path), 0);
+        EXPECT_FALSE(store.IsOpen());
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QStringLiteral("Die Datei %1 ist kein Protokoll").arg(path)))
+            << messages.boxes()[0].text.toStdString();
+        EXPECT_EQ(store.AddEntry(QStringLiteral("t"), {}, 0, 0, 0, file("r.llo")), 0);
+        EXPECT_EQ(store.Save(), 0);
+
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wichtig.txt")});
+    }
+}
+
+// The store's own texts are German and from the string table.
+TEST_F(StsProtocolTest, ItsTextsAreGerman)
+{
     CStsProtocol store;
-    ASSERT_EQ(store.Open(path), 1);
-    EXPECT_TRUE(QFileInfo::exists(file("STS.log.old2")));
+    // The name of a folder.
+    QDir().mkpath(file("STS.log"));
+    EXPECT_EQ(store.Open(file("STS.log")), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text,
+              QStringLiteral("Das Protokoll %1 kann nicht geöffnet werden: der Name bezeichnet keine Datei.").arg(file("STS.log")));
+    // No protocol: the recording is named.
+    messages.clear();
+    EXPECT_EQ(store.AddEntry(QStringLiteral("t"), {}, 0, 0, 0, file("r.llo")), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text,
+              QStringLiteral("Das Protokoll ist nicht geöffnet; für die Aufzeichnung %1 wurde kein Protokolleintrag "
+                             "gespeichert.")
+                  .arg(file("r.llo")));
+    // An empty name names no protocol and says nothing (the plant's load messages do).
+    messages.clear();
+    EXPECT_EQ(store.Open(QString()), 0);
+    EXPECT_TRUE(messages.boxes().empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
@@ -237,6 +310,47 @@ TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
     EXPECT_EQ(store.GetLastId(), 41);
     EXPECT_EQ(ids(store), (std::vector<int64_t>{1, 2, 41}));
     EXPECT_TRUE(messages.boxes().empty());
+}
+
+// A protocol that another program holds when the plant opens: the recordings' rows wait and go
+// into the file once it can be opened again, at the next row or the next save.
+TEST_F(StsProtocolTest, RowsWaitWhileTheProtocolWasBusyAtOpen)
+{
+    for (const bool bySave : {false, true}) {
+        SCOPED_TRACE(bySave ? "by Save" : "by the next row");
+        messages.clear();
+        const QString path = file(bySave ? "save.log" : "row.log");
+        writeRows(path, {1, 41});
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        CStsProtocol store;
+        EXPECT_EQ(store.Open(path), 0);
+        ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
+        EXPECT_EQ(store.AddEntry(QStringLiteral("a"), {}, 0, 0, 0, file("a.llo")), 0);
+        EXPECT_EQ(store.AddEntry(QStringLiteral("b"), {}, 0, 0, 0, file("b.llo")), 0);
+        EXPECT_EQ(store.Save(), 0);
+        EXPECT_EQ(store.GetPendingCount(), 2);
+        EXPECT_EQ(messages.boxes().size(), 1u);
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+
+        if (bySave)
+            EXPECT_EQ(store.Save(), 1);
+        else
+            EXPECT_EQ(store.AddEntry(QStringLiteral("c"), {}, 0, 0, 0, file("c.llo")), 1);
+        EXPECT_TRUE(store.IsOpen());
+        EXPECT_EQ(store.GetPendingCount(), 0);
+        EXPECT_EQ(messages.boxes().size(), 1u);
+        CStsProtocol again;
+        ASSERT_EQ(again.Open(path), 1);
+        std::vector<CStsProtocolRecord> rows;
+        ASSERT_TRUE(again.GetRecords(rows));
+        QStringList tools;
+        for (const auto& row : rows)
+            tools << QStringLiteral("%1:%2").arg(row.ID).arg(row.Tool);
+        EXPECT_EQ(tools.join(u' '), bySave ? QStringLiteral("1:t 41:t 42:a 43:b") : QStringLiteral("1:t 41:t 42:a 43:b 44:c"));
+    }
 }
 
 TEST_F(StsProtocolTest, ARowThatCannotBeWrittenIsKeptAndWrittenLater)

@@ -7,9 +7,13 @@
 #include "datalog/DatalogTestSupport.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/WriterFile.h"
+#include "readers/MessageList.h"
 #include "recording/STSCyclicBuffer.h"
 #include "shortterm/StsRecorder.h"
+#include "tree/PlantFileNames.h"
 #include "values/BaseValueMultitext.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,19 @@ struct Fixture : testing::Test {
 };
 
 using StsRecorderTest = Fixture;
+
+// The one message the plant's file names add to its load messages, of the type; empty (and a
+// failure) when there is not exactly one.
+QString theLoadMessage(const CAppSettings& settings, int32_t type)
+{
+    CMessageList load;
+    ReportPlantFileNames(settings, load);
+    EXPECT_EQ(load.GetCount(), 1);
+    if (load.GetCount() != 1)
+        return QString();
+    EXPECT_EQ(load.GetAt(0).GetType(), type);
+    return load.GetAt(0).GetText();
+}
 
 int64_t inode(const QString& path)
 {
@@ -210,6 +227,119 @@ TEST_F(StsRecorderTest, ANameOutsideTheDataLoggingFolderIsRefused)
     std::vector<CStsProtocolRecord> rows;
     ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
     EXPECT_TRUE(rows.empty());
+}
+
+// Whatever the plant file names, a file of another kind in the data-logging folder is never
+// replaced by a recording.
+TEST_F(StsRecorderTest, AFileThatIsNoRecordingIsNotReplaced)
+{
+    settings.settings().WriteIniString(QStringLiteral("Filename"), QStringLiteral("wichtig.txt"), QStringLiteral("Trigger"));
+    const QString path = settings.dataFolder() + QStringLiteral("/wichtig.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Wichtige Notizen\n");
+    }
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    ASSERT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+    document.TakeSample(RECORDING_STS);
+    EXPECT_EQ(recorder.SaveRecording(), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text,
+              QStringLiteral("Die Datei %1 ist keine Aufzeichnung und bleibt unverändert; die Aufzeichnung wurde nicht "
+                             "gespeichert.")
+                  .arg(path));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("Wichtige Notizen\n"));
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+    EXPECT_TRUE(rows.empty());
+}
+
+// [Trigger] LogFile is read relative to the plant's folder: a name that leads out of it opens no
+// protocol, leaves the file it names as it is, and is told in the load messages, not in a box.
+TEST_F(StsRecorderTest, AProtocolNameLeadingOutOfThePlantFolderOpensNoProtocol)
+{
+    QTemporaryDir other;
+    const QString victim = other.path() + QStringLiteral("/wichtig.txt");
+    const QByteArray bytes("Wichtige Notizen\n");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(QFile::link(victim, settings.file(QStringLiteral("aus.log"))));
+    const QString relative = QDir(settings.folder()).relativeFilePath(victim);
+    ASSERT_TRUE(relative.startsWith(QStringLiteral("../"))) << relative.toStdString();
+    for (const QString& value : {relative, QString(relative).replace(u'/', u'\\'), victim, QStringLiteral("aus.log")}) {
+        SCOPED_TRACE(value.toStdString());
+        messages.clear();
+        settings.settings().WriteIniString(QStringLiteral("LogFile"), value, QStringLiteral("Trigger"));
+        CStsRecorder recorder(document, clock);
+        recorder.LoadSettings();
+        EXPECT_EQ(recorder.SetupBuffers(RECORDING_NEW), 0);
+        EXPECT_FALSE(recorder.GetProtocol().IsOpen());
+        EXPECT_TRUE(messages.boxes().empty());
+        const QString message = theLoadMessage(settings.settings(), CMessageList::typeWarning);
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Der Protokollname '%1' ([Trigger] LogFile) führt aus dem Verzeichnis der Anlage heraus").arg(value)))
+            << message.toStdString();
+        recorder.Stop();
+        QFile kept(victim);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+        EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wichtig.txt")});
+    }
+}
+
+// The event-memory store named out of the plant's folder: its default beside the plant file,
+// told in the load messages.
+TEST_F(StsRecorderTest, AnEventStoreNamedOutOfThePlantFolderIsTheDefaultBesideIt)
+{
+    settings.settings().WriteIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("..\\..\\victim\\ev.dat"),
+                                       QStringLiteral("global"));
+    EXPECT_EQ(settings.settings().GetEventMemoryFile(), settings.file(QStringLiteral("EvMem.dat")));
+    EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeWarning),
+              QStringLiteral("Der Name '..\\..\\victim\\ev.dat' ([global] EventMemoryFile) führt aus dem Verzeichnis der "
+                             "Anlage heraus und wird nicht verwendet; der Ereignisspeicher ist %1.")
+                  .arg(settings.file(QStringLiteral("EvMem.dat"))));
+}
+
+// Where the plant's folder cannot be written, the protocol goes to the plant's folder of the
+// user's data folder: no box at the start, one line in the load messages.
+TEST_F(StsRecorderTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsersDataFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // A folder below a regular file can be written by nobody, root included.
+    {
+        QFile blocker(settings.file(QStringLiteral("logs")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    settings.settings().WriteIniString(QStringLiteral("LogFile"), QStringLiteral("logs\\STS.log"), QStringLiteral("Trigger"));
+    CStsRecorder recorder(document, clock);
+    recorder.LoadSettings();
+    EXPECT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+    EXPECT_TRUE(messages.boxes().empty());
+    ASSERT_TRUE(recorder.GetProtocol().IsOpen());
+    const QString path = recorder.GetProtocol().GetPath();
+    EXPECT_TRUE(path.startsWith(home.path() + QStringLiteral("/norvi/plants/plant-"))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/logs/STS.log"))) << path.toStdString();
+    document.TakeSample(RECORDING_STS);
+    ASSERT_EQ(recorder.SaveRecording(), 1);
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+    EXPECT_EQ(rows.size(), 1u);
+
+    EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeInfo),
+              QStringLiteral("Das Verzeichnis %1 kann nicht beschrieben werden; das Protokoll des Kurzzeitspeichers "
+                             "wird in %2 geführt.")
+                  .arg(settings.folder() + QLatin1Char('/'), QFileInfo(path).absolutePath()));
+    recorder.Stop();
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(StsRecorderTest, AnErrorOnTheThreadIsQueuedAndTheMachineGoesOn)

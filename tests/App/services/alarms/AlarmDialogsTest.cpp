@@ -1,5 +1,6 @@
 // The alarm administration, its entry list and print, the manual entry and the current-alarms
 // dialog: driven through their controllers on hand-built alarm files, the widgets offscreen.
+#include "DialogKeyboard.h"
 #include "ModalDialog.h"
 #include "RecordingHelpService.h"
 #include "RecordingMessageService.h"
@@ -33,6 +34,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace nb;
 using namespace nb::test;
@@ -450,6 +454,35 @@ TEST_F(CurrentAlarmsTest, HelpShowsTheSelectedAlarmsTopicWhenThereIsAnErrorHelpF
     }
     // A dialog that is gone is told nothing more.
     EXPECT_EQ(manager.GetNotifyList().GetCount(), 0);
+}
+
+TEST_F(CurrentAlarmsTest, EachAlarmDialogStartsOnItsListAndTabFollowsTheControls)
+{
+    PlantSettings withHelp("[global]\r\nErrorHelpfile=Fehler.hlp\r\n");
+    CAlarmDialogController::Environment env;
+    env.checkRight = [](unsigned) { return true; };
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<CBaseDialog>()> open;
+        std::vector<unsigned> chain;
+    };
+    const Case cases[] = {
+        {"Alarmverwaltung", [&] { return std::make_unique<CAlarmDialog>(env); },
+         {CAlarmDialog::IDC_ENTRIES, CAlarmDialog::IDC_FILES, CAlarmDialog::IDC_PRINT, CAlarmDialog::IDC_MANUAL, IDOK,
+          CBaseDialog::IDC_HELP_BUTTON}},
+        {"Aktuelle Alarme", [&] { return std::make_unique<CCurrentAlarmsDialog>(&manager, 0xFFFF, &withHelp.settings()); },
+         {CCurrentAlarmsDialog::IDC_LIST, CCurrentAlarmsDialog::IDC_ERROR_HELP, IDOK}},
+        {"Manuelle Eingabe", [] { return std::make_unique<CManualAlarmDialog>(); },
+         {CManualAlarmDialog::IDC_TEXT, IDOK, IDCANCEL, CBaseDialog::IDC_HELP_BUTTON}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const std::unique_ptr<CBaseDialog> dialog = c.open();
+        ASSERT_TRUE(ShowActive(*dialog));
+        EXPECT_EQ(TabChain(), c.chain);
+        EXPECT_EQ(LabelsShowingAmpersand(*dialog), QStringList());
+        dialog->close();
+    }
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMenu>
+#include <QPageSize>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,20 @@ void shapeValue(TestUint& value)
     value.SetUnit(parsed("bar"));
     value.SetRange(0, 1000);
     value.SetValid(1);
+}
+
+bool dark(const QImage& page, int x, int y)
+{
+    return qGray(page.pixel(x, y)) < 128;
+}
+
+// The share of dark pixels on the row between the columns.
+double darkShare(const QImage& page, int y, int left, int right)
+{
+    int n = 0;
+    for (int x = left; x <= right; ++x)
+        n += dark(page, x, y);
+    return double(n) / (right - left + 1);
 }
 
 std::vector<QPointF> toVector(const QList<QPointF>& list)
@@ -505,7 +521,11 @@ TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
     view.SetYRange({0, 800});
     view.SetXRange({t0, t0 + 60 * kSecond});
 
+    // The landscape header's frame, 10.74 inches wide, fits on A4 paper.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
     CDataLoggingPrintView print(&view);
+    print.SetPrinter(&printer);
     print.SetCaption(QStringLiteral("G1 - Druck"));
     const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
     ASSERT_TRUE(print.PrintToPdf(pdf));
@@ -516,11 +536,15 @@ TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
     EXPECT_EQ(view.size(), QSize(500, 300));
 
     QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                                                QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
+    // Without smoothing a hairline is a whole pixel.
+    constexpr int dpi = 40;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
+                    QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
     if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
         GTEST_SKIP() << "pdftoppm is not available";
-    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    const QImage page = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(page.isNull());
     keepPicture(page, QStringLiteral("datalogging_print.png"));
     EXPECT_GT(page.width(), page.height()); // landscape
@@ -536,6 +560,26 @@ TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)
     }
     EXPECT_GT(blue, 20);
     EXPECT_EQ(red, 0);
+
+    // The chart lies inside the page frame: the frame's bottom line, 7.7 inches below its top
+    // line, is drawn whole. The top line is the first row dark over most of the page's width.
+    int top = -1;
+    for (int y = 0; y < page.height() && top < 0; ++y)
+        if (darkShare(page, y, 0, page.width() - 1) > 0.8)
+            top = y;
+    ASSERT_GE(top, 0);
+    int left = 0;
+    while (left < page.width() && !dark(page, left, top))
+        ++left;
+    int right = page.width() - 1;
+    while (right > left && !dark(page, right, top))
+        --right;
+    const int bottom = top + qRound(7.7 * dpi);
+    ASSERT_LT(bottom + 1, page.height());
+    double drawn = 0;
+    for (int y = bottom - 1; y <= bottom + 1; ++y)
+        drawn = std::max(drawn, darkShare(page, y, left, right));
+    EXPECT_GT(drawn, 0.98) << "frame " << left << "," << top << " - " << right << "," << bottom;
 }
 
 TEST(DataLoggingChartSettingsTest, DatesAreReadInTheOldFormAndWrittenBackIso)

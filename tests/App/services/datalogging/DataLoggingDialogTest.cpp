@@ -2,6 +2,7 @@
 // multiple-line mode, start, stop, parameters, load, unload and save with their messages, the
 // refresh timer, the print and the dialog as it shows.
 #include "DataLoggingDialogSupport.h"
+#include "DialogKeyboard.h"
 #include "DialogControls.h"
 #include "FileFilter.h"
 #include "KeepPicture.h"
@@ -767,4 +768,42 @@ TEST(DataLoggingDialogTest, TheCurveMenuAndTheButtonsOfTheDialog)
     EXPECT_EQ(f.host.asked, (std::vector<int>{24, 22, 23, 21, 20, 19, 26}));
     EXPECT_FALSE(f.host.logger.IsRunning());
     EXPECT_TRUE(f.messages.boxes().empty());
+}
+
+TEST(DataLoggingDialogTest, EnterWithSeveralLinesClicksNoCurveAndTabFollowsTheControls)
+{
+    DialogFixture f;
+    f.plant.addSeconds(5, baseTime());
+    CDataLoggingDlg dialog(f.host);
+    ASSERT_TRUE(ShowActive(dialog));
+    using D = CDataLoggingDlg;
+    EXPECT_EQ(FocusedControl(), unsigned(D::IDC_SINGLE));
+    static_cast<QRadioButton*>(dialog.GetDlgItem(D::IDC_MULTIPLE))->click();
+    static_cast<QPushButton*>(dialog.GetDlgItem(D::IDC_FIRST_CURVE + 5))->click();
+    dialog.OnCurveCommand(D::ID_CURVE_INSERT);
+    ASSERT_EQ(dialog.Controller().GetCheckedCurve(), 5);
+    for (unsigned id : {unsigned(D::IDC_MULTIPLE), unsigned(D::IDC_FIRST_CURVE + 2), unsigned(D::IDC_FIRST_CURVE + 5)}) {
+        SCOPED_TRACE(id);
+        dialog.GetDlgItem(id)->setFocus();
+        PressKey(Qt::Key_Return);
+        PressKey(Qt::Key_Enter);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Controller().GetCheckedCurve(), 5);
+    }
+    // The space bar still clicks the focused curve button.
+    dialog.GetDlgItem(D::IDC_FIRST_CURVE + 2)->setFocus();
+    PressKey(Qt::Key_Space);
+    EXPECT_EQ(dialog.Controller().GetCheckedCurve(), 2);
+
+    // The chart's choices, the chart, the recorder's buttons and figures, and the mode as one stop
+    // at the mode chosen.
+    dialog.GetDlgItem(D::IDC_DEVICE)->setFocus();
+    std::vector<unsigned> expected = {D::IDC_DEVICE, D::IDC_VALUE};
+    for (unsigned i = 0; i < unsigned(Controller::curveCount); ++i)
+        expected.push_back(D::IDC_FIRST_CURVE + i);
+    for (unsigned id : {D::IDC_CURVE_MENU, D::IDC_CHART, D::IDC_PARAMETERS, D::IDC_START, D::IDC_LOAD, D::IDC_SAVE, D::IDC_PRINT,
+                        D::IDC_SCALING, D::IDC_RATE, D::IDC_SPAN, D::IDC_CLOSE, D::IDC_MULTIPLE})
+        expected.push_back(id);
+    EXPECT_EQ(TabChain(), expected);
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }

@@ -1,5 +1,8 @@
 // The data-logging parameters dialog: its ranges and the expected storage while it is edited.
 #include "DialogControls.h"
+#include "DialogKeyboard.h"
+#include "KeepPicture.h"
+#include "MessageService.h"
 #include "datalogging/DataLoggingParamsDlg.h"
 
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace nb;
+using namespace nb::test;
 
 namespace {
 
@@ -77,4 +81,18 @@ TEST(DataLoggingParamsDlgTest, TheExpectedStorageFollowsEveryEdit)
     EXPECT_EQ(dialog.GetRate(), 120);
     EXPECT_EQ(dialog.GetSizeText(), QStringLiteral("152767 kB"));
     EXPECT_EQ(asked.back(), std::make_pair(120, 32767));
+}
+
+TEST(DataLoggingParamsDlgTest, TheTitleIsShownWholeAndTabFollowsTheControls)
+{
+    CDataLoggingParamsDlg dialog(2, 5, [](int, int) { return 1; });
+    ASSERT_TRUE(ShowActive(dialog));
+    keepPicture(dialog.grab(), QStringLiteral("datalogging_parameters.png"));
+    // Room for the whole title in a bold title-bar font beside the title bar's icon and buttons.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 120);
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{CDataLoggingParamsDlg::IDC_RATE, CDataLoggingParamsDlg::IDC_SPAN,
+                                                 IDOK, IDCANCEL}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }

@@ -1,4 +1,6 @@
 #include "DialogControls.h"
+#include "DialogKeyboard.h"
+#include "KeepPicture.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
@@ -7,6 +9,7 @@
 
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -115,4 +118,26 @@ TEST(DataLoggingScaleDlgTest, WithoutDataTheDatesCannotBeChosenAndMinutesBecomeS
     dialog.accept();
     EXPECT_EQ(dialog.GetSettings().xSetting, 2);
     EXPECT_EQ(dialog.GetSettings().lastNSeconds, 420);
+}
+
+TEST(DataLoggingScaleDlgTest, LabelsMarkTheirKeysAndTabFollowsTheControls)
+{
+    DataLoggingChartSettings settings;
+    settings.xSetting = DataLoggingChartSettings::X_LAST_SECONDS;
+    CDataLoggingScaleDlg dialog(settings, true, RecordTimeFromDateTime(kOldest), RecordTimeFromDateTime(kNewest),
+                                QStringLiteral("bar"));
+    ASSERT_TRUE(ShowActive(dialog));
+    keepPicture(dialog.grab(), QStringLiteral("datalogging_scale.png"));
+    // "Minu&ten." marks the key of the minutes it stands beside.
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
+    const auto* minutes = DialogControls::Find(&dialog, CDataLoggingScaleDlg::IDC_MINUTES);
+    bool labelled = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labelled = labelled || (label->text() == QStringLiteral("Minu&ten.") && label->buddy() == minutes);
+    EXPECT_TRUE(labelled);
+    using D = CDataLoggingScaleDlg;
+    // Each radio group is one stop, at its checked button; a date's parts are one control.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_X_LAST, D::IDC_FROM_DATE, D::IDC_FROM_TIME, D::IDC_TO_DATE,
+                                                 D::IDC_TO_TIME, D::IDC_MINUTES, D::IDC_Y_VALUE, D::IDC_Y_START,
+                                                 D::IDC_Y_END, IDOK, IDCANCEL}));
 }

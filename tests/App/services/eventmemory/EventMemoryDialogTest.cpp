@@ -3,26 +3,36 @@
 // offscreen, and the landscape print's row layout.
 #include "RecordingMessageService.h"
 #include "SimulatedEventDevice.h"
+#include "KeepPicture.h"
 #include "WaitUntil.h"
 
 #include "eventmemory/EventMemoryController.h"
 #include "eventmemory/EventMemoryDialog.h"
 #include "eventmemory/EventMemoryGrid.h"
 #include "eventmemory/EventMemoryPrintView.h"
+#include "DialogControls.h"
 #include "lists/UserProfile.h"
 #include "print/PrintInfo.h"
 #include "com/RequestList.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace nb;
 using namespace nb::test;
@@ -101,6 +111,15 @@ protected:
         for (const auto& item : items)
             out << item.text;
         return out;
+    }
+    // Shown at 820 x 420 until its device list holds the given count; the widths in profile.
+    static bool showDialog(CEventMemoryDialog& dialog, int devices, CUserProfile* profile = nullptr)
+    {
+        if (profile)
+            dialog.GetGrid()->GetColumnWidthStore().SetProfile(profile);
+        dialog.resize(820, 420);
+        dialog.show();
+        return WaitUntil([&] { return dialog.GetDeviceCombo()->count() == devices; });
     }
     bool waitForEnd(CEventMemoryController& controller)
     {
@@ -379,16 +398,14 @@ TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
     CUserProfile profile(kProductKey);
     {
         CEventMemoryDialog dialog(environment());
-        dialog.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
-        dialog.resize(820, 420);
-        dialog.show();
-        ASSERT_TRUE(WaitUntil([&] { return dialog.GetDeviceCombo()->count() == 4; }));
+        ASSERT_TRUE(showDialog(dialog, 4, &profile));
         CEventMemoryGrid* grid = dialog.GetGrid();
         using G = CEventMemoryGrid;
         EXPECT_EQ(grid->GetModel()->columnCount(), 6);
         EXPECT_EQ(grid->GetModel()->headerData(G::Description, Qt::Horizontal).toString(), QStringLiteral("Beschreibung"));
-        // The default widths: "6;52;50;26;50;143;82".
-        EXPECT_EQ(grid->columnWidth(G::Description), 143);
+        // The default widths: "6;52;50;26;50;143;82"; the description takes the room left.
+        EXPECT_EQ(grid->GetKeptWidth(G::Description), 143);
+        EXPECT_GE(grid->columnWidth(G::Description), 143);
         EXPECT_EQ(grid->columnWidth(G::Value), 82);
         EXPECT_EQ(grid->GetModel()->rowCount(), 5);
         EXPECT_TRUE(grid->isColumnHidden(G::Device));
@@ -408,8 +425,172 @@ TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
     again.GetGrid()->GetColumnWidthStore().SetProfile(&profile);
     again.show();
     ASSERT_TRUE(WaitUntil([&] { return again.GetDeviceCombo()->count() == 4; }));
-    EXPECT_EQ(again.GetGrid()->columnWidth(CEventMemoryGrid::Description), 201);
+    EXPECT_EQ(again.GetGrid()->GetKeptWidth(CEventMemoryGrid::Description), 201);
+    EXPECT_GE(again.GetGrid()->columnWidth(CEventMemoryGrid::Description), 201);
     again.reject();
+}
+
+// The control the focus is on, by id (0 for none or a control without one).
+unsigned focusedId()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? DialogControls::ControlId(focus) : 0;
+}
+
+// The controls Tab (or Shift+Tab) visits, key event by key event, from the focused one.
+std::vector<unsigned> tabChain(int presses, bool backwards)
+{
+    std::vector<unsigned> visited;
+    for (int i = 0; i < presses; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        QKeyEvent down(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+        visited.push_back(focusedId());
+    }
+    return visited;
+}
+
+TEST_F(EventMemoryDialogTest, TheGridHasTheFocusAtOpenAndTabWalksEveryControlInTurn)
+{
+    using D = CEventMemoryDialog;
+    // "Zurücksetzen" is never enabled and so never visited.
+    const std::vector<unsigned> forward = {D::IDC_DEVICES, D::IDC_DATES, D::IDC_READ, D::IDC_DELETE, D::IDC_PRINT,
+                                           1, D::IDC_HELP_BUTTON, D::IDC_GRID};
+    const std::vector<unsigned> backward = {D::IDC_HELP_BUTTON, 1, D::IDC_PRINT, D::IDC_DELETE, D::IDC_READ,
+                                            D::IDC_DATES, D::IDC_DEVICES, D::IDC_GRID};
+    for (const bool withRows : {false, true}) {
+        if (withRows)
+            fillStore();
+        CEventMemoryDialog dialog(environment());
+        ASSERT_TRUE(showDialog(dialog, withRows ? 4 : 3));
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(WaitUntil([&] { return focusedId() == D::IDC_GRID; })) << withRows;
+        CEventMemoryGrid* grid = dialog.GetGrid();
+        if (withRows) {
+            // Tab walks the cells first; past the last one it leaves the grid.
+            ASSERT_EQ(grid->GetModel()->rowCount(), 5);
+            ASSERT_TRUE(grid->SetCurrentCell(5, CEventMemoryGrid::Description + 1));
+            EXPECT_EQ(tabChain(1, false), std::vector<unsigned>{D::IDC_GRID});
+            int row = 0;
+            int column = 0;
+            ASSERT_TRUE(grid->GetCurrentCell(row, column));
+            EXPECT_EQ(std::make_pair(row, column), std::make_pair(5, CEventMemoryGrid::Value + 1));
+        }
+        EXPECT_EQ(tabChain(int(forward.size()), false), forward) << withRows;
+        if (withRows) {
+            // Shift+Tab walks back through the cells, and before the first it leaves too.
+            ASSERT_TRUE(grid->SetCurrentCell(1, CEventMemoryGrid::ReadTime + 1));
+        }
+        EXPECT_EQ(tabChain(int(backward.size()), true), backward) << withRows;
+        dialog.reject();
+    }
+}
+
+// The store's file may only be read by the user (a child process gives up root first): its
+// events are shown, printing and closing work, reading and deleting are not offered.
+TEST_F(EventMemoryDialogTest, AStoreThatMayOnlyBeReadIsShownWithoutReadAndDelete)
+{
+    fillStore();
+    const QString folderPath = QFileInfo(storePath).absolutePath();
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions folderBefore = QFileInfo(folderPath).permissions();
+    ASSERT_TRUE(QFile::setPermissions(storePath, readable));
+    ASSERT_TRUE(QFile::setPermissions(folderPath, readable | enter | QFile::WriteOwner));
+    const QByteArray before = [&] {
+        QFile f(storePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        CEventMemoryDialog dialog(environment());
+        dialog.show();
+        if (dialog.GetGrid()->GetModel()->rowCount() != 5 || dialog.GetDeviceCombo()->count() != 4)
+            _exit(11);
+        const auto enabled = [&](unsigned id) { return dialog.GetButton(id)->isEnabled(); };
+        if (enabled(CEventMemoryDialog::IDC_READ) || enabled(CEventMemoryDialog::IDC_DELETE))
+            _exit(12);
+        if (!enabled(CEventMemoryDialog::IDC_PRINT) || !enabled(1))
+            _exit(13);
+        // Nothing reads or deletes, even when asked.
+        if (dialog.GetController().Read() || dialog.GetController().Delete() || !asked.empty())
+            _exit(14);
+        // Told once, when the dialog opened; a new selection keeps the buttons as they are.
+        dialog.GetDateCombo()->setCurrentIndex(1);
+        if (enabled(CEventMemoryDialog::IDC_READ) || dialog.GetGrid()->GetModel()->rowCount() != 3)
+            _exit(15);
+        const auto shown = boxes.boxes();
+        if (shown.size() != 1 || !shown[0].text.startsWith(QStringLiteral("Der Ereignisspeicher %1 kann nur gelesen werden").arg(storePath)))
+            _exit(16);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    QFile::setPermissions(folderPath, folderBefore);
+    QFile::setPermissions(storePath, readable | QFile::WriteOwner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not given up root, 11: rows or devices, 12: read or delete offered, "
+                                         "13: print or close not, 14: read or deleted, 15: after a selection, 16: the message";
+    QFile f(storePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(EventMemoryDialogTest, AfterAReadTheGridStillFillsTheDialogAndShowsItsTexts)
+{
+    fillStore();
+    for (uint8_t s : {1, 2, 3, 4, 5})
+        device.devices.addEvent(2, normalEntry(12, s));
+    CUserProfile profile(kProductKey);
+    using G = CEventMemoryGrid;
+    {
+        CEventMemoryDialog dialog(environment());
+        ASSERT_TRUE(showDialog(dialog, 4, &profile));
+        CEventMemoryGrid* grid = dialog.GetGrid();
+        // The shown columns end at the grid's right edge, and no text of a fixed form is cut.
+        const auto check = [&](const char* when, std::vector<int> hidden) {
+            int used = 0;
+            for (int c = 0; c < G::kColumns; ++c) {
+                EXPECT_EQ(grid->isColumnHidden(c), std::find(hidden.begin(), hidden.end(), c) != hidden.end()) << when << " " << c;
+                if (grid->isColumnHidden(c))
+                    continue;
+                used += grid->columnWidth(c);
+                if (c == G::ReadTime || c == G::Number || c == G::Date) {
+                    // The cell draws its text inside a margin on either side, beside its grid line.
+                    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+                    const int room = grid->columnWidth(c) - 1 - 2 * margin;
+                    const int text = grid->fontMetrics().horizontalAdvance(grid->CellText(0, c));
+                    EXPECT_GE(room, text) << when << " " << c << " " << grid->CellText(0, c).toStdString();
+                }
+            }
+            EXPECT_EQ(used, grid->viewport()->width()) << when;
+        };
+        check("open", {G::Device});
+        keepPicture(dialog.grab(), QStringLiteral("event-dialog-before-read.png"));
+        dialog.GetButton(CEventMemoryDialog::IDC_READ)->click();
+        ASSERT_TRUE(waitForEnd(dialog.GetController()));
+        check("read", {G::ReadTime, G::Device});
+        keepPicture(dialog.grab(), QStringLiteral("event-dialog-after-read.png"));
+        dialog.GetDateCombo()->setCurrentIndex(0);
+        dialog.GetDeviceCombo()->setCurrentIndex(2);
+        check("all", {});
+        keepPicture(dialog.grab(), QStringLiteral("event-dialog-after-read-all.png"));
+        // A narrower dialog: the description gives back what it took.
+        dialog.resize(700, 420);
+        ASSERT_TRUE(WaitUntil([&] { return grid->viewport()->width() < 700; }));
+        check("narrower", {});
+        dialog.reject();
+    }
+    // What is kept is the user's widths, not the ones the screen widened.
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("Grid_EventMemory")),
+              QStringLiteral("6;52;50;26;50;143;82"));
 }
 
 TEST_F(EventMemoryDialogTest, ALongStoreIsFormattedOnlyWhereTheGridShowsIt)
@@ -544,11 +725,52 @@ TEST(EventMemoryPrintTest, TwentyThreeOneLineRowsFitALandscapePage)
     EXPECT_NEAR(view.ColumnRight(5) - view.ColumnLeft(5), (10.74 - 0.43) * 90.0 / 251.0, 1e-9);
 }
 
+TEST(EventMemoryPrintTest, ALongDeviceNameStaysInsideItsColumn)
+{
+    EventGridRow row = rowWith(0);
+    row.tool = QStringLiteral("Blockheizkraftwerk Nord - Motorsteuerung Generator 2");
+    row.description = QStringLiteral("Übertemperatur Öl im Getriebe des Generators, Abschaltung nach Nachlaufzeit");
+    CEventMemoryPrintView view({row});
+    CPrintInfo info;
+    view.Prepare(info);
+    // A landscape page at 200 dots per inch.
+    constexpr int kDpi = 200;
+    QImage page(11 * kDpi, int(8.5 * kDpi), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    page.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        view.RenderPage(painter, info, page.rect(), 1);
+    }
+    keepPicture(page.copy(0, 0, page.width(), 3 * kDpi), QStringLiteral("event-print-long-texts.png"));
+    // Paper between each cell's text and the rule of the next column, in the first row.
+    const int top = qRound((1.91 + 0.234) * kDpi) + 3;
+    const int bottom = qRound((1.91 + 2 * 0.234) * kDpi) - 3;
+    for (int column : {3, 6}) {
+        const int rule = qRound(view.ColumnLeft(column) * kDpi);
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = rule - kDpi / 20; x < rule - 2; ++x)
+                ink += page.pixelColor(x, y) != QColor(Qt::white);
+        EXPECT_EQ(ink, 0) << "before column " << column;
+    }
+    // The texts are there, up to the space they have.
+    int inked = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = qRound(view.ColumnLeft(2) * kDpi) + kDpi / 5; x < qRound(view.ColumnLeft(2) * kDpi) + kDpi; ++x)
+            inked += page.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(inked, 50);
+}
+
 TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
 {
     std::vector<EventGridRow> rows;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         rows.push_back(rowWith(i % 7 == 3 ? 2 : 0));
+        if (i % 5 == 1)
+            rows.back().tool = QStringLiteral("Blockheizkraftwerk Nord - Motorsteuerung Generator 2");
+    }
     CEventMemoryPrintView view(rows);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("events.pdf"));
@@ -557,8 +779,10 @@ TEST(EventMemoryPrintTest, ThePrintWritesAPdf)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
+    if (qEnvironmentVariableIsSet("NB_SHOT_DIR")) {
+        QFile::remove(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/events.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/events.pdf"));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "langtexts/LanguageDlg.h"
 #include "langtexts/LanguagePrintView.h"
 
+#include "DialogKeyboard.h"
 #include "DriverTestSupport.h"
 #include "MessageService.h"
 #include "ModelTestSupport.h"
@@ -317,6 +318,61 @@ TEST_F(LanguageDlgTest, PrintedListHasFileNameTitleAndOneRowPerLine)
     EXPECT_NEAR(x(QStringLiteral("0012")) + CLanguagePrintView::kTextColumn, x(QStringLiteral("'Störung Pumpe 1 '")), 0.02);
     if (qEnvironmentVariableIsSet("NB_SHOT_DIR"))
         view.PrintToPdf(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/language.pdf"));
+}
+
+} // namespace
+
+namespace {
+
+class LanguageDlgKeysTest : public LanguageDlgTest {};
+
+TEST_F(LanguageDlgKeysTest, TheRightIsAskedBeforeTheRangeIsTaken)
+{
+    connect();
+    // A range above 60000 typed; without the right (the login refused) no range message comes, with
+    // it the range is refused as before. The right is asked once either way.
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        boxes.clear();
+        std::vector<int> rights;
+        CLanguageController::Hooks hooks;
+        hooks.checkRight = [&](int right) {
+            rights.push_back(right);
+            return allowed;
+        };
+        CLanguageDlg dialog(&plant.plant, manager.get(), hooks);
+        dialog.show();
+        dialog.LoadFile(kSample);
+        qobject_cast<QRadioButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_RANGE))->click();
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_FROM))->setText(QStringLiteral("200"));
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLanguageDlg::IDC_TO))->setText(QStringLiteral("70000"));
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(CLanguageDlg::IDC_TRANSFER))->click();
+        EXPECT_EQ(rights, std::vector<int>{CLanguageController::RIGHT_TRANSFER});
+        EXPECT_EQ(dialog.Controller().GetTask().GetState(), CBackgroundTask::Idle);
+        const std::vector<QString> shown = boxTexts();
+        ASSERT_EQ(shown.size(), allowed ? 1u : 0u);
+        if (allowed)
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("60000"))) << shown[0].toStdString();
+    }
+}
+
+TEST_F(LanguageDlgKeysTest, FocusStartsOnLoadAndTabFollowsTheControls)
+{
+    connect();
+    CLanguageDlg dialog(&plant.plant, manager.get());
+    ASSERT_TRUE(ShowActive(dialog));
+    using D = CLanguageDlg;
+    // Nothing loaded: the range and the transfer wait for a file.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_LOAD, D::IDC_DEVICE, D::IDC_LIST, D::IDC_CLOSE,
+                                                 CBaseDialog::IDC_HELP_BUTTON}));
+    dialog.LoadFile(kSample);
+    qobject_cast<QRadioButton*>(dialog.GetDlgItem(D::IDC_RANGE))->click();
+    dialog.GetDlgItem(D::IDC_LOAD)->setFocus();
+    // The radio group is one stop, at the button checked.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_LOAD, D::IDC_RANGE, D::IDC_FROM, D::IDC_TO,
+                                                 D::IDC_TRANSFER, D::IDC_PRINT, D::IDC_DEVICE, D::IDC_LIST,
+                                                 D::IDC_CLOSE, CBaseDialog::IDC_HELP_BUTTON}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // records and answers each request: the enable rules, reading all or the marked rows with every
 // notification, editing one value with its error paths, the polling pause, saving and printing;
 // the widgets offscreen.
+#include "DialogKeyboard.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "TestPlant.h"
@@ -662,4 +663,41 @@ TEST_F(ParameterControllerTest, TheDialogShowsTheControllersRowsAndState)
     }
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ParameterControllerTest, AWriteKeepsTheRowTheUserIsOn)
+{
+    for (uint16_t id = 20; id < 60; ++id)
+        values.push_back(addValue(id, VALUE_READABLE | VALUE_WRITABLE, QStringLiteral("Wert %1").arg(id)));
+    CParameterDialog dialog(environment());
+    ASSERT_TRUE(ShowActive(dialog));
+    CBaseValuesListCtrl* list = dialog.GetList();
+    ASSERT_TRUE(WaitUntil([&] { return list->GetCount() == 44; }));
+    dialog.GetButton(C::IDC_READ_ALL)->click();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.GetButton(C::IDC_READ_ALL)->isEnabled(); }));
+    // The read ended on the last row; the user goes back to the third and enters a value there.
+    const auto shown = [&](int row) {
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        return r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
+    };
+    ASSERT_TRUE(shown(43));
+    list->scrollToTop();
+    list->setCurrentItem(list->topLevelItem(2));
+    ASSERT_EQ(dialog.GetController().Rows().SelectedRows(), std::vector<int>{2});
+    editor.text = QStringLiteral("12");
+    dialog.GetButton(C::IDC_EDIT)->click();
+    ASSERT_EQ((access.ints[{1, 7}]), 12);
+    EXPECT_TRUE(shown(2));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(2));
+    EXPECT_TRUE(list->topLevelItem(2)->isSelected());
+}
+
+TEST_F(ParameterControllerTest, FocusStartsOnTheDeviceAndTabFollowsTheControls)
+{
+    CParameterDialog dialog(environment());
+    ASSERT_TRUE(ShowActive(dialog));
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{C::IDC_DEVICE, C::IDC_VALUES, C::IDC_READ_ALL, C::IDC_READ_MARKED,
+                                                 C::IDC_EDIT, C::IDC_SAVE, C::IDC_PRINT, C::IDC_WRITE, C::IDC_CLOSE,
+                                                 C::IDC_HELP}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }

@@ -5,7 +5,9 @@
 #include "remote/RemoteControlController.h"
 #include "remote/RemoteControlDialog.h"
 
+#include "DialogKeyboard.h"
 #include "FormatedString.h"
+#include "KeepPicture.h"
 #include "MessageService.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
@@ -16,6 +18,9 @@
 #include "values/BaseValueCosPhi.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -207,6 +212,65 @@ TEST_F(RemoteControlTest, DialogShowsHidesAndListensToTheControlWord)
         EXPECT_EQ(boxes.boxes().size(), 1u);
     }
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RemoteControlTest, EnterInASetpointSetsItAndKeepsTheDialog)
+{
+    CRemoteControlDialog dialog(&plant.plant, nullptr);
+    ASSERT_TRUE(ShowActive(dialog));
+    using D = CRemoteControlDialog;
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_POWER, D::IDC_COSPHI, D::IDC_START, D::IDC_STOP,
+                                                 D::IDC_ACKNOWLEDGE, D::IDC_SET, D::IDC_CLOSE, D::IDC_DEVICE,
+                                                 CBaseDialog::IDC_HELP_BUTTON}));
+    EXPECT_EQ(FocusedControl(), unsigned(D::IDC_POWER));
+    auto* power = qobject_cast<QLineEdit*>(dialog.GetDlgItem(D::IDC_POWER));
+    power->setFocus();
+    power->selectAll();
+    TypeText(QStringLiteral("250"));
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(word(0, 501), 250);
+    EXPECT_EQ(stored(1501), QStringLiteral("0250"));
+
+    // A refused setpoint: the message, the dialog stays with the focus on the text typed.
+    power->selectAll();
+    TypeText(QStringLiteral("9999"));
+    PressKey(Qt::Key_Enter);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(word(0, 501), 250);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(FocusedControl(), unsigned(D::IDC_POWER));
+
+    // Only the control word: the focus starts on its first box.
+    dialog.OnDeviceChanged(1);
+    dialog.GetDlgItem(D::IDC_START)->setFocus();
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_START, D::IDC_STOP, D::IDC_ACKNOWLEDGE, D::IDC_SET,
+                                                 D::IDC_CLOSE, D::IDC_DEVICE, CBaseDialog::IDC_HELP_BUTTON}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
+}
+
+TEST_F(RemoteControlTest, TheDeviceComboShowsWholeNames)
+{
+    const QString name = QStringLiteral("Blockheizkraftwerk Nord - Motorsteuerung");
+    plant.tools[2]->SetNameText(name);
+    CRemoteControlDialog dialog(&plant.plant, nullptr);
+    dialog.show();
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CRemoteControlDialog::IDC_DEVICE));
+    ASSERT_TRUE(combo);
+    const int row = combo->findText(name, Qt::MatchEndsWith);
+    ASSERT_GE(row, 0);
+    combo->setCurrentIndex(row);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.currentText = combo->itemText(row);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->itemText(row)));
+    keepPicture(dialog.grab(), QStringLiteral("remote-long-name.png"));
 }
 
 } // namespace

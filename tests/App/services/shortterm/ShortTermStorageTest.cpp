@@ -19,6 +19,7 @@
 #include "shortterm/StsRecorder.h"
 #include "shortterm/StsTriggerDlg.h"
 #include "values/BaseValueMultitext.h"
+#include "visual/BaseVValueFehler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,14 @@ struct Document : CRecordingDocument, CStsDocument {
                 auto* value = new TestUint(id, VALUE_READABLE, tool);
                 value->SetNameText(QStringLiteral("Wert %1").arg(id));
                 tool->GetRecordedValues().Add(value);
+            }
+            // Two faults in status word 43.
+            for (const auto& [bits, name] : {std::pair<uint16_t, const char*>{0x0001, "Übertemperatur"},
+                                             std::pair<uint16_t, const char*>{0x0002, "Not-Aus"}}) {
+                auto* fault = new CBaseVValueFehler(43, tool);
+                fault->SetAlarm(bits, 17, 0x0001);
+                fault->SetNameText(QString::fromUtf8(name));
+                tool->GetFaultValues().Add(fault);
             }
             tool->BuildRecordMaps();
         }
@@ -143,6 +152,109 @@ TEST_F(StsTriggerDlgTest, OpensOnTheStoredSelection)
     QMetaObject::invokeMethod(visual, "activated", Q_ARG(int, 1));
     EXPECT_TRUE(control<QRadioButton>(&dialog, CStsTriggerDlg::IDC_MODE_OPERATOR)->isChecked());
     dialog.grab().save(QDir::temp().filePath(QStringLiteral("sts_trigger_dialog.png")));
+}
+
+// Only what the stored [Trigger] names is preselected: a fault by ID and Bitmask in mode 0, a
+// recorded value by ID in mode 1. Without a match nothing is, and OK stores nothing.
+TEST_F(StsTriggerDlgTest, PreselectsOnlyWhatTheStoredSettingsName)
+{
+    const QString noFault = QStringLiteral("Für die Aktivierung über eine Fehlermeldung, müssen Sie eine Fehlermeldung auswählen !");
+    const QString noValue = QStringLiteral("Für die Aktiverung über einen Messwert, müssen Sie einen Messwert auswählen !");
+    const struct Case {
+        const char* what;
+        bool stored; // false: no [Trigger] at all
+        int mode;
+        uint16_t id;
+        uint16_t mask;
+        QString fault;    // the fault value shown; empty: none
+        QString recorded; // the recorded value shown; empty: none
+        QString prompt;   // what OK says; empty: accepted
+    } cases[] = {
+        {"no [Trigger]", false, 0, 0, 0, {}, {}, noFault},
+        {"fault matches", true, 0, 43, 0x0002, QStringLiteral("Not-Aus"), {}, {}},
+        {"fault of another mask", true, 0, 43, 0x0004, {}, {}, noFault},
+        {"fault of another word", true, 0, 44, 0x0001, {}, {}, noFault},
+        {"mode 0 without a mask", true, 0, 43, 0, {}, {}, noFault},
+        {"recorded value matches", true, 1, 42, 0, {}, QStringLiteral("Wert 42"), {}},
+        {"no such recorded value", true, 1, 45, 0, {}, {}, noValue},
+        {"a fault's id in mode 1", true, 1, 43, 0x0001, {}, {}, noValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        if (c.stored) {
+            TriggerSettings s;
+            s.DeviceNo = 1;
+            s.Mode = c.mode;
+            s.ID = c.id;
+            s.Bitmask = c.mask;
+            s.DLValue = 10;
+            ASSERT_TRUE(doc.recorder.SetSettings(s));
+        } else {
+            ASSERT_FALSE(section().contains(QStringLiteral("[Trigger]"))); // the first case
+        }
+        doc.recorder.LoadSettings();
+        const QString before = section();
+        bool done = false;
+        OnModal<CStsTriggerDlg> act([&](CStsTriggerDlg& d) {
+            auto* fault = control<QComboBox>(&d, CStsTriggerDlg::IDC_FAULT_VALUE);
+            auto* recorded = control<QComboBox>(&d, CStsTriggerDlg::IDC_RECORDED_VALUE);
+            EXPECT_EQ(fault->count(), 2);
+            EXPECT_EQ(recorded->count(), 2);
+            EXPECT_EQ(fault->currentIndex() < 0 ? QString() : fault->currentText(), c.fault);
+            EXPECT_EQ(recorded->currentIndex() < 0 ? QString() : recorded->currentText(), c.recorded);
+            d.accept();
+            if (c.prompt.isEmpty()) {
+                EXPECT_TRUE(messages.boxes().empty());
+            } else {
+                ASSERT_EQ(messages.boxes().size(), 1u);
+                EXPECT_EQ(messages.boxes()[0].text, c.prompt);
+                EXPECT_EQ(section(), before);
+                d.reject();
+            }
+            done = true;
+        });
+        CStsTriggerDlg dialog(&doc);
+        EXPECT_EQ(dialog.DoModal(), c.prompt.isEmpty() ? IDOK : IDCANCEL);
+        ASSERT_TRUE(done);
+        if (c.prompt.isEmpty()) {
+            const TriggerSettings stored = ReadTriggerSettings(doc.settings.settings());
+            EXPECT_EQ(stored.Mode, c.mode);
+            EXPECT_EQ(stored.ID, c.id);
+            if (c.mode == 0)
+                EXPECT_EQ(stored.Bitmask, c.mask);
+        } else {
+            EXPECT_EQ(section(), before);
+        }
+    }
+}
+
+// The first control has the focus, and Tab goes through the controls in their order: the device,
+// the three modes, each mode's choices, the times and the file name, then the buttons.
+TEST_F(StsTriggerDlgTest, FocusAndTabFollowTheControlsOrder)
+{
+    CStsTriggerDlg dialog(&doc);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isVisible(); }));
+    QWidget* first = dialog.focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DialogControls::ControlId(first), unsigned(CStsTriggerDlg::IDC_DEVICE));
+    std::vector<unsigned> chain;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dialog) && w->isEnabled() && w->window() == &dialog)
+            chain.push_back(DialogControls::ControlId(w));
+        w = w->nextInFocusChain();
+    } while (w && w != first && chain.size() < 100);
+    const std::vector<unsigned> expected = {
+        CStsTriggerDlg::IDC_DEVICE,      CStsTriggerDlg::IDC_MODE_ERROR,    CStsTriggerDlg::IDC_MODE_LIMIT,
+        CStsTriggerDlg::IDC_MODE_OPERATOR, CStsTriggerDlg::IDC_FAULT_VALUE, CStsTriggerDlg::IDC_RECORDED_VALUE,
+        CStsTriggerDlg::IDC_LIMIT,       CStsTriggerDlg::IDC_VISUAL_ID,     CStsTriggerDlg::IDC_OPERATOR,
+        CStsTriggerDlg::IDC_COMPARAND,   CStsTriggerDlg::IDC_AT_ISSUE,      CStsTriggerDlg::IDC_SAMPLING_RATE,
+        CStsTriggerDlg::IDC_HOLD_BACK,   CStsTriggerDlg::IDC_FOLLOW_UP,     CStsTriggerDlg::IDC_FILENAME,
+        IDOK,                            IDCANCEL,                          CBaseDialog::IDC_HELP_BUTTON,
+    };
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(StsTriggerDlgTest, EachEditShowsTheStoredValueOfItsOwnMode)

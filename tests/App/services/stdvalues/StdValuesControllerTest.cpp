@@ -2,6 +2,7 @@
 // rows, the target matched by device number, edits in memory, the transfer on the task with the
 // question asked from the task's thread and answered here, the enable rules, save and print; the
 // widgets offscreen.
+#include "DialogKeyboard.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "TestPlant.h"
@@ -32,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <tuple>
 #include <set>
 #include <string>
@@ -60,18 +64,45 @@ public:
     int calls = 0;
 };
 
-// Writes that fail for chosen ids.
+// Writes that fail for chosen ids; the next write can be held until the task is asked to stop.
 class TransferAccess : public FakeDeviceAccess {
 public:
     int WriteInteger(int device, int id, int value, int mode) override
     {
+        {
+            std::unique_lock lock(m_gateMutex);
+            if (m_holdFor) {
+                m_holding = true;
+                while (!m_holdFor->StopRequested())
+                    m_gate.wait_for(lock, std::chrono::milliseconds(5));
+                m_holdFor = nullptr;
+                m_holding = false;
+            }
+        }
         if (failing.count(id)) {
             FakeDeviceAccess::WriteInteger(device, -id, value, mode); // logged, nothing stored
             return -7;
         }
         return FakeDeviceAccess::WriteInteger(device, id, value, mode);
     }
+    void holdNextWriteUntilStopped(const CBackgroundTask* task)
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_holdFor = task;
+    }
+    // A write waits in the driver now.
+    bool holding()
+    {
+        std::lock_guard lock(m_gateMutex);
+        return m_holding;
+    }
     std::set<int> failing;
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    const CBackgroundTask* m_holdFor = nullptr;
+    bool m_holding = false;
 };
 
 class StdValuesControllerTest : public ::testing::Test {
@@ -436,4 +467,59 @@ TEST_F(StdValuesControllerTest, TheDialogShowsFileDevicesAndRows)
         dialog.grab().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/stdvalues.png"));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(StdValuesControllerTest, StopEndsTheTransferBeforeTheNextValue)
+{
+    settings.setGlobal("CommVisual", 2);
+    plant.plant.SetVisualizationPolling(true, requests);
+    const int polled = requests.GetCount();
+    ASSERT_GT(polled, 0);
+    CStandardValuesDlg dialog(environment());
+    dialog.show();
+    dialog.GetButton(S::IDC_LOAD)->click();
+    ASSERT_EQ(dialog.GetList()->GetCount(), 3);
+    access.holdNextWriteUntilStopped(&dialog.GetController().GetTask());
+    dialog.GetButton(S::IDC_TRANSFER_ALL)->click();
+    // The first value is in the driver; the status reads are paused, only Stop is open.
+    ASSERT_TRUE(WaitUntil([&] { return access.holding() && requests.GetCount() == 0; }));
+    for (unsigned id : {S::IDC_LOAD, S::IDC_TRANSFER_ALL, S::IDC_TRANSFER_MARKED, S::IDC_EDIT, S::IDC_CLOSE})
+        EXPECT_FALSE(dialog.GetButton(id)->isEnabled()) << id;
+    EXPECT_TRUE(dialog.GetButton(S::IDC_STOP)->isEnabled());
+
+    dialog.GetButton(S::IDC_STOP)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.GetController().IsRunning(); }));
+    EXPECT_EQ(dialog.GetController().GetTask().GetState(), int(CBackgroundTask::Stopped));
+    // The value in the driver was finished and reported; none after it was written.
+    const auto w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(std::get<1>(w[0]), 5);
+    EXPECT_EQ(dialog.GetController().GetLastRow(), 0);
+    EXPECT_EQ(dialog.GetController().Rows().SelectedRows(), std::vector<int>{0});
+    // Polled again, and the controls open with the focus on "Alle Zeilen".
+    EXPECT_EQ(requests.GetCount(), polled);
+    for (unsigned id : {S::IDC_LOAD, S::IDC_SAVE, S::IDC_TRANSFER_ALL, S::IDC_TRANSFER_MARKED, S::IDC_EDIT,
+                        S::IDC_PRINT, S::IDC_CLOSE})
+        EXPECT_TRUE(dialog.GetButton(id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog.GetButton(S::IDC_STOP)->isEnabled());
+    EXPECT_EQ(dialog.GetController().GetFocusControl(), unsigned(S::IDC_TRANSFER_ALL));
+    EXPECT_TRUE(boxes.boxes().empty());
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+    plant.plant.SetVisualizationPolling(false, requests);
+}
+
+TEST_F(StdValuesControllerTest, FocusStartsOnLoadAndTabFollowsTheControls)
+{
+    CStandardValuesDlg dialog(environment());
+    ASSERT_TRUE(ShowActive(dialog));
+    // Nothing loaded: saving, the edit and the transfers wait for a file.
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{S::IDC_LOAD, S::IDC_SOURCE, S::IDC_TARGET, S::IDC_VALUES,
+                                                 S::IDC_CLOSE, S::IDC_HELP}));
+    dialog.GetButton(S::IDC_LOAD)->click();
+    dialog.GetButton(S::IDC_LOAD)->setFocus();
+    EXPECT_EQ(TabChain(), (std::vector<unsigned>{S::IDC_LOAD, S::IDC_SAVE, S::IDC_SOURCE, S::IDC_TARGET, S::IDC_VALUES,
+                                                 S::IDC_EDIT, S::IDC_TRANSFER_MARKED, S::IDC_TRANSFER_ALL,
+                                                 S::IDC_PRINT, S::IDC_CLOSE, S::IDC_HELP}));
+    EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }

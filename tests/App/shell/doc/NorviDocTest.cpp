@@ -18,6 +18,9 @@
 #include "values/BaseValue.h"
 #include "values/BaseValueArray.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -364,6 +367,49 @@ TEST_F(NorviDocTest, TheConfigurationCheckWritesOrShowsTheLoadMessagesAsSet)
         }
     }
     boxesExpected = true; // the missing device file is also told in a box
+}
+
+// A plant file from someone else names its protocol outside its folder, or its folder cannot take
+// the protocol: the plant opens without a box, the load messages say so once, and no file outside
+// the plant's and the user's own is touched.
+TEST_F(NorviDocTest, AProtocolNamedOutOfThePlantOrUnwritableBesideItIsToldInTheLoadMessages)
+{
+    QTemporaryDir other;
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const QString victim = other.path() + QStringLiteral("/wichtig.txt");
+    writeFile(victim, "Wichtige Notizen\r\n");
+    // A folder below a regular file can be written by nobody, root included.
+    writeFile(demo.path(QStringLiteral("logs")), "x");
+    const QString relative = QDir(demo.path(QString())).relativeFilePath(victim);
+    const QByteArray original = readFile(demo.plant());
+    const struct Case {
+        QString logFile;
+        QByteArray told;
+        bool open;
+    } cases[] = {
+        {relative, "([Trigger] LogFile) f", false},
+        {victim, "([Trigger] LogFile) f", false},
+        {QStringLiteral("logs\\STS.log"), "/norvi/plants/Demo-", true},
+    };
+    settings.SetRegInt(QStringLiteral("CfgSyntaxCheck"), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logFile.toStdString());
+        QByteArray text = original;
+        text.replace("[Trigger]\r\n", "[Trigger]\r\nLogFile=" + c.logFile.toUtf8() + "\r\n");
+        writeFile(demo.plant(), text);
+        QFile::remove(check.path());
+        ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(doc->GetStsRecorder().GetProtocol().IsOpen(), c.open);
+        const QByteArray log = readFile(check.path());
+        EXPECT_EQ(log.count(c.told), 1) << log.constData();
+        doc->OnCloseDocument();
+    }
+    EXPECT_EQ(readFile(victim), QByteArray("Wichtige Notizen\r\n"));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wichtig.txt")});
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(NorviDocTest, AnAsmFileOpensAnEmptyPlantWithEveryOtherStep)

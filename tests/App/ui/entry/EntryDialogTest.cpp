@@ -14,14 +14,17 @@
 #include "values/BaseValueText.h"
 #include "values/BaseValueUINT.h"
 #include "EntryTestSupport.h"
+#include "KeyInput.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -266,4 +269,110 @@ TEST_F(EntryDialogTest, ValuesWithoutADialogOpenNothing)
     std::thread worker([&] { edited = number.Edit(); });
     worker.join();
     EXPECT_EQ(edited, 0);
+}
+
+// Typed keys reach the value's control, which has the focus when the dialog opens and comes first
+// in the Tab order, before OK, Abbrechen and Hilfe; Enter then takes what was typed.
+TEST_F(EntryDialogTest, TypingAndEnterTakeTheInput)
+{
+    auto number = [&](uint16_t flags) {
+        auto value = std::make_unique<CBaseValueUINT>(10, flags, &tool);
+        value->SetFormat(formatted("000.0"));
+        value->SetRange(0, 2000);
+        value->SetRaw(42, 0, 0xFFFF);
+        return value;
+    };
+    auto text = [&](uint16_t flags) {
+        auto value = std::make_unique<CBaseValueString>(10, flags, 6, 1, &tool);
+        value->SetFromText(QStringLiteral("Alt"));
+        return value;
+    };
+    auto relay = [&](uint16_t flags) {
+        auto value = std::make_unique<CBaseValueRelais>(10, flags, &tool);
+        value->SetFromText(QStringLiteral("4*5"));
+        return value;
+    };
+    const auto switches = [&] {
+        auto value = std::make_unique<CBaseValueBitField>(10, 3, &tool);
+        value->SetFormat(formatted("JN"));
+        value->SetRaw(0x1ABC, 0, 0xFFFF);
+        return value;
+    };
+    const auto yesNo = [&] {
+        auto value = std::make_unique<CBaseValueBit>(10, 3, &tool);
+        value->SetMask(0x0010);
+        value->SetRaw(0x0011, 0, 0xFFFF);
+        return value;
+    };
+    const auto flags = [&] {
+        auto value = std::make_unique<CBaseValueFlags>(10, 3, &tool);
+        value->AddFlag(0x0001, QStringLiteral("Pumpe"));
+        value->AddFlag(0x0008, QStringLiteral("Alarm"));
+        value->SetUsedBits(0x0009);
+        value->SetRaw(0x0001, 0, 0xFFFF);
+        return value;
+    };
+    const auto textList = [&] {
+        auto value = std::make_unique<CBaseValueMultitext>(10, 3, &tool);
+        value->SetMask(0x00F0);
+        for (const char* item : {"Aus", "Hand", "Auto"})
+            value->AddText(formatted(item));
+        value->SetRaw(0x0011, 0, 0xFFFF);
+        return value;
+    };
+    const auto raw = [](const CBaseValue& v) { return QString::number(v.GetRaw(0), 16); };
+    const auto shown = [](const CBaseValue& v) {
+        CFormatedString out;
+        v.GetText(out, 0);
+        return out.GetPlainText().trimmed();
+    };
+    const struct Case {
+        const char* kind;
+        std::function<std::unique_ptr<CBaseValue>()> make;
+        unsigned first; // the control that has the focus
+        std::function<void(QWidget&)> keys;
+        std::function<QString(const CBaseValue&)> taken;
+        const char* expected;
+    } cases[] = {
+        {"number", [&] { return number(3); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("150")); }, raw, "5dc"},
+        {"hidden number", [&] { return number(2); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("150")); }, raw, "5dc"},
+        {"text", [&] { return text(3); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("Neu")); }, shown, "Neu"},
+        {"hidden text", [&] { return text(2); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("Neu")); }, shown, "Neu"},
+        {"relay", [&] { return relay(3); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("1+2")); }, shown, "1+2"},
+        {"hidden relay", [&] { return relay(2); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("1+2")); }, shown, "1+2"},
+        // Space toggles the first switch (bit 0x8000).
+        {"switch group", switches, 1013, [](QWidget& d) { PressKey(&d, Qt::Key_Space, Qt::NoModifier, " "); }, raw, "9abc"},
+        // Space chooses the first radio button: the cleared state.
+        {"yes/no", yesNo, 100, [](QWidget& d) { PressKey(&d, Qt::Key_Space, Qt::NoModifier, " "); }, raw, "1"},
+        // The list is sorted: Space checks "Alarm" (bit 8).
+        {"flags", flags, 1106, [](QWidget& d) { PressKey(&d, Qt::Key_Space, Qt::NoModifier, " "); }, raw, "9"},
+        {"text list", textList, 1021, [](QWidget& d) { PressKey(&d, Qt::Key_Down); }, raw, "21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<CBaseValue> value = c.make();
+        value->SetNameText(QStringLiteral("Sollwert"));
+        OnModal<CEntryDialog> type([&](CEntryDialog& dialog) {
+            QWidget* focused = dialog.focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(DialogControls::ControlId(focused), c.first);
+            // The value's controls, then the buttons; a disabled OK is passed over.
+            QList<unsigned> order;
+            for (QWidget* w : TabWalk(&dialog))
+                order << DialogControls::ControlId(w);
+            ASSERT_GE(order.size(), 4);
+            EXPECT_EQ(order.mid(order.size() - 3), (QList<unsigned>{IDOK, IDCANCEL, 1070}));
+            for (unsigned id : order.mid(0, order.size() - 3))
+                EXPECT_TRUE(id != IDOK && id != IDCANCEL && id != 1070) << id;
+            // Tab from Hilfe comes round to the value's control.
+            ASSERT_EQ(dialog.focusWidget(), focused);
+            c.keys(dialog);
+            PressEnter(&dialog);
+            EXPECT_FALSE(dialog.isVisible());
+        });
+        EXPECT_EQ(value->Edit(), 1);
+        EXPECT_TRUE(type.ran());
+        EXPECT_EQ(c.taken(*value), QString::fromUtf8(c.expected));
+        EXPECT_TRUE(boxes.take().isEmpty());
+    }
 }

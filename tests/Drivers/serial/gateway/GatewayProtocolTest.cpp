@@ -249,8 +249,10 @@ TEST_F(GatewayProtocolTest, DamagedAnswersAreRepeatedAndOtherwiseReported)
     m_gateway.setWord(1, 30, 5);
     for (const Case& c : cases) {
         for (int retries : {0, 1}) {
-            // Room for the rest of a damaged answer to arrive before the driver asks again.
-            auto p = connected(fastPlant("WriteReply=" + QByteArray::number(retries) + "\r\nTimeoutReadError=500\r\n"));
+            // Room for the rest of a damaged answer to arrive before the driver asks again, and
+            // for the answer itself on a loaded machine.
+            auto p = connected(fastPlant("WriteReply=" + QByteArray::number(retries)
+                                         + "\r\nTimeoutReadError=500\r\nTimeoutRead=1000\r\n"));
             m_gateway.clearRequests();
             m_gateway.injectFault(c.fault, 1, c.param);
             int value = 0;

@@ -3,6 +3,8 @@
 #include "DriverModule.h"
 #include "MessageService.h"
 #include "Numbers.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <QLineEdit>
 
@@ -10,14 +12,20 @@
 
 namespace nb {
 
+namespace {
+// The class library's prompts, in the string table of every deliverable.
+constexpr unsigned IDS_PARSE_INT = 61712;
+constexpr unsigned IDS_PARSE_INT_RANGE = 61714;
+} // namespace
+
 QString IntegerField::NotAnIntegerText()
 {
-    return QStringLiteral("Geben Sie eine ganze Zahl ein.");
+    return LoadResString(IDS_PARSE_INT);
 }
 
 QString IntegerField::OutOfRangeText(int minimum, int maximum)
 {
-    return QStringLiteral("Geben Sie eine ganze Zahl zwischen %1 und %2 ein.").arg(minimum).arg(maximum);
+    return FormatInsertArgs(LoadResString(IDS_PARSE_INT_RANGE), {QString::number(minimum), QString::number(maximum)});
 }
 
 std::optional<int> IntegerField::Take(QLineEdit* edit, int minimum, int maximum)

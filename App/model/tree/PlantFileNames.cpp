@@ -1,0 +1,65 @@
+#include "tree/PlantFileNames.h"
+
+#include "AppSettings.h"
+#include "PlantPath.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+#include "readers/MessageList.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace nb {
+
+namespace {
+
+constexpr unsigned kLogFileRefusedString = 30154;
+constexpr unsigned kEventMemoryFileRefusedString = 30155;
+constexpr unsigned kProtocolElsewhereString = 30156;
+constexpr unsigned kRecordingsElsewhereString = 30157;
+constexpr unsigned kAlarmsElsewhereString = 30159;
+
+void add(CMessageList& messages, int32_t type, unsigned id, const QStringList& args)
+{
+    messages.AddEntry(type, 0, FormatInsertArgs(LoadResString(id), args));
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages)
+{
+    const QString folder = settings.GetIniFolder();
+    if (folder.isEmpty())
+        return;
+    const QString logFile = settings.GetIniString(QStringLiteral("LogFile"), QStringLiteral("STS.log"), QStringLiteral("Trigger"));
+    const QString protocol = settings.GetStsLogFile();
+    if (protocol.isEmpty())
+        add(messages, CMessageList::typeWarning, kLogFileRefusedString, {logFile});
+    else if (PlantPath::isElsewhere(settings.GetIniFile(), protocol))
+        add(messages, CMessageList::typeInfo, kProtocolElsewhereString,
+            {shown(folder), shown(QFileInfo(protocol).absolutePath())});
+
+    // An alarm folder given with a drive or as an absolute path is the plant's own choice.
+    const QString alarmsValue = settings.GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), QStringLiteral("global"));
+    const QString alarms = settings.GetAlarmPath();
+    if (!PlantPath::inside(folder, alarmsValue).isEmpty() && PlantPath::isElsewhere(settings.GetIniFile(), alarms))
+        add(messages, CMessageList::typeInfo, kAlarmsElsewhereString, {shown(folder), shown(alarms)});
+
+    const QString eventMemoryFile =
+        settings.GetIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("EvMem.dat"), QStringLiteral("global"));
+    if (PlantPath::inside(folder, eventMemoryFile).isEmpty())
+        add(messages, CMessageList::typeWarning, kEventMemoryFileRefusedString,
+            {eventMemoryFile, shown(settings.GetEventMemoryFile())});
+
+    const QString named = settings.GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
+    const QString recordings = settings.GetDataLoggingPath();
+    if (recordings != named)
+        add(messages, CMessageList::typeInfo, kRecordingsElsewhereString, {shown(named), shown(recordings)});
+}
+
+} // namespace nb

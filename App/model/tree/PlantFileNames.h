@@ -1,0 +1,14 @@
+#pragma once
+
+namespace nb {
+
+class CAppSettings;
+class CMessageList;
+
+// Tells in the plant's load messages, once per open, where a file name of the plant file is not
+// used because it leads out of the plant's folder ([Trigger] LogFile, [global] EventMemoryFile),
+// and where what the program records for the plant (protocol, alarm files, recordings) goes to
+// the user's data folder because the plant's folder or the data-logging folder cannot be written.
+void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages);
+
+} // namespace nb

@@ -1,0 +1,78 @@
+#include "SystemErrorText.h"
+
+#include "ResourceSource.h"
+
+#include <cerrno>
+
+namespace nb {
+
+namespace {
+
+enum : unsigned {
+    IDS_ERR_GENERIC = 20210,
+    IDS_ERR_NOT_FOUND,
+    IDS_ERR_ACCESS,
+    IDS_ERR_NO_SPACE,
+    IDS_ERR_READ_ONLY,
+    IDS_ERR_IS_FOLDER,
+    IDS_ERR_NOT_FOLDER,
+    IDS_ERR_LINK,
+    IDS_ERR_BUSY,
+    IDS_ERR_IO,
+    IDS_ERR_NAME_TOO_LONG,
+    IDS_ERR_EXISTS,
+    IDS_ERR_TOO_MANY_FILES,
+    IDS_ERR_NO_DEVICE,
+    IDS_ERR_TOO_BIG,
+    IDS_ERR_TIMED_OUT,
+    IDS_ERR_BAD_HANDLE,
+    IDS_ERR_CANCELED,
+};
+
+unsigned textId(int e)
+{
+    switch (e) {
+    case ENOENT: return IDS_ERR_NOT_FOUND;
+    case EACCES:
+    case EPERM: return IDS_ERR_ACCESS;
+    case ENOSPC:
+    case EDQUOT: return IDS_ERR_NO_SPACE;
+    case EROFS: return IDS_ERR_READ_ONLY;
+    case EISDIR: return IDS_ERR_IS_FOLDER;
+    case ENOTDIR: return IDS_ERR_NOT_FOLDER;
+    case ELOOP: return IDS_ERR_LINK;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return IDS_ERR_BUSY;
+    case EIO: return IDS_ERR_IO;
+    case ENAMETOOLONG: return IDS_ERR_NAME_TOO_LONG;
+    case EEXIST: return IDS_ERR_EXISTS;
+    case EMFILE:
+    case ENFILE: return IDS_ERR_TOO_MANY_FILES;
+    case ENXIO:
+    case ENODEV: return IDS_ERR_NO_DEVICE;
+    case EFBIG: return IDS_ERR_TOO_BIG;
+    case ETIMEDOUT: return IDS_ERR_TIMED_OUT;
+    case EBADF: return IDS_ERR_BAD_HANDLE;
+    case ECANCELED: return IDS_ERR_CANCELED;
+    default: return IDS_ERR_GENERIC;
+    }
+}
+
+} // namespace
+
+QString SystemErrorText(int errnoValue)
+{
+    const unsigned id = textId(errnoValue);
+    QString text = LoadResString(id);
+    if (id == IDS_ERR_GENERIC)
+        text.replace(QStringLiteral("%1"), QString::number(errnoValue));
+    return text;
+}
+
+QString FileErrorText(const QString& path, int errnoValue)
+{
+    return path + QStringLiteral(": ") + SystemErrorText(errnoValue);
+}
+
+} // namespace nb

@@ -1,0 +1,398 @@
+// Every dialog of the program as its keyboard user meets it, on the demonstration plant with the
+// demonstration driver: where the focus is when the dialog opens and the controls Tab visits from
+// there, in the order the dialog lists its controls (a radio group is one stop: its checked
+// button); Tab leaves every control and comes round to the first. And one click on "&Hilfe" asks
+// for the dialog's help topic once.
+#include "ProgramFixture.h"
+
+#include "datalogging/LinePropertiesDlg.h"
+#include "entry/FlagsDialog.h"
+#include "entry/LogicManagerDlg.h"
+#include "entry/NumberEntryDialog.h"
+#include "entry/RelaisInputDlg.h"
+#include "entry/SwitchGroupDialog.h"
+#include "entry/TextEntryDialog.h"
+#include "entry/TextInputDlg.h"
+#include "entry/YesNoDialog.h"
+#include "frame/FrameCommands.h"
+#include "lists/SelectDirDialog.h"
+#include "users/LoginDlg.h"
+#include "tree/BaseTool.h"
+#include "values/BaseValueBit.h"
+#include "values/BaseValueBitField.h"
+#include "values/BaseValueFlags.h"
+#include "values/BaseValueLogicMgr.h"
+#include "values/BaseValueMultitext.h"
+#include "values/BaseValueRelais.h"
+#include "values/BaseValueString.h"
+#include "values/BaseValueUINT.h"
+
+#include "ApplicationHelp.h"
+#include "HelpService.h"
+#include "BaseDialog.h"
+#include "DialogControls.h"
+#include "KeyInput.h"
+#include "MessageListDialog.h"
+#include "ModalDialog.h"
+#include "RecordingHelpService.h"
+#include "WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+namespace nb::test {
+namespace {
+
+// One Tab stop: any of these controls (the buttons of a radio group).
+using Stop = QList<unsigned>;
+using Check = std::function<void(QDialog&)>;
+
+constexpr unsigned kHelp = CBaseDialog::IDC_HELP_BUTTON;
+
+// A control as the report names it: its id, else its class.
+QString Describe(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("(none)");
+    const unsigned id = DialogControls::ControlId(w);
+    return id ? QString::number(id) : QString::fromLatin1(w->metaObject()->className());
+}
+
+// The shown control with the id anywhere in the dialog, also on the pages of a sheet.
+QWidget* FindControl(QWidget& dialog, unsigned id)
+{
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+        if (DialogControls::ControlId(w) == id && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+CFormatedString Formatted(const char* text)
+{
+    CFormatedString formatted;
+    formatted.Parse(QString::fromUtf8(text));
+    return formatted;
+}
+
+class ProgramDialogs : public ProgramFixture {
+public:
+    ProgramDialogs() : ProgramFixture("keys") {}
+
+    CMainFrame* Frame() const { return frame; }
+
+    // Runs the check on the modal dialog the command opens, then closes it.
+    void ByCommand(unsigned command, const Check& check)
+    {
+        OnModal<QDialog> modal([&](QDialog& d) {
+            check(d);
+            if (d.isVisible())
+                d.reject();
+        });
+        EXPECT_TRUE(frame->RunCommand(command)) << command;
+        EXPECT_TRUE(modal.ran()) << "no dialog opened by command " << command;
+    }
+
+    // Runs the check on the modal dialog that a button opens in the dialog the command opens.
+    void ByButton(unsigned command, unsigned button, const Check& check)
+    {
+        ByCommand(command, [&](QDialog& parent) {
+            auto* b = qobject_cast<QAbstractButton*>(FindControl(parent, button));
+            ASSERT_NE(b, nullptr) << button;
+            ASSERT_TRUE(b->isEnabled()) << button;
+            OnModal<QDialog> modal([&](QDialog& d) {
+                check(d);
+                if (d.isVisible())
+                    d.reject();
+            });
+            b->click();
+            EXPECT_TRUE(modal.ran()) << "no dialog opened by button " << button;
+        });
+    }
+
+    // Shows a dialog made here, runs the check and closes it.
+    void Shown(QDialog& d, const Check& check)
+    {
+        d.setParent(frame, d.windowFlags());
+        d.show();
+        ASSERT_TRUE(WaitUntil([&] { return d.isVisible(); }));
+        check(d);
+        d.reject();
+    }
+
+    RecordingHelpService help;
+    ScopedHelpService helpScope{&help};
+    CBaseTool tool{nullptr};
+
+protected:
+    // Without the splash, which takes the keys while it is shown.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0, {QStringLiteral("/nologo")})); }
+};
+
+using Open = std::function<void(ProgramDialogs&, const Check&)>;
+
+struct DialogCase {
+    const char* name;
+    Open open;
+    // The Tab stops from the control that has the focus when the dialog opens.
+    QList<Stop> order;
+    // Set where the dialog's keyboard order is mended on another branch: the row is reported, and
+    // held against the order once that branch is in.
+    const char* pending = nullptr;
+    // Set where the dialog differs from its template in a way not mended yet.
+    const char* fault = nullptr;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+Open Command(unsigned command)
+{
+    return [command](ProgramDialogs& p, const Check& check) { p.ByCommand(command, check); };
+}
+
+Open Button(unsigned command, unsigned button)
+{
+    return [command, button](ProgramDialogs& p, const Check& check) { p.ByButton(command, button, check); };
+}
+
+// The value-entry dialogs on values of a device of their own.
+template <class Dialog, class Value>
+Open Entry(std::function<std::unique_ptr<Value>(CBaseTool&)> make, bool hidden = false)
+{
+    return [make, hidden](ProgramDialogs& p, const Check& check) {
+        std::unique_ptr<Value> value = make(p.tool);
+        value->SetNameText(QStringLiteral("Sollwert"));
+        if constexpr (std::is_constructible_v<Dialog, Value&, bool, QWidget*>) {
+            Dialog dialog(*value, hidden, p.Frame());
+            p.Shown(dialog, check);
+        } else {
+            Dialog dialog(*value, p.Frame());
+            p.Shown(dialog, check);
+        }
+    };
+}
+
+std::unique_ptr<CBaseValueUINT> Number(CBaseTool& tool)
+{
+    auto value = std::make_unique<CBaseValueUINT>(10, 3, &tool);
+    value->SetFormat(Formatted("000.0"));
+    value->SetRange(0, 2000);
+    return value;
+}
+
+std::unique_ptr<CBaseValueBit> YesNo(CBaseTool& tool)
+{
+    auto value = std::make_unique<CBaseValueBit>(10, 3, &tool);
+    value->SetMask(0x0010);
+    value->SetRaw(0x0010, 0, 0xFFFF);
+    return value;
+}
+
+std::unique_ptr<CBaseValueFlags> Flags(CBaseTool& tool)
+{
+    auto value = std::make_unique<CBaseValueFlags>(10, 3, &tool);
+    value->AddFlag(0x0001, QStringLiteral("Pumpe"));
+    value->AddFlag(0x0002, QStringLiteral("Ventil"));
+    value->SetUsedBits(0x0003);
+    return value;
+}
+
+std::unique_ptr<CBaseValueMultitext> TextList(CBaseTool& tool)
+{
+    auto value = std::make_unique<CBaseValueMultitext>(10, 3, &tool);
+    value->SetMask(0x000F);
+    for (const char* text : {"Aus", "Hand", "Auto"})
+        value->AddText(Formatted(text));
+    return value;
+}
+
+const DialogCase kDialogs[] = {
+    // Shell
+    {"Benutzer anmelden (101)",
+     [](ProgramDialogs& p, const Check& check) {
+         CLoginDlg dialog(p.Frame());
+         p.Shown(dialog, check);
+     },
+     {{102}, {103}, {IDCANCEL}, {kHelp}}},
+    // "Neu eintragen" 123 and "Löschen" 210 wait for input or a chosen user.
+    {"Benutzerverwaltung (117)", Command(cmd::ID_USER_ADMIN),
+     {{302}, {216}, {217, 220, 222}, {233}, {204}, {205}, {IDOK}, {IDCANCEL}, {kHelp}},
+     "\"&Löschen\" 210 disabled until a user is chosen; no \"&Hilfe\" (1070)"},
+    {"Info (100)", Command(cmd::ID_APP_ABOUT), {{IDOK}}},
+    // Without a tips file "&Nächster Tipp" 1002 is disabled.
+    {"Tipps und Tricks (104)", Command(cmd::ID_HELP_TIPS), {{1001}, {IDOK}}},
+    // The sheets: the page's controls, then OK, Abbrechen, Hilfe (9) and the tab bar (no id).
+    {"Einstellungen für Anlagenkonfiguration (304)", Command(cmd::ID_PLANT_SETTINGS),
+     {{1064}, {1065}, {1013}, {1074}, {1084}, {1099}, {1100}, {IDOK}, {IDCANCEL}, {9}, {0}},
+     "sheets: the page's first control has the focus, the page's controls come first"},
+    {"Systemeinstellungen (305)", Command(cmd::ID_SYSTEM_SETTINGS),
+     {{1062}, {1082}, {1083}, {1014}, {1074}, {1096}, {1015}, {IDOK}, {IDCANCEL}, {9}, {0}},
+     "sheets: the page's first control has the focus, the page's controls come first"},
+    {"Kurzzeitspeicher (316)", Command(cmd::ID_SHORT_TERM_STORAGE),
+     {{110}, {1132}, {1072}, {IDOK}, {IDCANCEL}, {9}, {0}},
+     "sheets: the page's first control has the focus, the page's controls come first"},
+    {"Einstellungen, Trigger (318)", Button(cmd::ID_SHORT_TERM_STORAGE, 1072),
+     {{32962}, {1134, 1135, 1136}, {1140}, {1137}, {1138}, {1141}, {1144}, {1142}, {1145}, {1014}, {1015}, {1016},
+      {1038}, {IDOK}, {IDCANCEL}, {kHelp}},
+     "trigger dialog: Tab follows 1134-1136, 1140, 1137, 1138"},
+    // Services
+    {"Alarmverwaltung (115)", Command(cmd::ID_ALARMS_ADMIN), {{215}, {122}, {118}, {547}, {IDOK}, {kHelp}}},
+    {"Manuelle Eingabe in Fehlerliste (292)", Button(cmd::ID_ALARMS_ADMIN, 547), {{209}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Aktuelle Alarme (293)", Command(cmd::ID_ALARMS_CURRENT), {{223}, {105}, {IDOK}}},
+    // The grid has the focus and Tab leaves it; "&Zurücksetzen" stays disabled.
+    {"Ereignisspeicher (313)", Command(cmd::ID_EVENT_MEMORY),
+     {{206}, {32962}, {32963}, {1108}, {210}, {108}, {IDOK}, {kHelp}}},
+    // "St&op" waits for a read.
+    {"Parametrieren (134)", Command(cmd::ID_PARAMETERS),
+     {{32962}, {1008}, {1034}, {1044}, {1059}, {1037}, {108}, {1014}, {IDOK}, {kHelp}}},
+    // Without a file only these wait for the user.
+    {"Standardwerte (298)", Command(cmd::ID_STD_VALUES), {{1036}, {1041}, {1040}, {1008}, {IDOK}, {kHelp}}},
+    {"Sprachtexte (132)", Command(cmd::ID_LANGUAGE_TEXTS), {{1001}, {32962}, {1100}, {IDCANCEL}, {kHelp}}},
+    // The demonstration device has no setpoints: edits 1013 and 1014 are hidden.
+    {"Fernsteuerung (168)", Command(cmd::ID_REMOTE_CONTROL), {{1089}, {1088}, {1087}, {1012}, {IDOK}, {32962}, {kHelp}}},
+    {"Datenaufzeichnung (103)", Command(cmd::ID_DATA_LOGGING),
+     {{1111, 1112}, {32962}, {109}, {101}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
+    {"Datenaufzeichnung - Parameter (286)", Button(cmd::ID_DATA_LOGGING, 105),
+     {{113}, {112}, {IDOK}, {IDCANCEL}}},
+    {"Datenaufzeichnung - Skalierung (239)", Button(cmd::ID_DATA_LOGGING, 447),
+     {{1019, 1023}, {290}, {1021, 1022}, {201}, {203}, {IDOK}, {IDCANCEL}}, nullptr,
+     "Tab passes the radio buttons over"},
+    {"Linieneigenschaften definieren (174)",
+     [](ProgramDialogs& p, const Check& check) {
+         CLineAttributes line;
+         CLinePropertiesDlg dialog(p.Frame());
+         dialog.SetLine(&line, 0);
+         p.Shown(dialog, check);
+     },
+     {{1114}, {1115}, {1116}, {1118}, {1121}, {IDOK}, {IDCANCEL}}, nullptr, "OK and Abbrechen carry no ids"},
+    // Value entry
+    {"Zahl eingeben (156)", Entry<CNumberEntryDialog, CBaseValueUINT>(Number),
+     {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Zahl eingeben, verdeckt (310)", Entry<CNumberEntryDialog, CBaseValueUINT>(Number, true),
+     {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Text eingeben (294)",
+     Entry<CTextEntryDialog, CBaseValueString>(
+         [](CBaseTool& tool) { return std::make_unique<CBaseValueString>(10, 3, 8, 1, &tool); }),
+     {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Relais eingeben (303)",
+     Entry<CRelaisInputDlg, CBaseValueRelais>(
+         [](CBaseTool& tool) { return std::make_unique<CBaseValueRelais>(10, 3, &tool); }),
+     {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Schaltergruppe (154)",
+     Entry<CSwitchGroupDialog, CBaseValueBitField>([](CBaseTool& tool) {
+         auto value = std::make_unique<CBaseValueBitField>(10, 3, &tool);
+         value->SetFormat(Formatted("JN"));
+         return value;
+     }),
+     {{1013}, {1012}, {1011}, {1010}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Ja/Nein eingeben (296)", Entry<CYesNoDialog, CBaseValueBit>(YesNo), {{100}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Flags (311)", Entry<CFlagsDialog, CBaseValueFlags>(Flags), {{1106}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Text eingeben, Liste (295)", Entry<CTextInputDlg, CBaseValueMultitext>(TextList),
+     {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Logik Manager (182)",
+     Entry<CLogicManagerDlg, CBaseValueLogicMgr>(
+         [](CBaseTool& tool) { return std::make_unique<CBaseValueLogicMgr>(10, 3, &tool); }),
+     {{1149}, {1150}, {1151}, {1152}, {1153}, {1155}, {1157}, {1158}, {1159}, {1160}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    // Toolkit
+    {"Verzeichnis auswählen (159)",
+     [](ProgramDialogs& p, const Check& check) {
+         CSelectDirDialog dialog(p.Frame());
+         p.Shown(dialog, check);
+     },
+     {{1031}, {IDOK}, {IDCANCEL}, {kHelp}}},
+    {"Protokoll (312)",
+     [](ProgramDialogs& p, const Check& check) {
+         CMessageListDialog dialog({QStringLiteral("Zeile 1"), QStringLiteral("Zeile 2")},
+                                   CMessageListDialog::flagInfo | CMessageListDialog::flagSave,
+                                   QStringLiteral("Protokoll"), [](const QString&) {}, p.Frame());
+         p.Shown(dialog, check);
+     },
+     {{315}, {316}, {IDOK}, {319}}},
+};
+
+class DialogKeyboard : public ProgramDialogs, public ::testing::WithParamInterface<DialogCase> {};
+
+// Each dialog opens once for both: the focus and Tab walk first, then "&Hilfe".
+TEST_P(DialogKeyboard, FocusTabAndHelp)
+{
+    const DialogCase& c = GetParam();
+    QStringList walked;
+    QList<unsigned> ids;
+    bool focused = false;
+    bool cameRound = false;
+    QStringList kept;
+    bool hasHelp = false;
+    unsigned helpId = 0;
+    std::vector<RecordingHelpService::Request> asked;
+    size_t shownBoxes = 0;
+    size_t failedBoxes = 0;
+    c.open(*this, [&](QDialog& d) {
+        // Keys reach the dialog once it is the active window.
+        EXPECT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        QWidget* first = d.focusWidget();
+        focused = first != nullptr;
+        const QList<QWidget*> stops = TabWalk(&d);
+        cameRound = first && d.focusWidget() == first;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            walked << Describe(stops[i]);
+            ids << DialogControls::ControlId(stops[i]);
+            if (i > 0 && stops[i] == stops[i - 1])
+                kept << Describe(stops[i]);
+        }
+
+        // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
+        // failure is said once.
+        auto* button = qobject_cast<QAbstractButton*>(FindControl(d, kHelp));
+        auto* base = qobject_cast<CBaseDialog*>(&d);
+        if (!button || !base)
+            return;
+        hasHelp = true;
+        helpId = base->GetHelpId();
+        help.clear();
+        boxes.clear();
+        button->click();
+        asked = help.requests();
+        shownBoxes = boxes.boxes().size();
+        help.setResult(false);
+        button->click();
+        failedBoxes = boxes.boxes().size();
+        help.setResult(true);
+    });
+    std::cout << "[ focus    ] " << c.name << ": " << walked.join(QStringLiteral(" > ")).toStdString() << "\n";
+    if (hasHelp) {
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].contextId, ApplicationHelp::HID_BASE_RESOURCE + helpId);
+        EXPECT_EQ(shownBoxes, 0u);
+        EXPECT_EQ(failedBoxes, 1u);
+    }
+
+    if (c.pending)
+        GTEST_SKIP() << "mended on another branch: " << c.pending;
+    if (c.fault)
+        GTEST_SKIP() << "not mended yet: " << c.fault;
+    ASSERT_TRUE(focused) << "no control has the focus";
+    EXPECT_TRUE(kept.isEmpty()) << "Tab stays on " << kept.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(cameRound) << "Tab does not come round to the first control";
+    ASSERT_EQ(ids.size(), c.order.size()) << walked.join(QStringLiteral(" > ")).toStdString();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_TRUE(c.order[i].contains(ids[i])) << "stop " << i << ": " << walked[i].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeyboard, ::testing::ValuesIn(kDialogs),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))
+                                     name += *p;
+                             return name;
+                         });
+
+} // namespace
+} // namespace nb::test
