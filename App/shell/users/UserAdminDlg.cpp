@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
+#include "TabOrder.h"
 #include "UserFieldValidator.h"
 
 #include <QButtonGroup>
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <iterator>
 
 namespace nb {
 namespace {
@@ -106,11 +105,11 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     connect(buttons, &QDialogButtonBox::rejected, this, &CUserAdminDlg::reject);
     connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
 
-    // Tab follows the controls' order in the dialog template, not their places on screen.
-    QWidget* order[] = {m_list, m_blocked, m_levelAdmin, m_level1, m_level2, m_newName, m_newPassword,
-                        m_newRepeat, m_add, m_delete, ok, cancel, help};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    // Tab follows the controls' order in the dialog template, not their places on screen; the
+    // level group is one stop.
+    TabOrder::SetChain({m_list, m_blocked, m_levelAdmin, m_level1, m_level2, m_newName, m_newPassword, m_newRepeat,
+                        m_add, m_delete, ok, cancel, help});
+    TabOrder::ToCheckedRadio({m_levelAdmin, m_level1, m_level2});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(usersBox, 1);

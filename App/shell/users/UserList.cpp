@@ -7,6 +7,7 @@
 #include "ModulePath.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "TrustRule.h"
 
 #include <QCoreApplication>
@@ -38,11 +39,7 @@ constexpr unsigned IDS_TRUNCATED = 1016;      // "... nur %2 von %3 Benutzern wu
 constexpr unsigned IDS_UNKNOWN_FORMAT = 1017; // "Die Benutzerdatei %1 hat ein unbekanntes Format: ..."
 constexpr unsigned IDS_NOT_SAVED_OVER = 1018; // "Die Benutzerdatei %1 wird nicht überschrieben: %2"
 constexpr unsigned IDS_SAVE_FAILED = 1019;    // "Die Benutzerdatei %1 kann nicht gespeichert werden: %2"
-constexpr unsigned IDS_ACCESS_DENIED = 1020;
-constexpr unsigned IDS_DISK_FULL = 1021;
-constexpr unsigned IDS_SYSTEM_ERROR = 1022;   // "Systemfehler Nr. %1."
-constexpr unsigned IDS_NOT_READ_WHOLE = 1023;
-constexpr unsigned IDS_IS_FOLDER = 2091;      // "der Name bezeichnet ein Verzeichnis."
+constexpr unsigned IDS_NOT_READ_WHOLE = 1020;
 constexpr unsigned IDS_SAVE_DENIED = 61732;   // "Die Datei %1 kann nicht gespeichert werden: ..."
 
 QString text(unsigned id, const QStringList& args = {})
@@ -215,23 +212,6 @@ bool CUserList::CanSave() const
     return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
-QString CUserList::ReasonText(int error) const
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return text(IDS_ACCESS_DENIED);
-    case EISDIR:
-        return text(IDS_IS_FOLDER);
-    case ENOSPC:
-    case EDQUOT:
-        return text(IDS_DISK_FULL);
-    default:
-        return text(IDS_SYSTEM_ERROR, {QString::number(error)});
-    }
-}
-
 QString CUserList::RefusalText() const
 {
     switch (m_refusal) {
@@ -255,7 +235,7 @@ void CUserList::ReportLoadError(LoadResult result) const
     case LoadResult::Ok:
         break;
     case LoadResult::CannotOpen:
-        showError(IDS_CANNOT_READ, {m_file, ReasonText(m_openError)});
+        showError(IDS_CANNOT_READ, {m_file, SystemErrorText(m_openError)});
         break;
     case LoadResult::Truncated:
         if (m_announced >= 0)
@@ -277,7 +257,7 @@ void CUserList::ReportSaveError() const
     if (m_loadFailed) {
         QString why;
         if (m_lastLoad == LoadResult::CannotOpen)
-            why = ReasonText(m_openError);
+            why = SystemErrorText(m_openError);
         else if (m_lastLoad == LoadResult::Untrusted)
             why = RefusalText();
         else
@@ -286,7 +266,7 @@ void CUserList::ReportSaveError() const
     } else if (!CanSave()) {
         ShowErrorMessage(IDS_SAVE_DENIED, m_file);
     } else {
-        showError(IDS_SAVE_FAILED, {m_file, ReasonText(m_saveError != 0 ? m_saveError : EIO)});
+        showError(IDS_SAVE_FAILED, {m_file, SystemErrorText(m_saveError != 0 ? m_saveError : EIO)});
     }
 }
 

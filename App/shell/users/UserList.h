@@ -115,7 +115,6 @@ public:
     static bool FitsField(const QString& text, int size);
 
 private:
-    QString ReasonText(int error) const;
     QString RefusalText() const;
 
     QString m_file;

@@ -178,11 +178,11 @@ TEST_F(UserAdminDlgTest, TabFollowsTheControlOrder)
             order << DialogControls::ControlId(w);
         w = w->nextInFocusChain();
     } while (w != list && order.size() < 40);
-    const QList<unsigned> expected{CUserAdminDlg::IDC_USERS,   CUserAdminDlg::IDC_BLOCKED,      CUserAdminDlg::IDC_LEVEL_ADMIN,
-                                   CUserAdminDlg::IDC_LEVEL_1, CUserAdminDlg::IDC_LEVEL_2,      CUserAdminDlg::IDC_NEW_NAME,
-                                   CUserAdminDlg::IDC_NEW_PASSWORD, CUserAdminDlg::IDC_NEW_REPEAT, CUserAdminDlg::IDC_ADD,
-                                   CUserAdminDlg::IDC_DELETE,  IDOK,                            IDCANCEL,
-                                   CBaseDialog::IDC_HELP_BUTTON};
+    // The level group is one stop, at the shown level (the first user's, administrator).
+    const QList<unsigned> expected{CUserAdminDlg::IDC_USERS,    CUserAdminDlg::IDC_BLOCKED,  CUserAdminDlg::IDC_LEVEL_ADMIN,
+                                   CUserAdminDlg::IDC_NEW_NAME, CUserAdminDlg::IDC_NEW_PASSWORD, CUserAdminDlg::IDC_NEW_REPEAT,
+                                   CUserAdminDlg::IDC_ADD,      CUserAdminDlg::IDC_DELETE,   IDOK,
+                                   IDCANCEL,                    CBaseDialog::IDC_HELP_BUTTON};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(item<QPushButton>(CBaseDialog::IDC_HELP_BUTTON)->text(), QStringLiteral("&Hilfe"));
 }
@@ -365,7 +365,7 @@ TEST_F(UserAdminDlgTest, DamagedFileIsNeverSavedOver)
     boxes.clear();
     ok->click();
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: sie wurde beim Öffnen "
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: Sie wurde beim Öffnen "
                                                   "nicht vollständig gelesen; die übrigen Benutzer gingen sonst verloren.")
                                        .arg(file)});
     EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));

@@ -33,7 +33,7 @@ QString shownError(const RecordingMessageService& boxes)
 }
 
 const QString kNotReadWhole = QStringLiteral(
-    "Die Benutzerdatei %1 wird nicht überschrieben: sie wurde beim Öffnen nicht vollständig gelesen; die übrigen "
+    "Die Benutzerdatei %1 wird nicht überschrieben: Sie wurde beim Öffnen nicht vollständig gelesen; die übrigen "
     "Benutzer gingen sonst verloren.");
 
 struct ExpectedUser {
@@ -208,11 +208,11 @@ TEST(UserList, AnUnreadableFileIsAFailureAndStaysAsItWas)
     ScopedMessageService scope(&boxes);
     users.ReportLoadError(CUserList::LoadResult::CannotOpen);
     EXPECT_EQ(shownError(boxes),
-              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: der Name bezeichnet ein Verzeichnis.").arg(file));
+              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: Es ist ein Ordner, keine Datei.").arg(file));
     boxes.clear();
     users.ReportSaveError();
     EXPECT_EQ(shownError(boxes),
-              QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: der Name bezeichnet ein Verzeichnis.").arg(file));
+              QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: Es ist ein Ordner, keine Datei.").arg(file));
 }
 
 TEST(UserList, AFileWithoutReadPermissionIsAFailureAndStaysAsItWas)
@@ -230,7 +230,7 @@ TEST(UserList, AFileWithoutReadPermissionIsAFailureAndStaysAsItWas)
     ScopedMessageService scope(&boxes);
     users.ReportLoadError(CUserList::LoadResult::CannotOpen);
     EXPECT_EQ(shownError(boxes),
-              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: der Zugriff wurde verweigert.").arg(file));
+              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: Der Zugriff wurde verweigert.").arg(file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(UserFileFolder::read(file), UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat"))));
 }
@@ -469,7 +469,7 @@ TEST(UserList, AFileOthersCouldChangeIsNotUsed)
     users.ReportLoadError(CUserList::LoadResult::Untrusted);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text,
-              QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: sie oder ein Ordner darüber kann von anderen "
+              QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: Sie oder ein Ordner darüber kann von anderen "
                              "Benutzern als dem Systemverwalter (root) geändert werden.")
                   .arg(file));
     EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));
@@ -493,7 +493,7 @@ TEST(UserList, AFileOthersCouldChangeIsNotUsed)
 // own folder, a link into /proc (root's file, the user's text), a FIFO.
 TEST(UserList, BorrowedUserFilesAreNotUsed)
 {
-    const QString kOthers = QStringLiteral("sie oder ein Ordner darüber kann von anderen Benutzern als dem "
+    const QString kOthers = QStringLiteral("Sie oder ein Ordner darüber kann von anderen Benutzern als dem "
                                            "Systemverwalter (root) geändert werden.");
     TrustedTree tree;
     const QByteArray demo = UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat")));
@@ -516,8 +516,8 @@ TEST(UserList, BorrowedUserFilesAreNotUsed)
     const Case cases[] = {
         {tree.path(QStringLiteral("open/system.dat")), kOthers},
         {tree.path(QStringLiteral("home/.local/share/norvi/system.dat")), kOthers},
-        {tree.path(QStringLiteral("etc/proc.dat")), QStringLiteral("sie liegt unter /proc, /sys oder /dev.")},
-        {tree.path(QStringLiteral("etc/fifo.dat")), QStringLiteral("sie ist keine gewöhnliche Datei.")},
+        {tree.path(QStringLiteral("etc/proc.dat")), QStringLiteral("Sie liegt unter /proc, /sys oder /dev.")},
+        {tree.path(QStringLiteral("etc/fifo.dat")), QStringLiteral("Sie ist keine gewöhnliche Datei.")},
     };
     TrustRule::ScopedOverride who(1000, 0, tree.stat());
     {
