@@ -103,7 +103,6 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CUserAdminDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CUserAdminDlg::reject);
-    connect(help, &QPushButton::clicked, this, [this] { OnHelpButton(); });
 
     // Tab follows the controls' order in the dialog template, not their places on screen; the
     // level group is one stop.
