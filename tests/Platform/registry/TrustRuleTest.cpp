@@ -2,6 +2,7 @@
 #include "RegistryStore.h"
 #include "TrustRule.h"
 #include "TrustedTree.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,10 +278,14 @@ TEST_F(TrustedRegistryTest, ALinkIntoProcLogsNobodyIn)
     ASSERT_TRUE(waiting.waitForStarted(30000));
     const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(waiting.processId());
 
+    // The child shows its own command line once it has started cat.
+    QByteArray bytes;
+    ASSERT_TRUE(nb::test::WaitUntil([&] {
+        QFile proc(cmdline);
+        bytes = proc.open(QIODevice::ReadOnly) ? proc.readAll() : QByteArray();
+        return bytes.contains("AutoLogin");
+    }));
     // The text alone would do it: copied into a plain file of the layer, it logs the name in.
-    QFile proc(cmdline);
-    ASSERT_TRUE(proc.open(QIODevice::ReadOnly));
-    const QByteArray bytes = proc.readAll();
     m_tree.file(QStringLiteral("r/system/HKEY_LOCAL_MACHINE.reg"), bytes);
     QString value, why;
     ASSERT_EQ(autoLogin(value, why), ERROR_SUCCESS) << why.toStdString();
