@@ -4,13 +4,18 @@
 #include "TrustRule.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
 namespace nb {
 
 namespace {
+
+// Where the administrator keeps the system layer; only a path no user can choose decides who may do what.
+const QString kSystemLayer = QStringLiteral("/etc/norvi/registry");
+
+// A hive file holds a few dozen keys; anything near this is not one.
+constexpr qint64 kMaxTrustedHiveSize = 16 * 1024 * 1024;
 
 bool sameName(QStringView a, QStringView b)
 {
@@ -106,7 +111,7 @@ QString RegistryStore::layerDirectory(RegLayer layer)
     if (!dir.isEmpty())
         return QDir::cleanPath(dir) + (layer == RegLayer::System ? QStringLiteral("/system") : QStringLiteral("/user"));
     if (layer == RegLayer::System)
-        return QStringLiteral("/etc/norvi/registry");
+        return kSystemLayer;
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
@@ -301,19 +306,27 @@ long RegistryStore::queryValue(RegLayer layer, RegHive hive, const QString& path
     return findValue(fileOf(layer, hive)->snapshot()->key(RegDocument::splitPath(path)), name, out);
 }
 
+QString RegistryStore::trustedHiveFile(RegHive hive)
+{
+    if (TrustRule::runningUserOwnsProgram())
+        return hiveFile(RegLayer::System, hive);
+    return kSystemLayer + u'/' + hiveFileName(hive);
+}
+
 long RegistryStore::queryTrustedValue(RegHive hive, const QString& path, const QString& name, RegValue& out,
                                       QString* refused)
 {
-    const QString file = hiveFile(RegLayer::System, hive);
-    if (!QFileInfo::exists(file))
+    // Read through the descriptor the rule checked, never by opening the path again.
+    const TrustRule::Contents file = TrustRule::read(trustedHiveFile(hive), kMaxTrustedHiveSize);
+    if (file.refusal == TrustRule::Refusal::Missing)
         return ERROR_FILE_NOT_FOUND;
-    const QString why = TrustRule::whyUntrusted(file);
-    if (!why.isEmpty()) {
+    if (!file.ok()) {
         if (refused)
-            *refused = why;
+            *refused = file.why;
         return ERROR_ACCESS_DENIED;
     }
-    return queryValue(RegLayer::System, hive, path, name, out);
+    const RegDocument doc = RegDocument::parse(file.bytes, hive);
+    return findValue(doc.key(RegDocument::splitPath(path)), name, out);
 }
 
 long RegistryStore::createKey(RegLayer layer, RegHive hive, const QString& path)

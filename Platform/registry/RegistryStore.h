@@ -25,8 +25,8 @@ namespace nb {
 // (HKEY_LOCAL_MACHINE\Software\<company>\<application>) with everything below them and its value
 // "AutoLogin" choose what code runs and who is logged in: they are read from and written to the
 // system layer only, so that a user cannot change them. "AutoLogin" is read through
-// queryTrustedValue, which also refuses a system layer the running user could write (one that
-// NB_REGISTRY_DIR points at, for instance).
+// queryTrustedValue, from /etc/norvi/registry whatever NB_REGISTRY_DIR says (unless the running
+// user owns the program: a build or a private copy), and only when the TrustRule passes the file.
 //
 // Tools that install into the system layer, and tests that seed it, use the calls that name a
 // layer. Several threads and processes may use the files at once.
@@ -66,9 +66,12 @@ public:
     static long deleteValue(RegLayer layer, RegHive hive, const QString& path, const QString& name);
     static long deleteKey(RegLayer layer, RegHive hive, const QString& path);
 
-    // A value of the system layer that decides who may do what ("AutoLogin"): read only when the
-    // layer's hive file passes the TrustRule. A file that does not pass answers
-    // ERROR_ACCESS_DENIED with the reason in *refused; a missing file ERROR_FILE_NOT_FOUND.
+    // The hive file a value that decides who may do what is read from: the system layer's when
+    // the running user owns the program, else always the one in /etc/norvi/registry.
+    static QString trustedHiveFile(RegHive hive);
+    // A value of that file ("AutoLogin"), read through the descriptor the TrustRule checked. A
+    // file that does not pass answers ERROR_ACCESS_DENIED with the reason in *refused; a missing
+    // file ERROR_FILE_NOT_FOUND.
     static long queryTrustedValue(RegHive hive, const QString& path, const QString& name, RegValue& out,
                                   QString* refused = nullptr);
 

@@ -2,35 +2,84 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace nb {
 namespace {
 
-struct Override {
+using Refusal = TrustRule::Refusal;
+using Status = TrustRule::Status;
+
+struct Who {
     unsigned runningUser = 0;
     unsigned programOwner = 0;
     TrustRule::StatFunction stat;
+
+    bool trusts(unsigned uid) const
+    {
+        return uid == 0 || (uid == runningUser && (runningUser == 0 || runningUser == programOwner));
+    }
 };
 
 std::mutex g_mutex;
-std::optional<Override> g_override;
+std::optional<Who> g_override;
 
-std::optional<TrustRule::Status> realStat(const QString& path)
+Who whoRuns()
 {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_override)
+            return *g_override;
+    }
+    Who who;
+    who.runningUser = unsigned(::geteuid());
     struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return TrustRule::Status{unsigned(st.st_uid), unsigned(st.st_mode)};
+    // The program's owner; an unknown one trusts nobody but root.
+    who.programOwner = ::stat("/proc/self/exe", &st) == 0 ? unsigned(st.st_uid) : 0u;
+    return who;
 }
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 QString errnoText(int err)
 {
@@ -42,12 +91,175 @@ QString octal(unsigned mode)
     return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
+QString pathOf(const QStringList& folders, const QString& name = QString())
+{
+    QString path = QStringLiteral("/") + folders.join(u'/');
+    if (!name.isEmpty())
+        path += (folders.isEmpty() ? QString() : QStringLiteral("/")) + name;
+    return path;
+}
+
+// Root's files there are the kernel's view of anyone's doing (a command line, an environment).
+bool isSystemFilesFolder(const QString& topName)
+{
+    return topName == QLatin1String("proc") || topName == QLatin1String("sys") || topName == QLatin1String("dev");
+}
+
+// Walks a path from "/" as it is named and opens the file at its end; see the class comment.
+class Walker {
+public:
+    explicit Walker(Who who) : m_who(std::move(who)) {}
+
+    bool open(const QString& file);
+    Fd& file() { return m_file; }
+    TrustRule::Contents& result() { return m_result; }
+
+private:
+    bool refuse(Refusal refusal, const QString& why, int error = 0)
+    {
+        m_result.refusal = refusal;
+        m_result.why = why;
+        m_result.error = error;
+        return false;
+    }
+    bool unreadable(const QString& path, int error)
+    {
+        return refuse(Refusal::Unreadable, QStringLiteral("%1 cannot be examined: %2").arg(path, errnoText(error)), error);
+    }
+    Status look(const QString& path, const struct stat& real) const
+    {
+        const Status status{unsigned(real.st_uid), unsigned(real.st_mode)};
+        return m_who.stat ? m_who.stat(path, status) : status;
+    }
+    bool ownedAndClosed(const QString& path, const Status& s, bool folder)
+    {
+        if (!m_who.trusts(s.owner))
+            return refuse(Refusal::Owner, QStringLiteral("%1 belongs to user %2, not to root").arg(path).arg(s.owner));
+        // In a sticky folder only an entry's owner can replace it, and that owner is judged with the entry.
+        const bool othersWrite = (s.mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (othersWrite && (!folder || !(s.mode & S_ISVTX)))
+            return refuse(Refusal::Writable,
+                          QStringLiteral("%1 can be written by other users (mode %2)").arg(path, octal(s.mode)));
+        return true;
+    }
+    bool openFile(int folder, const QString& path, const QByteArray& name, const struct stat& entry, const Status& seen);
+
+    Who m_who;
+    TrustRule::Contents m_result;
+    Fd m_file;
+};
+
+bool Walker::open(const QString& file)
+{
+    const QString absolute = file.startsWith(u'/') ? file : QDir::currentPath() + u'/' + file;
+    QStringList rest = absolute.split(u'/', Qt::SkipEmptyParts);
+    std::vector<Fd> folders; // the folders walked into, "/" first
+    QStringList names;       // their names below "/"
+    {
+        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st{};
+        if (root.get() < 0 || ::fstat(root.get(), &st) != 0)
+            return unreadable(QStringLiteral("/"), errno);
+        if (!ownedAndClosed(QStringLiteral("/"), look(QStringLiteral("/"), st), true))
+            return false;
+        folders.push_back(std::move(root));
+    }
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString name = rest.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (folders.size() > 1) {
+                folders.pop_back();
+                names.removeLast();
+            }
+            continue;
+        }
+        const QString path = pathOf(names, name);
+        const QByteArray encoded = QFile::encodeName(name);
+        Fd entry(::openat(folders.back().get(), encoded.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st{};
+        if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR)
+                return refuse(Refusal::Missing, QStringLiteral("%1 does not exist").arg(path), error);
+            return unreadable(path, error);
+        }
+        const Status seen = look(path, st);
+
+        if (S_ISLNK(st.st_mode)) {
+            // Whoever placed the link chose the file: the link must be a trusted user's (its folder
+            // was judged already), and where it leads is judged as if named there.
+            if (!m_who.trusts(seen.owner))
+                return refuse(Refusal::Owner,
+                              QStringLiteral("%1 is a link belonging to user %2, not to root").arg(path).arg(seen.owner));
+            if (++links > 40)
+                return unreadable(path, ELOOP);
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(entry.get(), "", target.data(), size_t(target.size()));
+            if (n < 0 || n >= target.size())
+                return unreadable(path, n < 0 ? errno : ENAMETOOLONG);
+            target.truncate(n);
+            const QString to = QFile::decodeName(target);
+            if (to.startsWith(u'/')) {
+                folders.resize(1);
+                names.clear();
+            }
+            rest = to.split(u'/', Qt::SkipEmptyParts) + rest;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (rest.isEmpty())
+                return unreadable(path, EISDIR);
+            if (names.isEmpty() && isSystemFilesFolder(name))
+                return refuse(Refusal::SystemFiles, QStringLiteral("%1 lies under /proc, /sys or /dev").arg(absolute));
+            if (!ownedAndClosed(path, seen, true))
+                return false;
+            folders.push_back(std::move(entry));
+            names.append(name);
+            continue;
+        }
+        // A file where a folder should be: nothing below it exists.
+        if (!rest.isEmpty())
+            return refuse(Refusal::Missing, QStringLiteral("%1 is not a folder").arg(path), ENOTDIR);
+        return openFile(folders.back().get(), path, encoded, st, seen);
+    }
+    // The path names "/" or a folder through "..".
+    return unreadable(pathOf(names), EISDIR);
+}
+
+bool Walker::openFile(int folder, const QString& path, const QByteArray& name, const struct stat& entry,
+                      const Status& seen)
+{
+    // Judged before it is opened, so that opening a device has no effect on it.
+    if (!S_ISREG(seen.mode) || !S_ISREG(entry.st_mode))
+        return refuse(Refusal::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
+    if (!ownedAndClosed(path, seen, false))
+        return false;
+    Fd opened(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (opened.get() < 0 || ::fstat(opened.get(), &st) != 0)
+        return unreadable(path, errno);
+    // What was opened is what counts: the entry may have been replaced meanwhile.
+    const Status now = look(path, st);
+    if (!S_ISREG(now.mode) || !S_ISREG(st.st_mode))
+        return refuse(Refusal::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
+    if (!ownedAndClosed(path, now, false))
+        return false;
+    struct statfs fs{};
+    if (::fstatfs(opened.get(), &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC))
+        return refuse(Refusal::SystemFiles, QStringLiteral("%1 lies on the kernel's own file system").arg(path));
+    m_file = std::move(opened);
+    return true;
+}
+
 } // namespace
 
 TrustRule::ScopedOverride::ScopedOverride(unsigned runningUser, unsigned programOwner, StatFunction stat)
 {
     std::lock_guard lock(g_mutex);
-    g_override = Override{runningUser, programOwner, std::move(stat)};
+    g_override = Who{runningUser, programOwner, std::move(stat)};
 }
 
 TrustRule::ScopedOverride::~ScopedOverride()
@@ -56,54 +268,62 @@ TrustRule::ScopedOverride::~ScopedOverride()
     g_override.reset();
 }
 
+TrustRule::Contents TrustRule::read(const QString& file, qint64 maxSize)
+{
+    Walker walker(whoRuns());
+    if (!walker.open(file))
+        return std::move(walker.result());
+    const int fd = walker.file().get();
+    Contents c;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        c.refusal = Refusal::Unreadable;
+        c.error = errno;
+        c.why = QStringLiteral("%1 cannot be read: %2").arg(file, errnoText(c.error));
+        return c;
+    }
+    const auto tooLarge = [&] {
+        c.refusal = Refusal::TooLarge;
+        c.why = QStringLiteral("%1 is larger than %2 bytes").arg(file).arg(maxSize);
+        c.bytes.clear();
+        return c;
+    };
+    if (st.st_size > maxSize)
+        return tooLarge();
+    // A file that grew since it was looked at is still cut off at the limit.
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            c.refusal = Refusal::Unreadable;
+            c.error = errno;
+            c.why = QStringLiteral("%1 cannot be read: %2").arg(file, errnoText(c.error));
+            c.bytes.clear();
+            return c;
+        }
+        if (n == 0)
+            break;
+        c.bytes.append(chunk, n);
+        if (c.bytes.size() > maxSize)
+            return tooLarge();
+    }
+    return c;
+}
+
 QString TrustRule::whyUntrusted(const QString& file)
 {
-    Override who;
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_override)
-            who = *g_override;
-    }
-    const bool real = !who.stat;
-    QString path;
-    if (real) {
-        who.runningUser = unsigned(::geteuid());
-        struct stat st{};
-        // The program's owner; an unknown one trusts nobody but root.
-        who.programOwner = ::stat("/proc/self/exe", &st) == 0 ? unsigned(st.st_uid) : 0u;
-        who.stat = realStat;
-        char resolved[PATH_MAX];
-        if (!::realpath(QFile::encodeName(file).constData(), resolved))
-            return QStringLiteral("%1 cannot be resolved: %2").arg(file, errnoText(errno));
-        path = QFile::decodeName(resolved);
-    } else {
-        path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    }
+    Walker walker(whoRuns());
+    if (walker.open(file))
+        return QString();
+    return walker.result().why;
+}
 
-    const auto trustedOwner = [&](unsigned uid) {
-        return uid == 0 || (uid == who.runningUser && (who.runningUser == 0 || who.runningUser == who.programOwner));
-    };
-
-    bool first = true;
-    for (QString at = path;; at = QFileInfo(at).path()) {
-        errno = 0;
-        const std::optional<Status> st = who.stat(at);
-        if (!st)
-            return QStringLiteral("%1 cannot be examined: %2").arg(at, errnoText(errno ? errno : ENOENT));
-        if (first && !S_ISREG(st->mode))
-            return QStringLiteral("%1 is not a regular file").arg(at);
-        if (!first && !S_ISDIR(st->mode))
-            return QStringLiteral("%1 is not a folder").arg(at);
-        if (!trustedOwner(st->owner))
-            return QStringLiteral("%1 belongs to user %2, not to root").arg(at).arg(st->owner);
-        const bool othersWrite = (st->mode & (S_IWGRP | S_IWOTH)) != 0;
-        if (othersWrite && (first || !(st->mode & S_ISVTX)))
-            return QStringLiteral("%1 can be written by other users (mode %2)").arg(at, octal(st->mode));
-        if (at == QStringLiteral("/"))
-            break;
-        first = false;
-    }
-    return QString();
+bool TrustRule::runningUserOwnsProgram()
+{
+    const Who who = whoRuns();
+    return who.runningUser == who.programOwner;
 }
 
 } // namespace nb

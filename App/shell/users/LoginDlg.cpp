@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "UserFieldValidator.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -52,7 +53,12 @@ CLoginDlg::CLoginDlg(QWidget* parent, const QString& userFile) : CBaseDialog(IDD
     connect(buttons, &QDialogButtonBox::accepted, this, &CLoginDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CLoginDlg::reject);
 
+    m_noUserFile = new QLabel(this);
+    m_noUserFile->setTextFormat(Qt::PlainText);
+    m_noUserFile->hide();
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_noUserFile);
     layout->addLayout(form);
     layout->addWidget(buttons);
     m_nameEdit->setMinimumWidth(200);
@@ -68,6 +74,13 @@ bool CLoginDlg::OnInitDialog()
     const auto result = m_users.Load();
     if (result != CUserList::LoadResult::Ok)
         m_users.ReportLoadError(result);
+    if (m_users.FileMissing()) {
+        m_noUserFile->setText(m_users.MissingText());
+        m_noUserFile->show();
+        // The dialog was laid out without the line.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
+    }
     UpdateOk();
     m_nameEdit->setFocus();
     return true;
@@ -87,6 +100,11 @@ void CLoginDlg::accept()
     const int level = m_users.CheckLogin(name, password);
     if (level == CUserList::LOGIN_BLOCKED) {
         ShowErrorMessage(IDS_USER_BLOCKED, name);
+        return;
+    }
+    if (level < 0 && m_users.FileMissing()) {
+        MessageService::instance().messageBox(m_users.MissingText(), QCoreApplication::applicationName(),
+                                              MB_OK | MB_ICONERROR);
         return;
     }
     if (level < 0) {

@@ -2,13 +2,15 @@
 #include "BaseDialog.h"
 #include "UserList.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace nb {
 
 // "Benutzer anmelden": checks a name and password against the user file. Ends with OK only for a
-// known, free user; GetName and GetLevel then hand back who logged in.
+// known, free user; GetName and GetLevel then hand back who logged in. Without a user file a
+// line in the dialog says so, and so does OK.
 class CLoginDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ private:
     void UpdateOk();
 
     CUserList m_users;
+    QLabel* m_noUserFile;
     QLineEdit* m_nameEdit;
     QLineEdit* m_passwordEdit;
     QPushButton* m_ok;

@@ -3,6 +3,7 @@
 #include "DialogControls.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
+#include "TabOrder.h"
 #include "UserFieldValidator.h"
 
 #include <QButtonGroup>
@@ -97,8 +98,17 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     DialogControls::SetControlId(ok, IDOK);
     auto* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     DialogControls::SetControlId(cancel, IDCANCEL);
+    auto* help = buttons->addButton(QStringLiteral("&Hilfe"), QDialogButtonBox::HelpRole);
+    DialogControls::SetControlId(help, IDC_HELP_BUTTON);
+    help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CUserAdminDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CUserAdminDlg::reject);
+
+    // Tab follows the controls' order in the dialog template, not their places on screen; the
+    // level group is one stop.
+    TabOrder::SetChain({m_list, m_blocked, m_levelAdmin, m_level1, m_level2, m_newName, m_newPassword, m_newRepeat,
+                        m_add, m_delete, ok, cancel, help});
+    TabOrder::ToCheckedRadio({m_levelAdmin, m_level1, m_level2});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(usersBox, 1);
@@ -106,7 +116,9 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     layout->addWidget(buttons);
     resize(480, 400);
 
+    // Choosing a user, also the one shown at opening, enables "Löschen".
     connect(m_list, &QListWidget::currentRowChanged, this, &CUserAdminDlg::OnSelectUser);
+    connect(m_list, &QListWidget::itemClicked, this, &CUserAdminDlg::OnSelectUser);
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_blocked), static_cast<QAbstractButton*>(m_levelAdmin),
                                static_cast<QAbstractButton*>(m_level1), static_cast<QAbstractButton*>(m_level2)})
         connect(b, &QAbstractButton::clicked, this, &CUserAdminDlg::OnRightsClicked);
@@ -128,16 +140,17 @@ bool CUserAdminDlg::OnInitDialog()
     m_add->setEnabled(false);
     m_delete->setEnabled(false);
     {
+        // The first user is shown, not chosen: "Löschen" waits for a choice.
         const QSignalBlocker block(m_list);
         m_users.FillListBox(m_list);
+        if (m_list->count() > 0)
+            m_list->setCurrentRow(0);
     }
-    if (m_list->count() > 0) {
-        m_list->setCurrentRow(0);
-        OnSelectUser();
-    } else {
-        ShowSettings(false, -1);
+    ShowSelectedSettings();
+    if (m_list->count() > 0)
+        m_list->setFocus();
+    else
         m_newName->setFocus();
-    }
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include "MessageService.h"
 #include "LogSystem.h"
 #include "ModulePath.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "TrustRule.h"
 
 #include <QCoreApplication>
@@ -26,9 +29,34 @@ constexpr int kBlockedOffset = kPasswordOffset + CUserList::PASSWORD_SIZE;
 constexpr int kLevelOffset = kBlockedOffset + 4;
 static_assert(kLevelOffset + 4 == CUserList::RECORD_SIZE);
 
-constexpr unsigned IDS_SAVE_FAILED = 178;   // "Fehler beim Speichern der Datei."
-constexpr unsigned IDS_UNKNOWN_FORMAT = 2023; // "Die Datei %s hat ein unbekanntes Format!"
-constexpr unsigned IDS_SAVE_DENIED = 61732;  // "Die Datei %1 kann nicht gespeichert werden: ..."
+constexpr unsigned IDS_NO_USER_FILE = 1010;   // "Die Benutzerdatei %1 existiert nicht: ..."
+constexpr unsigned IDS_CANNOT_READ = 1011;    // "Die Benutzerdatei %1 kann nicht gelesen werden: %2"
+constexpr unsigned IDS_NOT_USED = 1012;       // "Die Benutzerdatei %1 wird nicht verwendet: %2"
+constexpr unsigned IDS_OTHERS_MAY_WRITE = 1013;
+constexpr unsigned IDS_NOT_REGULAR = 1014;
+constexpr unsigned IDS_SYSTEM_FILES = 1015;
+constexpr unsigned IDS_TRUNCATED = 1016;      // "... nur %2 von %3 Benutzern wurden gelesen. ..."
+constexpr unsigned IDS_UNKNOWN_FORMAT = 1017; // "Die Benutzerdatei %1 hat ein unbekanntes Format: ..."
+constexpr unsigned IDS_NOT_SAVED_OVER = 1018; // "Die Benutzerdatei %1 wird nicht überschrieben: %2"
+constexpr unsigned IDS_SAVE_FAILED = 1019;    // "Die Benutzerdatei %1 kann nicht gespeichert werden: %2"
+constexpr unsigned IDS_NOT_READ_WHOLE = 1020;
+constexpr unsigned IDS_SAVE_DENIED = 61732;   // "Die Datei %1 kann nicht gespeichert werden: ..."
+
+QString text(unsigned id, const QStringList& args = {})
+{
+    return FormatInsertArgs(LoadResString(id), args);
+}
+
+void showError(unsigned id, const QStringList& args)
+{
+    MessageService::instance().messageBox(text(id, args), QCoreApplication::applicationName(), MB_OK | MB_ICONERROR, id);
+}
+
+void logLine(const QString& line)
+{
+    qWarning("%s", qPrintable(line));
+    GetLogSystem().LogText(CLogSystem::KindWarning, 0, line);
+}
 
 // Texts are stored with every byte inverted; the inversion is its own inverse.
 QByteArray inverted(QByteArray bytes)
@@ -74,9 +102,9 @@ QString CUserList::DefaultFile(const QString& programDir)
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QFileInfo installed(dir + QStringLiteral("system.dat"));
-    // An installation's file counts even where the user cannot write it: a stand-in elsewhere
-    // would let any user make themselves administrator.
-    if (installed.exists() || installed.isSymLink())
+    // An installation's file counts even where the user cannot write it, and without one an
+    // installation has none: a stand-in elsewhere would let any user make themselves administrator.
+    if (installed.exists() || installed.isSymLink() || !TrustRule::runningUserOwnsProgram())
         return installed.filePath();
     return ModulePath::writableLocation(QStringLiteral("system.dat"), dir);
 }
@@ -87,45 +115,60 @@ CUserList::LoadResult CUserList::Load()
 {
     m_records.clear();
     m_loadFailed = false;
+    m_missing = false;
+    m_openError = 0;
+    m_announced = -1;
+    m_read = 0;
+    m_refusal = TrustRule::Refusal::None;
     m_untrusted.clear();
-    errno = 0;
-    QFile f(m_file);
-    if (!f.exists() && !QFileInfo(m_file).isSymLink())
-        return LoadResult::Ok;
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_openError = errno != 0 ? errno : EACCES;
-        m_loadFailed = true;
-        return LoadResult::CannotOpen;
-    }
-    const QString why = TrustRule::whyUntrusted(m_file);
-    if (!why.isEmpty()) {
-        m_untrusted = why;
-        m_loadFailed = true;
-        const QString line = QStringLiteral("User file %1 ignored: %2").arg(m_file, why);
-        qWarning("%s", qPrintable(line));
-        GetLogSystem().LogText(CLogSystem::KindWarning, 0, line);
-        return LoadResult::Untrusted;
-    }
-    const QByteArray head = f.read(2);
-    if (head.size() != 2) {
-        m_loadFailed = true;
-        return LoadResult::Truncated;
-    }
-    const quint16 count = qFromLittleEndian<quint16>(head.constData());
-    for (quint16 i = 0; i < count; ++i) {
-        Record r{f.read(RECORD_SIZE)};
-        if (r.bytes.size() != RECORD_SIZE) {
-            // The records read so far stay, but the file is not saved over.
+    m_lastLoad = [this] {
+        const TrustRule::Contents file = TrustRule::read(m_file, MAX_FILE_SIZE);
+        m_refusal = file.refusal;
+        switch (file.refusal) {
+        case TrustRule::Refusal::None:
+            break;
+        case TrustRule::Refusal::Missing:
+            m_missing = true;
+            return LoadResult::Ok;
+        case TrustRule::Refusal::Unreadable:
+            m_openError = file.error != 0 ? file.error : EIO;
+            m_loadFailed = true;
+            logLine(QStringLiteral("User file %1 cannot be read: %2").arg(m_file, file.why));
+            return LoadResult::CannotOpen;
+        case TrustRule::Refusal::TooLarge:
+            m_loadFailed = true;
+            logLine(QStringLiteral("User file %1 ignored: %2").arg(m_file, file.why));
+            return LoadResult::TooLarge;
+        default:
+            m_untrusted = file.why;
+            m_loadFailed = true;
+            logLine(QStringLiteral("User file %1 ignored: %2").arg(m_file, file.why));
+            return LoadResult::Untrusted;
+        }
+        const QByteArray& data = file.bytes;
+        if (data.size() < 2) {
             m_loadFailed = true;
             return LoadResult::Truncated;
         }
-        m_records.push_back(std::move(r));
-    }
-    return LoadResult::Ok;
+        m_announced = qFromLittleEndian<quint16>(data.constData());
+        for (int i = 0; i < m_announced; ++i) {
+            const qsizetype at = 2 + qsizetype(i) * RECORD_SIZE;
+            if (data.size() - at < RECORD_SIZE) {
+                // The records read so far stay, but the file is not saved over.
+                m_loadFailed = true;
+                return LoadResult::Truncated;
+            }
+            m_records.push_back(Record{data.mid(at, RECORD_SIZE)});
+            m_read = i + 1;
+        }
+        return LoadResult::Ok;
+    }();
+    return m_lastLoad;
 }
 
 bool CUserList::Save()
 {
+    m_saveError = 0;
     if (m_loadFailed || m_records.size() > 0xFFFF)
         return false;
     QByteArray data(2, '\0');
@@ -140,18 +183,25 @@ bool CUserList::Save()
     struct stat st{};
     if (::stat(QFile::encodeName(m_file).constData(), &st) == 0)
         mode = st.st_mode & 0755;
+    const auto failed = [this] {
+        m_saveError = errno != 0 ? errno : EIO;
+        return false;
+    };
+    errno = 0;
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly))
-        return false;
+        return failed();
     if (fchmod(f.handle(), mode) != 0) {
+        failed();
         f.cancelWriting();
         return false;
     }
     if (f.write(data) != data.size()) {
+        failed();
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return f.commit() || failed();
 }
 
 bool CUserList::CanSave() const
@@ -162,33 +212,69 @@ bool CUserList::CanSave() const
     return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
+QString CUserList::RefusalText() const
+{
+    switch (m_refusal) {
+    case TrustRule::Refusal::NotRegular:
+        return text(IDS_NOT_REGULAR);
+    case TrustRule::Refusal::SystemFiles:
+        return text(IDS_SYSTEM_FILES);
+    default:
+        return text(IDS_OTHERS_MAY_WRITE);
+    }
+}
+
+QString CUserList::MissingText() const
+{
+    return text(IDS_NO_USER_FILE, {m_file});
+}
+
 void CUserList::ReportLoadError(LoadResult result) const
 {
-    if (result == LoadResult::CannotOpen) {
-        errno = m_openError;
-        ShowLastErrorText();
-    } else if (result == LoadResult::Truncated) {
-        ShowErrorMessage(IDS_UNKNOWN_FORMAT, QFileInfo(m_file).fileName());
-    } else if (result == LoadResult::Untrusted) {
-        const QString text = QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: sie oder ein Ordner darüber "
-                                            "kann von anderen Benutzern als dem Systemverwalter (root) geändert werden.")
-                                 .arg(m_file);
-        MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONERROR);
+    switch (result) {
+    case LoadResult::Ok:
+        break;
+    case LoadResult::CannotOpen:
+        showError(IDS_CANNOT_READ, {m_file, SystemErrorText(m_openError)});
+        break;
+    case LoadResult::Truncated:
+        if (m_announced >= 0)
+            showError(IDS_TRUNCATED, {m_file, QString::number(m_read), QString::number(m_announced)});
+        else
+            showError(IDS_UNKNOWN_FORMAT, {m_file});
+        break;
+    case LoadResult::TooLarge:
+        showError(IDS_UNKNOWN_FORMAT, {m_file});
+        break;
+    case LoadResult::Untrusted:
+        showError(IDS_NOT_USED, {m_file, RefusalText()});
+        break;
     }
 }
 
 void CUserList::ReportSaveError() const
 {
-    if (!CanSave())
+    if (m_loadFailed) {
+        QString why;
+        if (m_lastLoad == LoadResult::CannotOpen)
+            why = SystemErrorText(m_openError);
+        else if (m_lastLoad == LoadResult::Untrusted)
+            why = RefusalText();
+        else
+            why = text(IDS_NOT_READ_WHOLE);
+        showError(IDS_NOT_SAVED_OVER, {m_file, why});
+    } else if (!CanSave()) {
         ShowErrorMessage(IDS_SAVE_DENIED, m_file);
-    else
-        ShowErrorMessage(IDS_SAVE_FAILED);
+    } else {
+        showError(IDS_SAVE_FAILED, {m_file, SystemErrorText(m_saveError != 0 ? m_saveError : EIO)});
+    }
 }
 
 void CUserList::Clear()
 {
     m_records.clear();
     m_loadFailed = false;
+    m_lastLoad = LoadResult::Ok;
 }
 
 int CUserList::Find(const QString& name) const

@@ -1,4 +1,6 @@
 #pragma once
+#include "TrustRule.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,11 @@ namespace nb {
 // records fill the bytes after a terminator with zeros. Names compare without regard to case.
 //
 // The file decides who may do what, so Load reads it only when the running user cannot change it
-// (TrustRule); otherwise the list stays empty and the reason goes to the log.
+// (TrustRule: the path as named, read through the descriptor that was checked), and only when it
+// is a regular file no larger than a full one; otherwise the list stays empty and the reason goes
+// to the log.
 //
-// Load opens the file read-only. A file that could not be loaded is never saved over: Save
+// Load opens the file read-only. A file that could not be loaded whole is never saved over: Save
 // refuses until a load succeeded (or the list was started empty with Clear). Save writes a
 // temporary file and renames it over the user file, keeping the old file's permissions (never
 // writable by others); a new file is readable by its owner only.
@@ -32,12 +36,15 @@ public:
     static constexpr int NAME_SIZE = 30;
     static constexpr int PASSWORD_SIZE = 10;
     static constexpr int RECORD_SIZE = 48;
+    // The largest file that can be valid: the count and 65535 records.
+    static constexpr qint64 MAX_FILE_SIZE = 2 + 0xFFFF * qint64(RECORD_SIZE);
 
     enum class LoadResult {
-        Ok,          // read, or no file yet (empty list)
+        Ok,          // read, or no file yet (empty list, FileMissing)
         CannotOpen,  // the file exists but cannot be read
-        Truncated,   // fewer bytes than the count announces
-        Untrusted,   // the running user could change the file (UntrustedReason says how)
+        Truncated,   // fewer bytes than the count announces, or no count at all
+        TooLarge,    // larger than any valid file: not read
+        Untrusted,   // the running user could change the file, or it is no regular file (UntrustedReason)
     };
     // CheckLogin answers.
     enum : int { LOGIN_UNKNOWN = -1, LOGIN_BLOCKED = -2 };
@@ -51,8 +58,10 @@ public:
     };
 
     // The user file: "system.dat" beside the program whenever it exists there, writable or not
-    // (an installation's); without one, beside the program when that folder is writable, else a
-    // stand-in in the user's data folder.
+    // (an installation's). Without one, a program the running user owns (a build, a private copy)
+    // keeps it beside itself when that folder is writable, else in the user's data folder; for
+    // anyone else there is no user file (the name beside the program is returned, and stays
+    // missing): a file of the user's own choosing would make them administrator.
     static QString DefaultFile(const QString& programDir = QString());
 
     explicit CUserList(QString file = DefaultFile());
@@ -66,11 +75,15 @@ public:
     bool Save();
     // Whether Save can replace the file: the file (when it exists) and its folder are writable.
     bool CanSave() const;
-    // Shows the message for a failed load or save (the file name in it).
+    // Shows the message for a failed load or save: the file's name and the reason.
     void ReportLoadError(LoadResult result) const;
     void ReportSaveError() const;
     bool LoadFailed() const { return m_loadFailed; }
+    // The last load found no file (nobody can log in through it).
+    bool FileMissing() const { return m_missing; }
     const QString& UntrustedReason() const { return m_untrusted; }
+    // "Die Benutzerdatei ... existiert nicht: ...", for the login dialog.
+    QString MissingText() const;
     // Starts an empty list that may be saved over the file (a new installation).
     void Clear();
 
@@ -102,10 +115,18 @@ public:
     static bool FitsField(const QString& text, int size);
 
 private:
+    QString RefusalText() const;
+
     QString m_file;
     std::vector<Record> m_records;
+    LoadResult m_lastLoad = LoadResult::Ok;
     bool m_loadFailed = false;
+    bool m_missing = false;
     int m_openError = 0;
+    int m_announced = -1; // the count the file gave; -1 without one
+    int m_read = 0;       // the records the last load read
+    int m_saveError = 0;
+    TrustRule::Refusal m_refusal = TrustRule::Refusal::None;
     QString m_untrusted;
 };
 

@@ -52,10 +52,10 @@ public:
     // Runs the login prompt and logs the user in on OK; false when cancelled.
     bool Login();
 
-    // "AutoLogin" of the product key (HKEY_LOCAL_MACHINE\<productKey>), read from the system layer
-    // only, and only when the running user cannot change that layer's file (TrustRule), so that a
-    // user cannot log themselves in as administrator; empty when not set or refused (the reason
-    // in *refused).
+    // "AutoLogin" of the product key (HKEY_LOCAL_MACHINE\<productKey>), read from the fixed system
+    // layer only (RegistryStore::trustedHiveFile), and only when the running user cannot change
+    // that file (TrustRule), so that a user cannot log themselves in as administrator; empty when
+    // not set or refused (the reason in *refused).
     static QString ReadAutoLogin(const QString& productKey, QString* refused = nullptr);
     // Logs the "AutoLogin" name in at level 0 without consulting the user file, and logs the fact;
     // an empty value logs nobody in, a refused one too, with a log line saying why. Answers the

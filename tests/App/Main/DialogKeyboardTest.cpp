@@ -223,8 +223,7 @@ const DialogCase kDialogs[] = {
      {{102}, {103}, {IDCANCEL}, {kHelp}}},
     // "Neu eintragen" 123 and "Löschen" 210 wait for input or a chosen user.
     {"Benutzerverwaltung (117)", Command(cmd::ID_USER_ADMIN),
-     {{302}, {216}, {217, 220, 222}, {233}, {204}, {205}, {IDOK}, {IDCANCEL}, {kHelp}},
-     "\"&Löschen\" 210 disabled until a user is chosen; no \"&Hilfe\" (1070)"},
+     {{302}, {216}, {217, 220, 222}, {233}, {204}, {205}, {IDOK}, {IDCANCEL}, {kHelp}}},
     {"Info (100)", Command(cmd::ID_APP_ABOUT), {{IDOK}}},
     // Without a tips file "&Nächster Tipp" 1002 is disabled.
     {"Tipps und Tricks (104)", Command(cmd::ID_HELP_TIPS), {{1001}, {IDOK}}},

@@ -1,11 +1,13 @@
 #include "RegistryError.h"
 #include "RegistryStore.h"
 #include "TrustRule.h"
+#include "TrustedTree.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 using namespace nb;
+using nb::test::TrustedTree;
+using Refusal = TrustRule::Refusal;
 
 namespace {
 
@@ -25,31 +29,7 @@ constexpr unsigned kBob = 1001;
 constexpr unsigned kFile = S_IFREG | 0644;
 constexpr unsigned kDir = S_IFDIR | 0755;
 
-using Tree = QHash<QString, TrustRule::Status>;
-
-// A made-up file system: the rule sees only what the table says.
-TrustRule::StatFunction statOf(Tree tree)
-{
-    return [tree](const QString& path) -> std::optional<TrustRule::Status> {
-        const auto it = tree.find(path);
-        if (it == tree.end()) {
-            errno = ENOENT;
-            return std::nullopt;
-        }
-        return *it;
-    };
-}
-
-// /opt/norvi/system.dat and its folders, all root's, unless a case changes one of them.
-Tree installation()
-{
-    return {
-        {"/", {kRoot, kDir}},
-        {"/opt", {kRoot, kDir}},
-        {"/opt/norvi", {kRoot, kDir}},
-        {"/opt/norvi/system.dat", {kRoot, kFile}},
-    };
-}
+const QString kInstalled = QStringLiteral("opt/norvi/system.dat");
 
 TEST(TrustRule, OwnersAndPermissionsAlongThePath)
 {
@@ -57,85 +37,166 @@ TEST(TrustRule, OwnersAndPermissionsAlongThePath)
         const char* what;
         unsigned runningUser;
         unsigned programOwner;
-        const char* changedPath;
-        TrustRule::Status changed;
+        const char* changed; // relative to the tree
+        TrustRule::Status seen;
         const char* reason; // empty: trusted
     };
     const Case cases[] = {
         {"root's installation, another user runs it", kAlice, kRoot, "", {}, ""},
-        {"the running user's own file", kAlice, kRoot, "/opt/norvi/system.dat", {kAlice, kFile},
-         "/opt/norvi/system.dat belongs to user 1000, not to root"},
-        {"the running user's own folder", kAlice, kRoot, "/opt/norvi", {kAlice, kDir},
-         "/opt/norvi belongs to user 1000, not to root"},
-        {"a folder high above the user's", kAlice, kRoot, "/opt", {kAlice, kDir}, "/opt belongs to user 1000"},
-        {"another user's file", kAlice, kRoot, "/opt/norvi/system.dat", {kBob, kFile}, "belongs to user 1001"},
-        {"file writable by everyone", kAlice, kRoot, "/opt/norvi/system.dat", {kRoot, S_IFREG | 0666},
-         "/opt/norvi/system.dat can be written by other users (mode 0666)"},
-        {"file writable by its group", kAlice, kRoot, "/opt/norvi/system.dat", {kRoot, S_IFREG | 0664},
+        {"the running user's own file", kAlice, kRoot, "opt/norvi/system.dat", {kAlice, kFile},
+         "opt/norvi/system.dat belongs to user 1000, not to root"},
+        {"the running user's own folder", kAlice, kRoot, "opt/norvi", {kAlice, kDir},
+         "opt/norvi belongs to user 1000, not to root"},
+        {"a folder high above the user's", kAlice, kRoot, "opt", {kAlice, kDir}, "/opt belongs to user 1000"},
+        {"another user's file", kAlice, kRoot, "opt/norvi/system.dat", {kBob, kFile}, "belongs to user 1001"},
+        {"file writable by everyone", kAlice, kRoot, "opt/norvi/system.dat", {kRoot, S_IFREG | 0666},
+         "opt/norvi/system.dat can be written by other users (mode 0666)"},
+        {"file writable by its group", kAlice, kRoot, "opt/norvi/system.dat", {kRoot, S_IFREG | 0664},
          "can be written by other users (mode 0664)"},
-        {"folder writable by everyone", kAlice, kRoot, "/opt/norvi", {kRoot, S_IFDIR | 0777},
-         "/opt/norvi can be written by other users (mode 0777)"},
-        {"folder writable by everyone, sticky", kAlice, kRoot, "/opt/norvi", {kRoot, S_IFDIR | 01777}, ""},
-        {"a sticky file is still writable", kAlice, kRoot, "/opt/norvi/system.dat", {kRoot, S_IFREG | 01666},
+        {"folder writable by everyone", kAlice, kRoot, "opt/norvi", {kRoot, S_IFDIR | 0777},
+         "opt/norvi can be written by other users (mode 0777)"},
+        {"folder writable by everyone, sticky", kAlice, kRoot, "opt/norvi", {kRoot, S_IFDIR | 01777}, ""},
+        {"a sticky file is still writable", kAlice, kRoot, "opt/norvi/system.dat", {kRoot, S_IFREG | 01666},
          "can be written by other users"},
-        {"not a regular file", kAlice, kRoot, "/opt/norvi/system.dat", {kRoot, S_IFIFO | 0644}, "is not a regular file"},
+        {"not a regular file", kAlice, kRoot, "opt/norvi/system.dat", {kRoot, S_IFIFO | 0644}, "is not a regular file"},
         {"root runs it and owns everything", kRoot, kRoot, "", {}, ""},
         {"root runs a program it does not own", kRoot, kAlice, "", {}, ""},
-        {"the user runs a program of their own", kAlice, kAlice, "/opt/norvi/system.dat", {kAlice, kFile}, ""},
-        {"the program's owner is not the running user", kBob, kAlice, "/opt/norvi/system.dat", {kAlice, kFile},
+        {"the user runs a program of their own", kAlice, kAlice, "opt/norvi/system.dat", {kAlice, kFile}, ""},
+        {"the program's owner is not the running user", kBob, kAlice, "opt/norvi/system.dat", {kAlice, kFile},
          "belongs to user 1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Tree tree = installation();
-        if (*c.changedPath)
-            tree[QString::fromLatin1(c.changedPath)] = c.changed;
-        TrustRule::ScopedOverride who(c.runningUser, c.programOwner, statOf(tree));
-        const QString why = TrustRule::whyUntrusted(QStringLiteral("/opt/norvi/system.dat"));
-        if (!*c.reason)
-            EXPECT_EQ(why, QString());
-        else
-            EXPECT_TRUE(why.contains(QString::fromLatin1(c.reason))) << why.toStdString();
+        TrustedTree tree;
+        const QString file = tree.file(kInstalled, "users");
+        if (*c.changed)
+            tree.see(QString::fromLatin1(c.changed), c.seen);
+        TrustRule::ScopedOverride who(c.runningUser, c.programOwner, tree.stat());
+        const TrustRule::Contents read = TrustRule::read(file, 100);
+        if (!*c.reason) {
+            EXPECT_EQ(read.why, QString());
+            EXPECT_EQ(read.bytes, QByteArray("users"));
+        } else {
+            EXPECT_TRUE(read.why.contains(QString::fromLatin1(c.reason))) << read.why.toStdString();
+            EXPECT_TRUE(read.bytes.isEmpty());
+        }
+        EXPECT_EQ(TrustRule::whyUntrusted(file), read.why);
     }
 }
 
-TEST(TrustRule, AMissingFolderOnTheWayIsRefused)
+// A path is judged as it is named: a link counts as an entry of its folder, where it leads is
+// judged as well, and root's files under /proc, /sys and /dev decide nothing.
+TEST(TrustRule, LinksAreJudgedAsNamed)
 {
-    Tree tree = installation();
-    tree.remove(QStringLiteral("/opt"));
-    TrustRule::ScopedOverride who(kAlice, kRoot, statOf(tree));
-    EXPECT_TRUE(TrustRule::whyUntrusted(QStringLiteral("/opt/norvi/system.dat")).startsWith(QStringLiteral("/opt cannot be examined")));
+    TrustedTree tree;
+    const QString good = tree.file(QStringLiteral("safe/good.dat"), "good");
+    tree.file(QStringLiteral("open/open.dat"), "open");
+    tree.folder(QStringLiteral("open"), 0777);
+    tree.folder(QStringLiteral("home"));
+    tree.own(QStringLiteral("home"), kAlice);
+    tree.folder(QStringLiteral("sticky"), 01777);
+    tree.link(QStringLiteral("safe/link"), QStringLiteral("good.dat"));
+    tree.link(QStringLiteral("safe/up"), QStringLiteral("../safe/./good.dat"));
+    tree.link(QStringLiteral("home/link"), good);
+    tree.link(QStringLiteral("sticky/link"), good);
+    tree.own(QStringLiteral("sticky/link"), kAlice);
+    tree.link(QStringLiteral("safe/open"), tree.path(QStringLiteral("open/open.dat")));
+    tree.link(QStringLiteral("safe/proc"), QStringLiteral("/proc/self/cmdline"));
+    tree.link(QStringLiteral("safe/through-proc"), QStringLiteral("/proc/self/root") + good);
+    tree.link(QStringLiteral("safe/zero"), QStringLiteral("/dev/zero"));
+    tree.link(QStringLiteral("safe/loop"), QStringLiteral("loop"));
+    tree.link(QStringLiteral("safe/dangling"), QStringLiteral("nothing"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("safe/fifo"))).constData(), 0644), 0);
+
+    struct Case {
+        QString named;
+        Refusal refusal;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {good, Refusal::None, ""},
+        {tree.path(QStringLiteral("safe/link")), Refusal::None, ""},
+        {tree.path(QStringLiteral("safe/up")), Refusal::None, ""},
+        {tree.path(QStringLiteral("safe/../safe/good.dat")), Refusal::None, ""},
+        {tree.path(QStringLiteral("home/link")), Refusal::Owner, "/home belongs to user 1000"},
+        {tree.path(QStringLiteral("sticky/link")), Refusal::Owner, "/sticky/link is a link belonging to user 1000"},
+        {tree.path(QStringLiteral("safe/open")), Refusal::Writable, "/open can be written by other users (mode 0777)"},
+        {tree.path(QStringLiteral("safe/proc")), Refusal::SystemFiles, "under /proc, /sys or /dev"},
+        {QStringLiteral("/proc/self/cmdline"), Refusal::SystemFiles, "under /proc, /sys or /dev"},
+        {tree.path(QStringLiteral("safe/through-proc")), Refusal::SystemFiles, "under /proc, /sys or /dev"},
+        {tree.path(QStringLiteral("safe/zero")), Refusal::SystemFiles, "under /proc, /sys or /dev"},
+        {QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"), Refusal::SystemFiles, "under /proc, /sys or /dev"},
+        {tree.path(QStringLiteral("safe/fifo")), Refusal::NotRegular, "/safe/fifo is not a regular file"},
+        {tree.path(QStringLiteral("safe/loop")), Refusal::Unreadable, "/safe/loop cannot be examined"},
+        {tree.path(QStringLiteral("safe/dangling")), Refusal::Missing, "/safe/nothing does not exist"},
+        {tree.path(QStringLiteral("safe/missing.dat")), Refusal::Missing, "/safe/missing.dat does not exist"},
+        {tree.path(QStringLiteral("safe")), Refusal::Unreadable, "/safe cannot be examined"},
+        {tree.path(QStringLiteral("safe/good.dat/below")), Refusal::Missing, "/safe/good.dat is not a folder"},
+    };
+    TrustRule::ScopedOverride who(kAlice, kRoot, tree.stat());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        const TrustRule::Contents read = TrustRule::read(c.named, 100);
+        EXPECT_EQ(read.refusal, c.refusal) << read.why.toStdString();
+        if (c.refusal == Refusal::None) {
+            EXPECT_EQ(read.bytes, QByteArray("good"));
+        } else {
+            EXPECT_TRUE(read.why.contains(QString::fromLatin1(c.reason))) << read.why.toStdString();
+            EXPECT_TRUE(read.bytes.isEmpty());
+        }
+    }
+    EXPECT_EQ(TrustRule::read(tree.path(QStringLiteral("safe/loop")), 100).error, ELOOP);
+    EXPECT_EQ(TrustRule::read(tree.path(QStringLiteral("safe")), 100).error, EISDIR);
 }
 
-// The real file system: links are resolved before the path is judged, and permissions count
-// for every user, root included.
-TEST(TrustRule, RealFilesAreJudgedAfterResolvingLinks)
+// The file read is the file that was checked: one put in its place between the look at the
+// entry and the opening is judged itself, never read on the first one's merits.
+TEST(TrustRule, TheFileReadIsTheFileChecked)
+{
+    TrustedTree tree;
+    const QString file = tree.file(QStringLiteral("safe/system.dat"), "root's");
+    const QString other = tree.file(QStringLiteral("safe/other.dat"), "alice's", 0640);
+    const TrustRule::StatFunction seen = tree.stat();
+    int looks = 0;
+    TrustRule::ScopedOverride who(kAlice, kRoot, [&](const QString& path, const TrustRule::Status& real) {
+        TrustRule::Status s = seen(path, real);
+        if (path == file && looks++ == 0)
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
+        if ((s.mode & 0777) == 0640)
+            s.owner = kAlice;
+        return s;
+    });
+    const TrustRule::Contents read = TrustRule::read(file, 100);
+    EXPECT_EQ(read.refusal, Refusal::Owner) << read.why.toStdString();
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_EQ(looks, 2);
+}
+
+TEST(TrustRule, AFileLargerThanTheReaderTakesIsNotRead)
+{
+    TrustedTree tree;
+    const QString file = tree.file(QStringLiteral("data.dat"), "12345");
+    EXPECT_EQ(TrustRule::read(file, 5).bytes, QByteArray("12345"));
+    const TrustRule::Contents large = TrustRule::read(file, 4);
+    EXPECT_EQ(large.refusal, Refusal::TooLarge);
+    EXPECT_TRUE(large.bytes.isEmpty());
+}
+
+// Without the seam: the test program belongs to the user running it, whose own files it
+// therefore trusts; run by someone else, only root's files pass.
+TEST(TrustRule, TheRunningUsersOwnFilesCountOnlyForTheProgramsOwner)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString good = dir.filePath(QStringLiteral("good.dat"));
-    const QString open = dir.filePath(QStringLiteral("open/open.dat"));
     QFile(good).open(QIODevice::WriteOnly);
     ASSERT_EQ(::chmod(QFile::encodeName(good).constData(), 0644), 0);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("open"))));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("open"))).constData(), 0777), 0);
-    QFile(open).open(QIODevice::WriteOnly);
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0644), 0);
-    // A link in a safe place does not make a file in an unsafe one safe.
-    const QString link = dir.filePath(QStringLiteral("link.dat"));
-    ASSERT_TRUE(QFile::link(open, link));
-
-    // The test program belongs to the user running it, whose files it therefore trusts.
+    EXPECT_TRUE(TrustRule::runningUserOwnsProgram());
     EXPECT_EQ(TrustRule::whyUntrusted(good), QString());
-    EXPECT_TRUE(TrustRule::whyUntrusted(open).contains(QStringLiteral("can be written by other users")));
-    EXPECT_TRUE(TrustRule::whyUntrusted(link).contains(QStringLiteral("/open can be written by other users")))
-        << TrustRule::whyUntrusted(link).toStdString();
-    EXPECT_TRUE(TrustRule::whyUntrusted(dir.filePath(QStringLiteral("missing.dat"))).contains(QStringLiteral("cannot be resolved")));
 
-    // Run by someone else, the same files are not theirs to trust unless root owns them.
     TrustRule::ScopedOverride who(kBob + 4242, kRoot);
-    const bool rootOwned = ::geteuid() == 0;
-    EXPECT_EQ(TrustRule::isTrusted(good), rootOwned);
+    EXPECT_FALSE(TrustRule::runningUserOwnsProgram());
+    EXPECT_EQ(TrustRule::isTrusted(good), ::geteuid() == 0);
 }
 
 class TrustedRegistryTest : public ::testing::Test {
@@ -143,61 +204,132 @@ protected:
     void SetUp() override
     {
         m_old = qgetenv("NB_REGISTRY_DIR");
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
+        qputenv("NB_REGISTRY_DIR", QFile::encodeName(m_tree.path(QStringLiteral("r"))));
         ASSERT_EQ(RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, kProduct,
                                           RegValue::fromString(QStringLiteral("AutoLogin"), QStringLiteral("Leitstand"))),
                   ERROR_SUCCESS);
+        m_hive = RegistryStore::hiveFile(RegLayer::System, HKEY_LOCAL_MACHINE);
     }
     void TearDown() override { qputenv("NB_REGISTRY_DIR", m_old); }
 
+    long autoLogin(QString& value, QString& why) const
+    {
+        RegValue v;
+        why.clear();
+        const long rc = RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, kProduct, QStringLiteral("AutoLogin"), v, &why);
+        value = rc == ERROR_SUCCESS ? v.text() : QString();
+        return rc;
+    }
+
     const QString kProduct = QStringLiteral("Software\\Firm\\Suite");
-    QTemporaryDir m_dir;
+    const QByteArray kTwoLines = "[HKEY_LOCAL_MACHINE\\Software\\Firm\\Suite]\n\"AutoLogin\"=\"Eindringling\"\n";
+    TrustedTree m_tree;
+    QString m_hive;
     QByteArray m_old;
 };
 
-TEST_F(TrustedRegistryTest, ASystemLayerTheUserCouldWriteIsRefused)
+TEST_F(TrustedRegistryTest, ASystemLayerOthersCouldWriteIsRefused)
 {
-    RegValue v;
-    QString why;
-    ASSERT_EQ(RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, kProduct, QStringLiteral("AutoLogin"), v, &why),
-              ERROR_SUCCESS)
-        << why.toStdString();
-    EXPECT_EQ(v.text(), QStringLiteral("Leitstand"));
+    QString value, why;
+    ASSERT_EQ(autoLogin(value, why), ERROR_SUCCESS) << why.toStdString();
+    EXPECT_EQ(value, QStringLiteral("Leitstand"));
 
-    // The folder is the running user's: run by another user, whom the program does not belong
-    // to, it decides nothing (root's files pass for everyone, so the owner is made up as well).
-    const QString hive = QDir::cleanPath(RegistryStore::hiveFile(RegLayer::System, HKEY_LOCAL_MACHINE));
-    Tree tree;
-    for (QString at = hive;; at = QFileInfo(at).path()) {
-        tree[at] = {kRoot, at == hive ? kFile : kDir};
-        if (at == QStringLiteral("/"))
-            break;
-    }
-    tree[QDir::cleanPath(m_dir.path())] = {kAlice, kDir};
+    // Alice's own build, its registry folder another user's: that user would decide for her.
     {
-        TrustRule::ScopedOverride who(kAlice, kRoot, statOf(tree));
-        why.clear();
-        EXPECT_EQ(RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, kProduct, QStringLiteral("AutoLogin"), v, &why),
-                  ERROR_ACCESS_DENIED);
-        EXPECT_TRUE(why.contains(QStringLiteral("belongs to user 1000"))) << why.toStdString();
+        m_tree.own(QStringLiteral("r"), kBob);
+        TrustRule::ScopedOverride who(kAlice, kAlice, m_tree.stat());
+        EXPECT_EQ(autoLogin(value, why), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(why.contains(QStringLiteral("/r belongs to user 1001"))) << why.toStdString();
     }
 
     // A hive file anyone may write is refused whoever runs the program.
-    ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0666), 0);
-    why.clear();
-    EXPECT_EQ(RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, kProduct, QStringLiteral("AutoLogin"), v, &why),
-              ERROR_ACCESS_DENIED);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_hive).constData(), 0666), 0);
+    EXPECT_EQ(autoLogin(value, why), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(why.contains(QStringLiteral("can be written by other users"))) << why.toStdString();
+}
+
+// A user of an installed program chooses NB_REGISTRY_DIR: it never decides who is logged in.
+// Here it names a link to a root-owned text that holds the two lines.
+TEST_F(TrustedRegistryTest, AnInstalledProgramReadsAutoLoginOnlyFromTheFixedSystemLayer)
+{
+    const QString text = m_tree.file(QStringLiteral("usr/share/doc/README"), kTwoLines);
+    ASSERT_TRUE(QFile::remove(m_hive));
+    m_tree.link(QStringLiteral("r/system/HKEY_LOCAL_MACHINE.reg"), text);
+    m_tree.own(QStringLiteral("r"), kAlice);
+    m_tree.own(QStringLiteral("r/system"), kAlice);
+    m_tree.own(QStringLiteral("r/system/HKEY_LOCAL_MACHINE.reg"), kAlice);
+
+    TrustRule::ScopedOverride who(kAlice, kRoot, m_tree.stat());
+    EXPECT_EQ(RegistryStore::trustedHiveFile(HKEY_LOCAL_MACHINE), QStringLiteral("/etc/norvi/registry/HKEY_LOCAL_MACHINE.reg"));
+    QString value, why;
+    autoLogin(value, why);
+    EXPECT_NE(value, QStringLiteral("Eindringling"));
+    // Named directly, the link in the user's folder fails too.
+    EXPECT_TRUE(TrustRule::whyUntrusted(m_hive).contains(QStringLiteral("/r belongs to user 1000")))
+        << TrustRule::whyUntrusted(m_hive).toStdString();
+}
+
+// /proc/<pid>/cmdline is root's file when root's process runs, and its text is whatever the user
+// typed: the lines it spells out log nobody in, even from a layer the rule otherwise passes.
+TEST_F(TrustedRegistryTest, ALinkIntoProcLogsNobodyIn)
+{
+    QProcess waiting;
+    waiting.start(QStringLiteral("cat"), {QStringLiteral("-"), QStringLiteral("\n") + QString::fromLatin1(kTwoLines)});
+    ASSERT_TRUE(waiting.waitForStarted(30000));
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(waiting.processId());
+
+    // The child shows its own command line once it has started cat.
+    QByteArray bytes;
+    ASSERT_TRUE(nb::test::WaitUntil([&] {
+        QFile proc(cmdline);
+        bytes = proc.open(QIODevice::ReadOnly) ? proc.readAll() : QByteArray();
+        return bytes.contains("AutoLogin");
+    }));
+    // The text alone would do it: copied into a plain file of the layer, it logs the name in.
+    m_tree.file(QStringLiteral("r/system/HKEY_LOCAL_MACHINE.reg"), bytes);
+    QString value, why;
+    ASSERT_EQ(autoLogin(value, why), ERROR_SUCCESS) << why.toStdString();
+    EXPECT_EQ(value, QStringLiteral("Eindringling"));
+
+    ASSERT_TRUE(QFile::remove(m_hive));
+    m_tree.link(QStringLiteral("r/system/HKEY_LOCAL_MACHINE.reg"), cmdline);
+    EXPECT_EQ(autoLogin(value, why), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(value, QString());
+    EXPECT_TRUE(why.contains(QStringLiteral("under /proc, /sys or /dev"))) << why.toStdString();
+
+    waiting.closeWriteChannel();
+    EXPECT_TRUE(waiting.waitForFinished(30000));
+}
+
+// The value comes from the bytes that were checked: a file put in the hive's place while the
+// rule looks is not read.
+TEST_F(TrustedRegistryTest, TheHiveReadIsTheHiveChecked)
+{
+    const QString other = m_tree.file(QStringLiteral("r/system/other.reg"), kTwoLines, 0640);
+    const TrustRule::StatFunction seen = m_tree.stat();
+    const QString hive = QFileInfo(m_hive).canonicalFilePath();
+    bool swapped = false;
+    TrustRule::ScopedOverride who(kRoot, kRoot, [&](const QString& path, const TrustRule::Status& real) {
+        TrustRule::Status s = seen(path, real);
+        if (path == hive && !swapped)
+            swapped = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(hive).constData()) == 0;
+        if ((s.mode & 0777) == 0640)
+            s.owner = kAlice;
+        return s;
+    });
+    QString value, why;
+    EXPECT_EQ(autoLogin(value, why), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(value, QString());
+    EXPECT_TRUE(why.contains(QStringLiteral("belongs to user 1000"))) << why.toStdString();
 }
 
 TEST_F(TrustedRegistryTest, NoSystemLayerIsNoValue)
 {
-    ASSERT_TRUE(QFile::remove(RegistryStore::hiveFile(RegLayer::System, HKEY_LOCAL_MACHINE)));
+    ASSERT_TRUE(QFile::remove(m_hive));
     RegistryStore::clearCache();
-    RegValue v;
-    QString why;
-    EXPECT_EQ(RegistryStore::queryTrustedValue(HKEY_LOCAL_MACHINE, kProduct, QStringLiteral("AutoLogin"), v, &why),
-              ERROR_FILE_NOT_FOUND);
+    QString value, why;
+    EXPECT_EQ(autoLogin(value, why), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(why, QString());
 }
 

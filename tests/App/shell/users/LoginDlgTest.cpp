@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -95,22 +96,49 @@ TEST_F(LoginDlgTest, AnswersTable)
     }
 }
 
-TEST_F(LoginDlgTest, NoUserFileLetsNobodyIn)
+// Without a user file nobody can log in through the dialog, and it says so in a line of its own
+// and at OK instead of calling the name or password wrong.
+TEST_F(LoginDlgTest, NoUserFileIsSaid)
 {
     open(QString());
+    const QString missing =
+        QStringLiteral("Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden.").arg(folder.path() + QStringLiteral("/system.dat"));
+    QLabel* line = nullptr;
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : dlg->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == missing)
+            line = label;
+        if (label->buddy() == name)
+            nameLabel = label;
+    }
+    ASSERT_TRUE(line && nameLabel);
+    EXPECT_TRUE(boxes.boxes().empty());
+    const test::DialogPicture picture(dlg.get());
+    if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
+        picture.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/login-without-user-file.png"));
+    picture.expectLaidOut({line, nameLabel, name, password, ok});
     name->setText(QStringLiteral("ADMIN"));
     password->setText(QStringLiteral("GEHEIM"));
     ok->click();
     EXPECT_TRUE(dlg->isVisible());
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, kWrong);
+    EXPECT_EQ(boxes.boxes()[0].text, missing);
+    EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));
+
+    // With a user file the line is not there.
+    open(QStringLiteral("users.dat"));
+    for (const QLabel* label : dlg->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text() == missing);
 }
 
 TEST_F(LoginDlgTest, DamagedUserFileIsSaidAtOpening)
 {
     open(QStringLiteral("truncated.dat"));
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!"));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Die Benutzerdatei %1 ist unvollständig: nur 1 von 3 Benutzern wurden gelesen. Sie wird nicht "
+                             "überschrieben.")
+                  .arg(folder.path() + QStringLiteral("/system.dat")));
     // The records read before the damage still log in.
     name->setText(QStringLiteral("ADMIN"));
     password->setText(QStringLiteral("GEHEIM"));

@@ -2,14 +2,19 @@
 #include "UserFileTest.h"
 #include "users/UserAdminDlg.h"
 
+#include "DialogControls.h"
 #include "MessageService.h"
 #include "RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,11 +61,22 @@ protected:
                 return i;
         return -1;
     }
+    // Chooses the user as a click on the name does.
     void select(const QString& name)
     {
         const auto found = list->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        list->setCurrentItem(found[0]);
+        click(list, found[0]);
+        ASSERT_EQ(list->currentItem(), found[0]);
+    }
+    static void click(QListWidget* l, QListWidgetItem* item)
+    {
+        const QPoint at = l->visualItemRect(item).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, l->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(l->viewport(), &e);
+        }
     }
     void addUser(const QString& name, const QString& password, const QString& repeat)
     {
@@ -110,7 +126,8 @@ TEST_F(UserAdminDlgTest, OpensOnTheFirstUser)
     EXPECT_EQ(shownLevel(), 0);
     EXPECT_FALSE(blocked->isChecked());
     EXPECT_FALSE(add->isEnabled());
-    EXPECT_TRUE(del->isEnabled());
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_EQ(dlg->focusWidget(), list);
     EXPECT_EQ(newPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(newRepeat->echoMode(), QLineEdit::Password);
     EXPECT_EQ(newName->maxLength(), 30);
@@ -125,6 +142,49 @@ TEST_F(UserAdminDlgTest, OpensOnTheFirstUser)
     EXPECT_FALSE(blocked->isChecked());
     EXPECT_EQ(shownLevel(), 1);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// "Löschen" waits until a user is chosen: by a click, also on the user shown at opening, or by
+// moving through the list.
+TEST_F(UserAdminDlgTest, DeleteWaitsForAChoice)
+{
+    const std::function<void(QListWidget*)> ways[] = {
+        [](QListWidget* l) { click(l, l->item(0)); },
+        [](QListWidget* l) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(l, &down);
+        },
+        [](QListWidget* l) { l->setCurrentRow(2); },
+    };
+    int way = 0;
+    for (const auto& choose : ways) {
+        SCOPED_TRACE(way++);
+        open(QStringLiteral("users.dat"));
+        EXPECT_FALSE(del->isEnabled());
+        choose(list);
+        EXPECT_TRUE(del->isEnabled());
+    }
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
+// Tab walks the controls in the dialog template's order, whatever their places on screen.
+TEST_F(UserAdminDlgTest, TabFollowsTheControlOrder)
+{
+    open(QStringLiteral("users.dat"));
+    QList<unsigned> order;
+    QWidget* w = list;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && dlg->isAncestorOf(w) && DialogControls::ControlId(w) != 0)
+            order << DialogControls::ControlId(w);
+        w = w->nextInFocusChain();
+    } while (w != list && order.size() < 40);
+    // The level group is one stop, at the shown level (the first user's, administrator).
+    const QList<unsigned> expected{CUserAdminDlg::IDC_USERS,    CUserAdminDlg::IDC_BLOCKED,  CUserAdminDlg::IDC_LEVEL_ADMIN,
+                                   CUserAdminDlg::IDC_NEW_NAME, CUserAdminDlg::IDC_NEW_PASSWORD, CUserAdminDlg::IDC_NEW_REPEAT,
+                                   CUserAdminDlg::IDC_ADD,      CUserAdminDlg::IDC_DELETE,   IDOK,
+                                   IDCANCEL,                    CBaseDialog::IDC_HELP_BUTTON};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(item<QPushButton>(CBaseDialog::IDC_HELP_BUTTON)->text(), QStringLiteral("&Hilfe"));
 }
 
 TEST_F(UserAdminDlgTest, EmptyListPutsTheFocusOnTheName)
@@ -294,14 +354,21 @@ TEST_F(UserAdminDlgTest, DeletingTheLastAdministratorIsRefusedAndCancelKeepsTheF
     EXPECT_EQ(UserFileFolder::read(file), before);
 }
 
+// A damaged file shows the users read before the damage; OK says why it does not save.
 TEST_F(UserAdminDlgTest, DamagedFileIsNeverSavedOver)
 {
     open(QStringLiteral("truncated.dat"));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!")});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Benutzerdatei %1 ist unvollständig: nur 1 von 3 Benutzern wurden "
+                                                  "gelesen. Sie wird nicht überschrieben.")
+                                       .arg(file)});
+    EXPECT_EQ(list->count(), 1);
     boxes.clear();
     ok->click();
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Fehler beim Speichern der Datei.")});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: Sie wurde beim Öffnen "
+                                                  "nicht vollständig gelesen; die übrigen Benutzer gingen sonst verloren.")
+                                       .arg(file)});
+    EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));
     EXPECT_EQ(UserFileFolder::read(file), before);
 }
 
@@ -317,7 +384,7 @@ TEST_F(UserAdminDlgTest, Picture)
     if (!qEnvironmentVariableIsEmpty("NB_SHOT_DIR"))
         picture.image().save(qEnvironmentVariable("NB_SHOT_DIR") + QStringLiteral("/useradmin.png"));
     picture.expectLaidOut({list, blocked, levels[0], levels[1], levels[2], del, newName, newPassword, newRepeat, add, ok,
-                           cancel});
+                           cancel, item<QPushButton>(CBaseDialog::IDC_HELP_BUTTON)});
     EXPECT_NE(picture.part(newName), before.part(newName));
     EXPECT_NE(picture.part(add), before.part(add)); // enabled now
 

@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "RecordingMessageService.h"
 #include "TrustRule.h"
+#include "TrustedTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,25 @@
 #include <unistd.h>
 
 using namespace nb;
+using nb::test::TrustedTree;
 using nb::test::UserFileFolder;
 
 namespace {
+
+// The one box a call showed: its text, and that it carries the error icon.
+QString shownError(const RecordingMessageService& boxes)
+{
+    const auto shown = boxes.boxes();
+    EXPECT_EQ(shown.size(), 1u);
+    if (shown.empty())
+        return QString();
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONERROR)) << shown[0].text.toStdString();
+    return shown[0].text;
+}
+
+const QString kNotReadWhole = QStringLiteral(
+    "Die Benutzerdatei %1 wird nicht überschrieben: Sie wurde beim Öffnen nicht vollständig gelesen; die übrigen "
+    "Benutzer gingen sonst verloren.");
 
 struct ExpectedUser {
     QString name;
@@ -133,13 +150,24 @@ TEST(UserList, MissingFileIsAnEmptyListThatMayBeSaved)
     EXPECT_EQ(UserFileFolder::read(file), QByteArray(2, '\0'));
 }
 
+// A damaged file says how many users were read; the users before the damage still log in, and
+// the file is not saved over, which the refused save says too.
 TEST(UserList, AFileThatFailedToLoadIsNeverSavedOver)
 {
     struct Case {
         const char* fixture;
         int recordsKept;
+        QString message;
     };
-    for (const Case& c : {Case{"truncated.dat", 1}, Case{"truncated_count.dat", 0}}) {
+    const Case cases[] = {
+        {"truncated.dat", 1,
+         QStringLiteral("Die Benutzerdatei %1 ist unvollständig: nur 1 von 3 Benutzern wurden gelesen. Sie wird nicht "
+                        "überschrieben.")},
+        {"truncated_count.dat", 0,
+         QStringLiteral("Die Benutzerdatei %1 hat ein unbekanntes Format: kein Benutzer wurde gelesen. Sie wird nicht "
+                        "überschrieben.")},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         UserFileFolder folder;
         const QString file = folder.userFile(QString::fromLatin1(c.fixture));
@@ -155,8 +183,10 @@ TEST(UserList, AFileThatFailedToLoadIsNeverSavedOver)
         RecordingMessageService boxes;
         ScopedMessageService scope(&boxes);
         users.ReportLoadError(CUserList::LoadResult::Truncated);
-        ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei system.dat hat ein unbekanntes Format!"));
+        EXPECT_EQ(shownError(boxes), c.message.arg(file));
+        boxes.clear();
+        users.ReportSaveError();
+        EXPECT_EQ(shownError(boxes), kNotReadWhole.arg(file));
     }
 }
 
@@ -177,7 +207,12 @@ TEST(UserList, AnUnreadableFileIsAFailureAndStaysAsItWas)
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
     users.ReportLoadError(CUserList::LoadResult::CannotOpen);
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(shownError(boxes),
+              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: Es ist ein Ordner, keine Datei.").arg(file));
+    boxes.clear();
+    users.ReportSaveError();
+    EXPECT_EQ(shownError(boxes),
+              QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: Es ist ein Ordner, keine Datei.").arg(file));
 }
 
 TEST(UserList, AFileWithoutReadPermissionIsAFailureAndStaysAsItWas)
@@ -191,8 +226,45 @@ TEST(UserList, AFileWithoutReadPermissionIsAFailureAndStaysAsItWas)
     EXPECT_EQ(users.Load(), CUserList::LoadResult::CannotOpen);
     EXPECT_EQ(users.GetCount(), 0);
     EXPECT_FALSE(users.Save());
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    users.ReportLoadError(CUserList::LoadResult::CannotOpen);
+    EXPECT_EQ(shownError(boxes),
+              QStringLiteral("Die Benutzerdatei %1 kann nicht gelesen werden: Der Zugriff wurde verweigert.").arg(file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(UserFileFolder::read(file), UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat"))));
+}
+
+// A full file (65535 users) is read; one byte more is no user file, and is not read at all.
+TEST(UserList, AFileLargerThanAFullOneIsNotRead)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile();
+    const QByteArray full(CUserList::MAX_FILE_SIZE, '\xFF'); // count 0xFFFF, and its records
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(full), full.size());
+    }
+    CUserList users(file);
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::Ok);
+    EXPECT_EQ(users.GetCount(), 0xFFFF);
+
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write("x", 1), 1);
+    }
+    EXPECT_EQ(users.Load(), CUserList::LoadResult::TooLarge);
+    EXPECT_EQ(users.GetCount(), 0);
+    EXPECT_FALSE(users.Save());
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    users.ReportLoadError(CUserList::LoadResult::TooLarge);
+    EXPECT_EQ(shownError(boxes),
+              QStringLiteral("Die Benutzerdatei %1 hat ein unbekanntes Format: kein Benutzer wurde gelesen. Sie wird nicht "
+                             "überschrieben.")
+                  .arg(file));
 }
 
 TEST(UserList, AFolderThatCannotBeWrittenIsReportedAndKeepsTheFile)
@@ -213,9 +285,25 @@ TEST(UserList, AFolderThatCannotBeWrittenIsReportedAndKeepsTheFile)
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
     users.ReportSaveError();
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text,
+    EXPECT_EQ(shownError(boxes),
               QStringLiteral("Die Datei %1 kann nicht gespeichert werden: der Zugriff wurde verweigert.").arg(users.GetFile()));
+}
+
+// A save that fails where the folder could be written says why.
+TEST(UserList, AFailedSaveSaysWhy)
+{
+    UserFileFolder folder;
+    const QString file = folder.userFile();
+    ASSERT_TRUE(QDir().mkdir(file)); // the new file cannot be renamed over a folder
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CUserList users(file);
+    users.Clear();
+    ASSERT_TRUE(users.Add(QStringLiteral("ADMIN"), QStringLiteral("X"), false, 0));
+    EXPECT_FALSE(users.Save());
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    users.ReportSaveError();
+    EXPECT_TRUE(shownError(boxes).startsWith(QStringLiteral("Die Benutzerdatei %1 kann nicht gespeichert werden: ").arg(file)));
 }
 
 TEST(UserList, CheckLoginTable)
@@ -381,29 +469,115 @@ TEST(UserList, AFileOthersCouldChangeIsNotUsed)
     users.ReportLoadError(CUserList::LoadResult::Untrusted);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text,
-              QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: sie oder ein Ordner darüber kann von anderen "
+              QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: Sie oder ein Ordner darüber kann von anderen "
                              "Benutzern als dem Systemverwalter (root) geändert werden.")
                   .arg(file));
+    EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONERROR));
 
     // The running user's own file, while the program is root's: the user could make themselves
     // administrator, so it is refused too.
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
     ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
     const unsigned user = 4242;
-    QHash<QString, TrustRule::Status> tree;
-    for (QString at = QDir::cleanPath(file);; at = QFileInfo(at).path()) {
-        tree[at] = {0u, unsigned(at == QDir::cleanPath(file) ? S_IFREG | 0600 : S_IFDIR | 0755)};
-        if (at == QStringLiteral("/"))
-            break;
-    }
-    tree[QDir::cleanPath(file)].owner = user;
-    TrustRule::ScopedOverride who(user, 0, [tree](const QString& path) -> std::optional<TrustRule::Status> {
-        const auto it = tree.find(path);
-        return it == tree.end() ? std::nullopt : std::optional<TrustRule::Status>(*it);
+    const QString named = QFileInfo(file).canonicalFilePath();
+    TrustRule::ScopedOverride who(user, 0, [&](const QString& path, const TrustRule::Status& real) {
+        return TrustRule::Status{path == named ? user : 0u, real.mode};
     });
     EXPECT_EQ(users.Load(), CUserList::LoadResult::Untrusted);
     EXPECT_TRUE(users.UntrustedReason().contains(QStringLiteral("belongs to user 4242"))) << users.UntrustedReason().toStdString();
     EXPECT_EQ(users.GetCount(), 0);
+}
+
+// What a user could place to borrow the administrator's rights, each refused with its reason:
+// a file in a folder the user can write, a link to root's copy of a user file from the user's
+// own folder, a link into /proc (root's file, the user's text), a FIFO.
+TEST(UserList, BorrowedUserFilesAreNotUsed)
+{
+    const QString kOthers = QStringLiteral("Sie oder ein Ordner darüber kann von anderen Benutzern als dem "
+                                           "Systemverwalter (root) geändert werden.");
+    TrustedTree tree;
+    const QByteArray demo = UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat")));
+    const QString rootsCopy = tree.file(QStringLiteral("usr/share/norvi/system.dat"), demo);
+    tree.file(QStringLiteral("open/system.dat"), demo);
+    tree.folder(QStringLiteral("open"), 0777);
+    tree.folder(QStringLiteral("home/.local/share/norvi"));
+    tree.own(QStringLiteral("home"), 1000);
+    tree.own(QStringLiteral("home/.local"), 1000);
+    tree.own(QStringLiteral("home/.local/share"), 1000);
+    tree.own(QStringLiteral("home/.local/share/norvi"), 1000);
+    tree.link(QStringLiteral("home/.local/share/norvi/system.dat"), rootsCopy);
+    tree.link(QStringLiteral("etc/proc.dat"), QStringLiteral("/proc/self/cmdline"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("etc/fifo.dat"))).constData(), 0644), 0);
+
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {tree.path(QStringLiteral("open/system.dat")), kOthers},
+        {tree.path(QStringLiteral("home/.local/share/norvi/system.dat")), kOthers},
+        {tree.path(QStringLiteral("etc/proc.dat")), QStringLiteral("Sie liegt unter /proc, /sys oder /dev.")},
+        {tree.path(QStringLiteral("etc/fifo.dat")), QStringLiteral("Sie ist keine gewöhnliche Datei.")},
+    };
+    TrustRule::ScopedOverride who(1000, 0, tree.stat());
+    {
+        CUserList users(rootsCopy);
+        ASSERT_EQ(users.Load(), CUserList::LoadResult::Ok);
+        EXPECT_EQ(users.CheckLogin(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM")), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        CUserList users(c.file);
+        EXPECT_EQ(users.Load(), CUserList::LoadResult::Untrusted);
+        EXPECT_EQ(users.CheckLogin(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM")), CUserList::LOGIN_UNKNOWN);
+        RecordingMessageService boxes;
+        ScopedMessageService scope(&boxes);
+        users.ReportLoadError(CUserList::LoadResult::Untrusted);
+        EXPECT_EQ(shownError(boxes), QStringLiteral("Die Benutzerdatei %1 wird nicht verwendet: %2").arg(c.file, c.reason));
+        boxes.clear();
+        EXPECT_FALSE(users.Save());
+        users.ReportSaveError();
+        EXPECT_EQ(shownError(boxes), QStringLiteral("Die Benutzerdatei %1 wird nicht überschrieben: %2").arg(c.file, c.reason));
+    }
+}
+
+// An installed program (the running user does not own it) whose folder holds no user file has
+// none: no file in the user's data folder stands in for it, even a link to root's own copy.
+TEST(UserList, AnInstallationWithoutAUserFileHasNone)
+{
+    TrustedTree tree;
+    const QString program = tree.folder(QStringLiteral("usr/lib/norvi"));
+    const QString rootsCopy =
+        tree.file(QStringLiteral("usr/share/norvi/system.dat"), UserFileFolder::read(UserFileFolder::fixture(QStringLiteral("users.dat"))));
+    const QString data = tree.folder(QStringLiteral("home/.local/share"));
+    tree.own(QStringLiteral("home"), 1000);
+    tree.own(QStringLiteral("home/.local"), 1000);
+    tree.own(QStringLiteral("home/.local/share"), 1000);
+    tree.link(QStringLiteral("home/.local/share/norvi/system.dat"), rootsCopy);
+    ::chmod(QFile::encodeName(program).constData(), 0555); // as an installed folder; root may still write it
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+    {
+        TrustRule::ScopedOverride who(1000, 0, tree.stat());
+        const QString file = CUserList::DefaultFile(program);
+        EXPECT_EQ(file, program + QStringLiteral("/system.dat"));
+        CUserList users(file);
+        EXPECT_EQ(users.Load(), CUserList::LoadResult::Ok);
+        EXPECT_TRUE(users.FileMissing());
+        EXPECT_EQ(users.GetCount(), 0);
+        EXPECT_EQ(users.MissingText(),
+                  QStringLiteral("Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden.").arg(file));
+    }
+    // The user's own program (a build, a private copy) keeps its file where the user chooses.
+    {
+        TrustRule::ScopedOverride who(1000, 1000, tree.stat());
+        if (::geteuid() == 0)
+            EXPECT_EQ(CUserList::DefaultFile(program), program + QStringLiteral("/system.dat")); // root writes anywhere
+        else
+            EXPECT_EQ(CUserList::DefaultFile(program), data + QStringLiteral("/norvi/system.dat"));
+    }
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 } // namespace
