@@ -5,7 +5,7 @@
 #include "UiTestSupport.h"
 #include "KeepPicture.h"
 #include "RecordingHelpService.h"
-#include "TabChain.h"
+#include "DialogKeyboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -221,7 +221,7 @@ TEST(SheetFocus, TheFirstControlOfThePageHasTheFocusAndTheButtonsComeAfterThePag
         PressKey(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
         EXPECT_EQ(page->edit->text(), QStringLiteral("ab"));
 
-        const std::vector<QWidget*> chain = TabChain();
+        const std::vector<QWidget*> chain = TabWidgets();
         const std::vector<QWidget*> expected = {page->edit,
                                                 page->combo,
                                                 page->button,

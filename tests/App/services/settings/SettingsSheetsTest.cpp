@@ -14,7 +14,7 @@
 #include "ModalDialog.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
-#include "TabChain.h"
+#include "DialogKeyboard.h"
 #include "KeepPicture.h"
 #include "TestPlant.h"
 #include "com/ComManager.h"
@@ -425,7 +425,7 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), first);
         EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(first));
-        const std::vector<QWidget*> chain = TabChain();
+        const std::vector<QWidget*> chain = TabWidgets();
         ASSERT_GE(chain.size(), 4u);
         std::string walked;
         for (QWidget* w : chain)

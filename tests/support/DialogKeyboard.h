@@ -38,16 +38,16 @@ inline unsigned FocusedControl()
     return 0;
 }
 
-// Presses and releases a key on the focused control.
-inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Presses and releases a key on the focused control; text is what the key types.
+inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString())
 {
     QWidget* target = QApplication::focusWidget();
     if (!target)
         return;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
     if (QWidget* still = QApplication::focusWidget()) {
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(still, &release);
     }
 }
@@ -92,6 +92,21 @@ inline std::vector<unsigned> TabChain(int limit = 60)
         ids.push_back(FocusedControl());
     }
     return ids;
+}
+
+// The focused widget, then each one Tab reaches, until the first comes again (at most limit):
+// for widgets that carry no control id.
+inline std::vector<QWidget*> TabWidgets(int limit = 64)
+{
+    std::vector<QWidget*> chain;
+    QWidget* start = QApplication::focusWidget();
+    for (QWidget* w = start; w && int(chain.size()) < limit; w = QApplication::focusWidget()) {
+        if (!chain.empty() && w == start)
+            break;
+        chain.push_back(w);
+        PressKey(Qt::Key_Tab);
+    }
+    return chain;
 }
 
 // The visible labels that would show their "&": a mnemonic needs a buddy ("&&" is a plain "&").
