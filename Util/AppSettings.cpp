@@ -35,13 +35,6 @@ bool hasDrive(const QString& s)
     return s.size() >= 2 && s[1] == u':' && s[0].isLetter() && s[0].unicode() < 128;
 }
 
-QString withSlash(QString s)
-{
-    if (!s.endsWith(u'/'))
-        s += u'/';
-    return s;
-}
-
 // Splits a command line as Windows programs split theirs: blanks separate arguments, double
 // quotes group them ("" inside quotes is a quote), backslashes count only before a quote.
 QStringList splitCommandLine(const QString& line)
@@ -120,8 +113,8 @@ QString CAppSettings::GetAlarmPath() const
 {
     const QString value = GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), kGlobal);
     if (hasDrive(value) || value.startsWith(u'/'))
-        return JoinPath(QString(), withSlash(WinPath::toLocal(value)));
-    const QString path = JoinPath(GetIniFolder(), withSlash(QString(value).replace(u'\\', u'/')));
+        return JoinPath(QString(), WinPath::withSlash(WinPath::toLocal(value)));
+    const QString path = JoinPath(GetIniFolder(), WinPath::withSlash(QString(value).replace(u'\\', u'/')));
     // Alarms are never lost to a plant folder the user cannot write.
     if (GetIniFolder().isEmpty() || PlantPath::inside(GetIniFolder(), value).isEmpty())
         return path;
@@ -141,7 +134,7 @@ QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString&
             result.chop(1);
         break;
     }
-    return JoinPath(QString(), withSlash(WinPath::toLocal(result)));
+    return JoinPath(QString(), WinPath::withSlash(WinPath::toLocal(result)));
 }
 
 QString CAppSettings::GetDataLoggingPath() const
@@ -152,7 +145,7 @@ QString CAppSettings::GetDataLoggingPath() const
     const QFileInfo folder(QDir::cleanPath(path));
     if (folder.fileName().isEmpty())
         return path;
-    const QString parent = withSlash(folder.absolutePath());
+    const QString parent = WinPath::withSlash(folder.absolutePath());
     const QString located = ModulePath::writableLocation(folder.fileName() + u'/', parent);
     return located.startsWith(parent) ? path : located;
 }

@@ -11,13 +11,6 @@ namespace nb {
 
 namespace {
 
-QString withSlash(QString folder)
-{
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 // The folder of the plant file as the settings give it, with a trailing '/'.
 QString folderOf(const QString& plantFile)
 {
@@ -43,7 +36,7 @@ QString PlantPath::inside(const QString& plantFolder, const QString& value)
     }
     if (parts.isEmpty())
         return QString();
-    const QString folder = withSlash(plantFolder);
+    const QString folder = WinPath::withSlash(plantFolder);
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return QString();
@@ -54,7 +47,7 @@ QString PlantPath::inside(const QString& plantFolder, const QString& value)
         const QFileInfo info(probe);
         if (info.exists() || info.isSymLink()) {
             const QString real = info.canonicalFilePath();
-            if (real.isEmpty() || real == root || !real.startsWith(withSlash(root)))
+            if (real.isEmpty() || real == root || !real.startsWith(WinPath::withSlash(root)))
                 return QString();
             return path;
         }

@@ -78,4 +78,11 @@ QString WinPath::directoryOf(const QString& path)
     return i < 0 ? QString() : path.left(i + 1);
 }
 
+QString WinPath::withSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
 } // namespace nb

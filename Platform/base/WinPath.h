@@ -18,6 +18,8 @@ public:
     static QString resolve(const QString& stored, const QString& baseDir = QString());
     // Folder part with a trailing separator ("/a/b/" for "/a/b/c.cfg"); empty for a bare name.
     static QString directoryOf(const QString& path);
+    // The folder with a trailing '/', so that a prefix test cannot match a sibling ("/a/bc").
+    static QString withSlash(QString folder);
 };
 
 } // namespace nb

@@ -24,13 +24,13 @@
 namespace nb::test {
 namespace {
 
-const QStringList kLayout = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"};
+const QStringList kPlantLayout = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"};
 const QString kV2 = QStringLiteral("###CFG_VERSION2###");
 
 // A version-2 plant with one device reading the given device file.
 QStringList oneDevice(const QString& deviceFile, const QStringList& settings = {})
 {
-    return kLayout + settings
+    return kPlantLayout + settings
            + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]", "DEVICE_NR=7",
                          "ASM-FILE=" + deviceFile};
 }
@@ -138,7 +138,7 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
     QStringList device = {"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"};
     while (windowsText(device).size() < 400)
         device << ";* Kommentar";
-    QStringList plantLines = kLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
+    QStringList plantLines = kPlantLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
     for (int t = 1; t <= 4; ++t)
         plantLines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
     for (int t = 1; t <= 4; ++t)
@@ -203,7 +203,7 @@ TEST(LoadLimits, AnOptionFileThatIsNoRegularFileIsNotRead)
 {
     RecordingMessageService boxes;
     ScopedMessageService inForce(&boxes);
-    PlantFolder folder(kLayout + QStringList{"[Options]", "File=pipe.opt", kV2, "[PLANT]", "NAME=Anlage"});
+    PlantFolder folder(kPlantLayout + QStringList{"[Options]", "File=pipe.opt", kV2, "[PLANT]", "NAME=Anlage"});
     makeFifo(folder.folder() + QStringLiteral("/pipe.opt"));
     CBasePlant plant;
     EXPECT_EQ(folder.load(plant),
@@ -222,7 +222,7 @@ TEST(LoadLimits, MachinesAndDevicesBeyondTheLimitsAreLeftOut)
     ScopedMessageService inForce(&boxes);
     for (const bool v2 : {true, false}) {
         SCOPED_TRACE(v2 ? "version 2" : "INI");
-        QStringList lines = kLayout;
+        QStringList lines = kPlantLayout;
         if (v2)
             lines << kV2;
         lines << "[PLANT]";
@@ -244,7 +244,7 @@ TEST(LoadLimits, MachinesAndDevicesBeyondTheLimitsAreLeftOut)
         const QString& deviceMessage = messages[v2 ? 1 : 0];
         const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)")
                                .arg(folder.path())
-                               .arg(v2 ? kLayout.size() + 3 + machines : 0);
+                               .arg(v2 ? kPlantLayout.size() + 3 + machines : 0);
         EXPECT_EQ(machineMessage, QStringLiteral("[-133]: Die Anlage hat mehr als %1 Maschinen; 'Maschine %2' und weitere "
                                                  "werden nicht angelegt")
                                           .arg(machines)
@@ -326,7 +326,7 @@ TEST(LoadLimits, AViewLineCutShortIsReported)
                   QStringList{QStringLiteral("[-120]: Das Ansichtselement '20' besitzt nicht die korrekte Anzahl von "
                                              "Parametern (Datei: %1 - Zeile: %2)")
                                   .arg(folder.path())
-                                  .arg(kLayout.size() + 11)});
+                                  .arg(kPlantLayout.size() + 11)});
         const CBaseView* page = pageOf(plant, 1);
         ASSERT_EQ(page->GetItems().GetCount(), 2);
         EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(1))->GetX(), 20);
@@ -334,7 +334,7 @@ TEST(LoadLimits, AViewLineCutShortIsReported)
     // INI: the window reads its ITEM key while the device file is read; the refused line is the
     // device file's, and goes with its window.
     {
-        PlantFolder folder(kLayout + QStringList{"[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]",
+        PlantFolder folder(kPlantLayout + QStringList{"[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät", "[ENGINE1TOOL1]",
                                                  "ASM-FILE=device.asm", "[VIEW1]", "ITEM7=5;6", "ITEM8=20"});
         folder.write(QStringLiteral("device.asm"), windowsText(device));
         CBasePlant plant;
