@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QFormLayout>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -119,6 +121,18 @@ QHBoxLayout* DialogControls::OkCancelRow(QDialog* dialog, unsigned okId, unsigne
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+QLineEdit* DialogControls::LabelledEdit(QFormLayout* form, QWidget* parent, unsigned labelId, const QString& text,
+                                       unsigned editId)
+{
+    auto* label = new QLabel(text, parent);
+    SetControlId(label, labelId);
+    auto* edit = new QLineEdit(parent);
+    SetControlId(edit, editId);
+    label->setBuddy(edit);
+    form->addRow(label, edit);
+    return edit;
 }
 
 } // namespace nb

@@ -4,7 +4,9 @@
 #include <optional>
 
 class QDialog;
+class QFormLayout;
 class QHBoxLayout;
+class QLineEdit;
 class QWidget;
 
 namespace nb {
@@ -37,6 +39,11 @@ public:
     // The row of a dialog's "OK" (the default button) and "Abbrechen" buttons, right-aligned,
     // wired to accept and reject.
     static QHBoxLayout* OkCancelRow(QDialog* dialog, unsigned okId, unsigned cancelId);
+
+    // An edit and the label that names it (its mnemonic moves the focus to the edit), both with
+    // their control ids, as a row of the form.
+    static QLineEdit* LabelledEdit(QFormLayout* form, QWidget* parent, unsigned labelId, const QString& text,
+                                   unsigned editId);
 };
 
 } // namespace nb

@@ -68,12 +68,7 @@ CModemOptionsDlg::CModemOptionsDlg(CConfig* config, QWidget* parent)
     };
     auto addText = [&](QFormLayout* form, const TextFieldText& text, QString (CModemSettings::*get)() const,
                        void (CModemSettings::*set)(const QString&)) {
-        auto* label = new QLabel(QString::fromUtf8(text.text), this);
-        DialogControls::SetControlId(label, text.label);
-        auto* edit = new QLineEdit(this);
-        DialogControls::SetControlId(edit, text.id);
-        label->setBuddy(edit);
-        form->addRow(label, edit);
+        QLineEdit* edit = DialogControls::LabelledEdit(form, this, text.label, QString::fromUtf8(text.text), text.id);
         edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("+++~~~~ATH^M__")));
         edit->setText((m_settings.*get)());
         m_texts.push_back({edit, get, set});

@@ -58,14 +58,8 @@ CCanOptionsDlg::CCanOptionsDlg(CanSettingsFactory factory, CConfig* config, QWid
         auto* group = new QGroupBox(QString::fromUtf8(title), this);
         DialogControls::SetControlId(group, id);
         auto* form = new QFormLayout(group);
-        for (const FieldText& f : fields) {
-            auto* label = new QLabel(QString::fromUtf8(f.text), this);
-            DialogControls::SetControlId(label, f.label);
-            auto* edit = new QLineEdit(this);
-            DialogControls::SetControlId(edit, f.id);
-            label->setBuddy(edit);
-            form->addRow(label, edit);
-        }
+        for (const FieldText& f : fields)
+            DialogControls::LabelledEdit(form, this, f.label, QString::fromUtf8(f.text), f.id);
         return group;
     };
     QGroupBox* computer = addGroup(IDC_COMPUTER_GROUP, "Computerbezogene Einstellungen", kComputerFields);

@@ -3,7 +3,6 @@
 #include "IntegerField.h"
 
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 #include <array>
@@ -95,12 +94,8 @@ public:
 
     QLineEdit* Add(QFormLayout* form, const Field& field)
     {
-        auto* label = new QLabel(QString::fromUtf8(field.text), m_dialog);
-        DialogControls::SetControlId(label, field.label);
-        auto* edit = new QLineEdit(m_dialog);
-        DialogControls::SetControlId(edit, field.id);
-        label->setBuddy(edit);
-        form->addRow(label, edit);
+        QLineEdit* edit =
+            DialogControls::LabelledEdit(form, m_dialog, field.label, QString::fromUtf8(field.text), field.id);
         IntegerField::Set(edit, (m_settings.*field.get)() / field.scale);
         m_bound.push_back({field, edit});
         return edit;
