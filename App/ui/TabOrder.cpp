@@ -1,6 +1,7 @@
 #include "TabOrder.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLayout>
 #include <QPointer>
 
@@ -35,6 +36,19 @@ void TabOrder::SetChain(const QList<QWidget*>& widgets)
 
 void TabOrder::ToCheckedRadio(const QList<QAbstractButton*>& group)
 {
+    // Qt takes every auto-exclusive button below a button's parent, dialogs made on top of it
+    // included, as one group: focusing a radio button of a dialog took the Tab stop from the
+    // radio buttons of the dialog it had opened. A button group of their own keeps them apart.
+    if (!group.isEmpty()) {
+        QButtonGroup* shared = group.first()->group();
+        const bool grouped = shared && std::all_of(group.begin(), group.end(),
+                                                   [shared](QAbstractButton* b) { return b->group() == shared; });
+        if (!grouped) {
+            auto* buttons = new QButtonGroup(group.first()->parent());
+            for (QAbstractButton* button : group)
+                buttons->addButton(button);
+        }
+    }
     const std::vector<QPointer<QAbstractButton>> buttons(group.begin(), group.end());
     const auto apply = [buttons] {
         const bool anyChecked = std::any_of(buttons.begin(), buttons.end(),

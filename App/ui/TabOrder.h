@@ -16,7 +16,8 @@ public:
     // named keep their places.
     static void SetChain(const QList<QWidget*>& widgets);
     // Tab reaches a group of radio buttons once, at its checked button, as a template's group
-    // does; the arrow keys move within the group.
+    // does; the arrow keys move within the group. Buttons not yet in one button group are put
+    // into a group of their own.
     static void ToCheckedRadio(const QList<QAbstractButton*>& group);
 };
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -79,6 +80,8 @@ CLinePropertiesDlg::CLinePropertiesDlg(QWidget* parent)
     layout->addWidget(m_asDefault);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
+    DialogControls::SetControlId(buttons->button(QDialogButtonBox::Cancel), IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &CLinePropertiesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CLinePropertiesDlg::reject);
     layout->addWidget(buttons);

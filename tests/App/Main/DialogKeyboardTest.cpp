@@ -140,11 +140,6 @@ struct DialogCase {
     Open open;
     // The Tab stops from the control that has the focus when the dialog opens.
     QList<Stop> order;
-    // Set where the dialog's keyboard order is mended on another branch: the row is reported, and
-    // held against the order once that branch is in.
-    const char* pending = nullptr;
-    // Set where the dialog differs from its template in a way not mended yet.
-    const char* fault = nullptr;
 };
 
 void PrintTo(const DialogCase& c, std::ostream* out)
@@ -229,14 +224,11 @@ const DialogCase kDialogs[] = {
     {"Tipps und Tricks (104)", Command(cmd::ID_HELP_TIPS), {{1001}, {IDOK}}},
     // The sheets: the page's controls, then OK, Abbrechen, Hilfe (9) and the tab bar (no id).
     {"Einstellungen für Anlagenkonfiguration (304)", Command(cmd::ID_PLANT_SETTINGS),
-     {{1064}, {1065}, {1013}, {1074}, {1084}, {1099}, {1100}, {IDOK}, {IDCANCEL}, {9}, {0}},
-     "sheets: the page's first control has the focus, the page's controls come first"},
+     {{1064}, {1065}, {1013}, {1074}, {1084}, {1099}, {1100}, {IDOK}, {IDCANCEL}, {9}, {0}}},
     {"Systemeinstellungen (305)", Command(cmd::ID_SYSTEM_SETTINGS),
-     {{1062}, {1082}, {1083}, {1014}, {1074}, {1096}, {1015}, {IDOK}, {IDCANCEL}, {9}, {0}},
-     "sheets: the page's first control has the focus, the page's controls come first"},
+     {{1062}, {1082}, {1083}, {1014}, {1074}, {1096}, {1015}, {IDOK}, {IDCANCEL}, {9}, {0}}},
     {"Kurzzeitspeicher (316)", Command(cmd::ID_SHORT_TERM_STORAGE),
-     {{110}, {1132}, {1072}, {IDOK}, {IDCANCEL}, {9}, {0}},
-     "sheets: the page's first control has the focus, the page's controls come first"},
+     {{110}, {1132}, {1072}, {IDOK}, {IDCANCEL}, {9}, {0}}},
     {"Einstellungen, Trigger (318)", Button(cmd::ID_SHORT_TERM_STORAGE, 1072),
      {{32962}, {1134, 1135, 1136}, {1140}, {1137}, {1138}, {1141}, {1144}, {1142}, {1145}, {1014}, {1015}, {1016},
       {1038}, {IDOK}, {IDCANCEL}, {kHelp}}},
@@ -260,8 +252,7 @@ const DialogCase kDialogs[] = {
     {"Datenaufzeichnung - Parameter (286)", Button(cmd::ID_DATA_LOGGING, 105),
      {{113}, {112}, {IDOK}, {IDCANCEL}}},
     {"Datenaufzeichnung - Skalierung (239)", Button(cmd::ID_DATA_LOGGING, 447),
-     {{1019, 1023}, {290}, {1021, 1022}, {201}, {203}, {IDOK}, {IDCANCEL}}, nullptr,
-     "Tab passes the radio buttons over"},
+     {{1019, 1023}, {290}, {1021, 1022}, {201}, {203}, {IDOK}, {IDCANCEL}}},
     {"Linieneigenschaften definieren (174)",
      [](ProgramDialogs& p, const Check& check) {
          CLineAttributes line;
@@ -269,7 +260,7 @@ const DialogCase kDialogs[] = {
          dialog.SetLine(&line, 0);
          p.Shown(dialog, check);
      },
-     {{1114}, {1115}, {1116}, {1118}, {1121}, {IDOK}, {IDCANCEL}}, nullptr, "OK and Abbrechen carry no ids"},
+     {{1114}, {1115}, {1116}, {1118}, {1121}, {IDOK}, {IDCANCEL}}},
     // Value entry
     {"Zahl eingeben (156)", Entry<CNumberEntryDialog, CBaseValueUINT>(Number),
      {{1021}, {IDOK}, {IDCANCEL}, {kHelp}}},
@@ -371,10 +362,6 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
         EXPECT_EQ(failedBoxes, 1u);
     }
 
-    if (c.pending)
-        GTEST_SKIP() << "mended on another branch: " << c.pending;
-    if (c.fault)
-        GTEST_SKIP() << "not mended yet: " << c.fault;
     ASSERT_TRUE(focused) << "no control has the focus";
     EXPECT_TRUE(kept.isEmpty()) << "Tab stays on " << kept.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(cameRound) << "Tab does not come round to the first control";
