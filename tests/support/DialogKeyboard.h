@@ -1,13 +1,15 @@
 #pragma once
 // A dialog as a user with a keyboard meets it: shown as the active window, keys sent to the
-// control that has the focus (and on to its parents, as the keyboard's keys go), the controls Tab
-// visits, and the labels whose "&" would show instead of marking a key.
+// control that has the focus (and on to its parents, as QApplication delivers them), the controls
+// Tab visits, and the labels whose "&" would show instead of marking a key.
 #include "DialogControls.h"
 #include "WaitUntil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -25,11 +27,11 @@ inline bool ShowActive(QWidget& dialog)
     });
 }
 
-// The control id of the focused widget, or of the nearest parent that has one (the editor inside
-// a spin box or combo is its control); 0 without a focus.
-inline unsigned FocusedControl()
+// The control id of the widget, or of the nearest parent that has one (the editor inside a spin
+// box or combo is its control); 0 for none.
+inline unsigned ControlOf(const QWidget* widget)
 {
-    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (const unsigned id = DialogControls::ControlId(w))
             return id;
         if (w->isWindow())
@@ -38,75 +40,97 @@ inline unsigned FocusedControl()
     return 0;
 }
 
-// Presses and releases a key on the focused control; text is what the key types.
+// The control id of the focused widget; 0 without a focus.
+inline unsigned FocusedControl()
+{
+    return ControlOf(QApplication::focusWidget());
+}
+
+// The control that keys typed into the window reach; the window itself when none has the focus.
+inline QWidget* KeyTarget(QWidget* window)
+{
+    QWidget* target = window->focusWidget();
+    return target ? target : window;
+}
+
+// Presses a key on the control the window's keys reach and releases it on the one they reach
+// then (a key that moves the focus is released where the focus went); a key that control does
+// not take goes on to its parents (Enter to the dialog's default button).
+inline void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = QString())
+{
+    const QPointer<QWidget> guard(window);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(KeyTarget(window), &press);
+    if (!guard)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(KeyTarget(window), &release);
+}
+
+// The same on the active window's focused control; nothing without a focus.
 inline void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString())
 {
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    if (QWidget* still = QApplication::focusWidget()) {
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(still, &release);
-    }
+    if (QWidget* focus = QApplication::focusWidget())
+        PressKey(focus->window(), key, modifiers, text);
 }
 
-// Types the text into the focused control, one key at a time.
+inline void PressEnter(QWidget* window)
+{
+    PressKey(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
+// Types the text character by character (digits, letters and the usual signs).
+inline void TypeText(QWidget* window, const QString& text)
+{
+    for (const QChar c : text)
+        PressKey(window, c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+}
+
 inline void TypeText(const QString& text)
 {
-    for (const QChar c : text) {
-        QWidget* target = QApplication::focusWidget();
-        if (!target)
-            return;
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
+    if (QWidget* focus = QApplication::focusWidget())
+        TypeText(focus->window(), text);
 }
 
-// The controls Tab visits, from the focused one until the focus comes back to it: the focused
-// control first. A control that Tab moves through (a date's day, month and year) is listed once;
-// one that keeps the focus for more presses than that is listed and the walk ends there.
+// The controls Tab visits, pressing Tab on whatever has the focus, until the focus comes back to
+// where it started: the focused control first (nullptr when none is: the first Tab then focuses
+// the first control, and the walk ends when it comes back there). A control that Tab moves
+// through (a date's day, month and year) is listed once; one that keeps the focus for more
+// presses than that is listed a second time and the walk ends there. At most `limit` presses.
+inline QList<QWidget*> TabWalk(QWidget* window, int limit = 60)
+{
+    QList<QWidget*> visited{window->focusWidget()};
+    int presses = 0;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* before = window->focusWidget();
+        PressKey(window, Qt::Key_Tab);
+        QWidget* now = window->focusWidget();
+        if (now == visited.first() || (!visited.first() && visited.size() > 1 && now == visited[1]))
+            break;
+        if (now == before) {
+            if (++presses <= 8)
+                continue;
+            visited << now; // Tab never leaves it
+            break;
+        }
+        presses = 0;
+        visited << now;
+    }
+    return visited;
+}
+
+// The control ids of the walk in the active window (a control without an id counts as its
+// nearest parent with one); empty without a focus.
 inline std::vector<unsigned> TabChain(int limit = 60)
 {
     std::vector<unsigned> ids;
-    QWidget* first = QApplication::focusWidget();
-    if (!first)
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
         return ids;
-    ids.push_back(FocusedControl());
-    int presses = 0;
-    for (int i = 0; i < limit; ++i) {
-        QWidget* before = QApplication::focusWidget();
-        PressKey(Qt::Key_Tab);
-        QWidget* now = QApplication::focusWidget();
-        if (now == first)
-            break;
-        if (now == before) {
-            if (++presses > 8)
-                break; // Tab never leaves it
-            continue;
-        }
-        presses = 0;
-        ids.push_back(FocusedControl());
-    }
+    for (const QWidget* w : TabWalk(focus->window(), limit))
+        ids.push_back(ControlOf(w));
     return ids;
-}
-
-// The focused widget, then each one Tab reaches, until the first comes again (at most limit):
-// for widgets that carry no control id.
-inline std::vector<QWidget*> TabWidgets(int limit = 64)
-{
-    std::vector<QWidget*> chain;
-    QWidget* start = QApplication::focusWidget();
-    for (QWidget* w = start; w && int(chain.size()) < limit; w = QApplication::focusWidget()) {
-        if (!chain.empty() && w == start)
-            break;
-        chain.push_back(w);
-        PressKey(Qt::Key_Tab);
-    }
-    return chain;
 }
 
 // The visible labels that would show their "&": a mnemonic needs a buddy ("&&" is a plain "&").

@@ -31,7 +31,7 @@
 #include "HelpService.h"
 #include "BaseDialog.h"
 #include "DialogControls.h"
-#include "KeyInput.h"
+#include "DialogKeyboard.h"
 #include "MessageListDialog.h"
 #include "ModalDialog.h"
 #include "RecordingHelpService.h"

@@ -221,8 +221,8 @@ TEST(SheetFocus, TheFirstControlOfThePageHasTheFocusAndTheButtonsComeAfterThePag
         PressKey(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
         EXPECT_EQ(page->edit->text(), QStringLiteral("ab"));
 
-        const std::vector<QWidget*> chain = TabWidgets();
-        const std::vector<QWidget*> expected = {page->edit,
+        const QList<QWidget*> chain = TabWalk(&sheet);
+        const QList<QWidget*> expected = {page->edit,
                                                 page->combo,
                                                 page->button,
                                                 sheet.GetDlgItem(CBasePropertySheet::ID_OK),

@@ -1,6 +1,6 @@
 #include "TabOrder.h"
 
-#include "KeyInput.h"
+#include "DialogKeyboard.h"
 #include "WaitUntil.h"
 
 #include <QButtonGroup>

@@ -425,8 +425,8 @@ TEST_F(SettingsTest, SheetsOpenWithTheFocusOnThePagesFirstControl)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), first);
         EXPECT_TRUE(sheet.GetActivePage()->isAncestorOf(first));
-        const std::vector<QWidget*> chain = TabWidgets();
-        ASSERT_GE(chain.size(), 4u);
+        const QList<QWidget*> chain = TabWalk(&sheet);
+        ASSERT_GE(chain.size(), 4);
         std::string walked;
         for (QWidget* w : chain)
             walked += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + "/";

@@ -14,7 +14,7 @@
 #include "values/BaseValueText.h"
 #include "values/BaseValueUINT.h"
 #include "EntryTestSupport.h"
-#include "KeyInput.h"
+#include "DialogKeyboard.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
