@@ -71,6 +71,9 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
     m_fromTime = withId(new QTimeEdit(from.time(), xBox), IDC_FROM_TIME);
     m_toDate = withId(new QDateEdit(to.date(), xBox), IDC_TO_DATE);
     m_toTime = withId(new QTimeEdit(to.time(), xBox), IDC_TO_TIME);
+    // As the recorded range below them shows dates, whatever the system's locale.
+    for (QDateEdit* edit : {m_fromDate, m_toDate})
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     for (QTimeEdit* edit : {m_fromTime, m_toTime})
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     m_minutes = withId(new QSpinBox(xBox), IDC_MINUTES);

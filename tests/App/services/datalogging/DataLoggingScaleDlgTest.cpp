@@ -135,6 +135,9 @@ TEST(DataLoggingScaleDlgTest, LabelsMarkTheirKeysAndTabFollowsTheControls)
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         labelled = labelled || (label->text() == QStringLiteral("Minu&ten.") && label->buddy() == minutes);
     EXPECT_TRUE(labelled);
+    // The dates read as the recorded range beside them does, in any locale.
+    EXPECT_EQ(control<QDateEdit>(dialog, CDataLoggingScaleDlg::IDC_FROM_DATE)->text(), QStringLiteral("01.06.2026"));
+    EXPECT_EQ(control<QDateEdit>(dialog, CDataLoggingScaleDlg::IDC_TO_DATE)->text(), QStringLiteral("01.06.2026"));
     using D = CDataLoggingScaleDlg;
     // Each radio group is one stop, at its checked button; a date's parts are one control.
     EXPECT_EQ(TabChain(), (std::vector<unsigned>{D::IDC_X_LAST, D::IDC_FROM_DATE, D::IDC_FROM_TIME, D::IDC_TO_DATE,
