@@ -30,6 +30,9 @@ function(nb_add_gtest name)
     else()
         target_link_libraries(${name} PRIVATE ${A_LIBS} nb_testmain GTest::gtest GTest::gmock)
     endif()
+    # In a unity batch a test file is included, so GCC warns for every test whose fixture lives in
+    # the file's anonymous namespace; that is where a fixture belongs.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_compile_definitions(${name} PRIVATE NB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                                NB_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${A_ENV})

@@ -149,8 +149,9 @@ TEST(PlantPathTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsersData
         EXPECT_TRUE(subfolder.startsWith(QStringLiteral("plants/Anlage-"))) << subfolder.toStdString();
         EXPECT_EQ(path, c.elsewhere ? f.data() + "/norvi/" + subfolder + c.logFile : f.plant() + c.logFile);
         EXPECT_EQ(PlantPath::isElsewhere(s.GetIniFile(), path), c.elsewhere);
-        if (c.elsewhere)
+        if (c.elsewhere) {
             EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        }
         QFile::setPermissions(f.plant(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     EXPECT_NE(PlantPath::userSubfolder(QStringLiteral("/a/Demo.cfg")), PlantPath::userSubfolder(QStringLiteral("/b/Demo.cfg")));

@@ -351,8 +351,9 @@ TEST_F(LanguageDlgKeysTest, TheRightIsAskedBeforeTheRangeIsTaken)
         EXPECT_EQ(dialog.Controller().GetTask().GetState(), CBackgroundTask::Idle);
         const std::vector<QString> shown = boxTexts();
         ASSERT_EQ(shown.size(), allowed ? 1u : 0u);
-        if (allowed)
+        if (allowed) {
             EXPECT_TRUE(shown[0].contains(QStringLiteral("60000"))) << shown[0].toStdString();
+        }
     }
 }
 

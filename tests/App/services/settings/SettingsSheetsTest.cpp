@@ -551,8 +551,9 @@ TEST_F(SettingsTest, OkOnAPlantNotMadeYetWritesNamedSectionsOnly)
     EXPECT_TRUE(text.contains("[Config]\r\n"));
     EXPECT_FALSE(text.contains("[]"));
     for (const QByteArray& line : text.split('\n')) {
-        if (line.startsWith('['))
+        if (line.startsWith('[')) {
             EXPECT_TRUE(line == "[global]\r" || line == "[Config]\r") << line.constData();
+        }
     }
     EXPECT_TRUE(boxes.boxes().empty());
 }

@@ -221,8 +221,9 @@ TEST_F(StsTriggerDlgTest, PreselectsOnlyWhatTheStoredSettingsName)
             const TriggerSettings stored = ReadTriggerSettings(doc.settings.settings());
             EXPECT_EQ(stored.Mode, c.mode);
             EXPECT_EQ(stored.ID, c.id);
-            if (c.mode == 0)
+            if (c.mode == 0) {
                 EXPECT_EQ(stored.Bitmask, c.mask);
+            }
         } else {
             EXPECT_EQ(section(), before);
         }

@@ -527,8 +527,9 @@ TEST_F(ConnectedFrameTest, EveryMenuHasLettersOfItsOwnAndF2Toggles)
         std::set<QChar> items;
         for (QAction* item : a->menu()->actions()) {
             const QChar i = letter(item->text());
-            if (!i.isNull())
+            if (!i.isNull()) {
                 EXPECT_TRUE(items.insert(i).second) << item->text().toStdString();
+            }
         }
     }
     EXPECT_EQ(top.count(u'w'), 1u) << "the tools menu";
