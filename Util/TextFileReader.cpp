@@ -21,7 +21,7 @@ bool CTextFileReader::Open(const QString& fileName, const char* mode)
         return false;
     m_textMode = !m.contains('b');
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -29,22 +29,26 @@ bool CTextFileReader::Open(const QString& fileName, const char* mode)
         ::close(fd);
         return false;
     }
-    m_regular = S_ISREG(st.st_mode);
-    m_size = m_regular ? int64_t(st.st_size) : 0;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const bool regular = S_ISREG(st.st_mode);
+    // Only a regular file is read blocking: a FIFO, terminal or device stays non-blocking, so no
+    // read waits for a writer that never comes (it reads as ended instead).
+    if (regular) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
+    m_regular = regular;
+    m_size = regular ? int64_t(st.st_size) : 0;
     m_lines = 0;
     m_ended = false;
     m_fileName = fileName;
     // A byte-order mark says UTF-8 and is not part of the first line.
     m_utf8 = false;
-    const QByteArray head = m_file.peek(3);
-    if (head == QByteArray("\xEF\xBB\xBF")) {
+    if (regular && m_file.peek(3) == QByteArray("\xEF\xBB\xBF")) {
         m_utf8 = true;
         m_file.skip(3);
     }

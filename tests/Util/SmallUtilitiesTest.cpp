@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nb;
 
@@ -197,6 +199,13 @@ TEST(TextFileReaderTest, OpensWithoutWaitingAndTellsARegularFile)
     EXPECT_EQ(r.GetFileSize(), 0);
     QString line;
     EXPECT_FALSE(r.ReadLine(line, 256));
+    // Nor does a FIFO whose writer is there but silent keep the open or a read waiting.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(r.Open(fifo));
+    EXPECT_FALSE(r.ReadLine(line, 256));
+    r.Close();
+    ::close(writer);
     ASSERT_TRUE(r.Open(QStringLiteral("/dev/zero")));
     EXPECT_FALSE(r.IsRegularFile());
     EXPECT_FALSE(r.Open(tmp.path()));
