@@ -255,17 +255,8 @@ int CEventMemoryFile::Open(const QString& path)
     case SqliteFileKind::Foreign:
         return refuse(FormatInsertArgs(LoadResString(kForeignStoreString), {QDir::toNativeSeparators(path)}));
     }
-    int rc = SQLITE_ERROR;
     int64_t highestId = 0;
-    {
-        // Finalized before the file may be closed below.
-        SqliteStatement highest(db, "SELECT max(ID) FROM EventMemory");
-        rc = highest.ok() ? highest.step() : sqlite3_errcode(db);
-        if (rc == SQLITE_ROW)
-            highestId = highest.integer(0);
-        else
-            error = highest.error();
-    }
+    const int rc = SqliteMaxOf(db, "SELECT max(ID) FROM EventMemory", highestId, error);
     if (rc != SQLITE_ROW) {
         if (SqliteIsBusy(rc))
             return refuse(FormatInsertArgs(LoadResString(kBusyString), {QDir::toNativeSeparators(path)}));

@@ -213,9 +213,9 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
     if (db)
         sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
-    if (check == Check::Busy) {
-        // Kept as it is: the other program's rows are as much ours as before. Rows that come
-        // meanwhile wait, and the file is opened again when they are next saved.
+    // Kept as it is: the other program's rows are as much ours as before. Rows that come
+    // meanwhile wait, and the file is opened again when they are next saved.
+    const auto busy = [&] {
         sqlite3_close(db);
         m_reopen = path;
         GetLogSystem().LogText(CLogSystem::KindWarning, 1,
@@ -223,7 +223,9 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         if (reportBusy)
             ReportError(text(kBusyString, {path}));
         return false;
-    }
+    };
+    if (check == Check::Busy)
+        return busy();
     if (check == Check::Foreign) {
         sqlite3_close(db);
         db = nullptr;
@@ -251,13 +253,16 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         sqlite3_close(db);
         return false;
     }
-    SqliteStatement highest(db, "SELECT max(ID) FROM StsProtocol");
-    if (!highest.ok() || highest.step() != SQLITE_ROW) {
-        ReportError(QStringLiteral("%1: %2").arg(path, errorText(db)));
+    int64_t highestId = 0;
+    const int rc = SqliteMaxOf(db, "SELECT max(ID) FROM StsProtocol", highestId, error);
+    if (SqliteIsBusy(rc))
+        return busy();
+    if (rc != SQLITE_ROW) {
         sqlite3_close(db);
+        ReportError(QStringLiteral("%1: %2").arg(path, error));
         return false;
     }
-    m_lastId = highest.integer(0);
+    m_lastId = highestId;
     m_db = db;
     m_path = path;
     // Rows kept for this file keep their IDs; the file's highest may have grown meanwhile.

@@ -94,6 +94,20 @@ inline SqliteFileKind SqliteCheckFile(sqlite3* db, const char* columnsSql)
     return SqliteIsBusy(sqlite3_errcode(db)) ? SqliteFileKind::Busy : SqliteFileKind::Foreign;
 }
 
+// The highest value of an integer column (0 in an empty table). Answers SQLite's result code:
+// SQLITE_ROW when read, otherwise the failure, with SQLite's text in error. The statement is
+// finalized before this returns, so the caller may close the file at once.
+inline int SqliteMaxOf(sqlite3* db, const char* sql, int64_t& value, QString& error)
+{
+    SqliteStatement statement(db, sql);
+    const int rc = statement.ok() ? statement.step() : sqlite3_errcode(db);
+    if (rc == SQLITE_ROW)
+        value = statement.integer(0);
+    else
+        error = statement.error();
+    return rc;
+}
+
 // How long a statement waits for another connection's lock.
 constexpr int kSqliteBusyTimeoutMs = 5000;
 
