@@ -2,6 +2,7 @@
 
 #include "LogSystem.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "SerialPortMap.h"
 #include "SystemErrorText.h"
 
@@ -85,7 +86,7 @@ int CSerialPort::Open(int portNumber, const SerialLineSettings& settings)
     m_lineState.parity = settings.parity;
     m_lineState.stopBits = settings.stopBits;
     if (portNumber < 1 || portNumber > kMaxPortNumber) {
-        setLastError(LoadResString(IDS_NO_PORT_NUMBER).replace(QStringLiteral("%1"), QString::number(portNumber)));
+        setLastError(FormatInsertArgs(LoadResString(IDS_NO_PORT_NUMBER), {QString::number(portNumber)}));
         return 0;
     }
     m_portNumber = static_cast<uint8_t>(portNumber);

@@ -18,4 +18,10 @@ void ShowExclamation(unsigned stringId)
     ShowExclamation(LoadResString(stringId), stringId);
 }
 
+void ShowError(unsigned stringId)
+{
+    MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(),
+                                          MB_OK | MB_ICONERROR, stringId);
+}
+
 } // namespace nb

@@ -8,5 +8,7 @@ namespace nb {
 void ShowExclamation(const QString& text, unsigned stringId);
 // The same with the string's own text.
 void ShowExclamation(unsigned stringId);
+// The string's own text with the error icon.
+void ShowError(unsigned stringId);
 
 } // namespace nb

@@ -4,14 +4,13 @@
 
 #include "DialogControls.h"
 #include "ServiceWaitCursor.h"
+#include "TabOrder.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <iterator>
 
 namespace nb {
 
@@ -72,9 +71,7 @@ CEventMemoryDialog::CEventMemoryDialog(CEventMemoryController::Environment envir
     layout->addLayout(buttons);
 
     // The grid first, then the lists and the buttons, whatever their place on screen.
-    QWidget* order[] = {m_grid, m_devices, m_dates, m_read, m_reset, m_delete, m_print, m_close, help};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    TabOrder::SetChain({m_grid, m_devices, m_dates, m_read, m_reset, m_delete, m_print, m_close, help});
 
     connect(m_devices, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_refreshing)

@@ -2,27 +2,15 @@
 
 #include "AppSettings.h"
 #include "FormatedString.h"
-#include "MessageService.h"
 #include "ResourceSource.h"
 #include "common/DeviceChoices.h"
+#include "common/ServiceMessages.h"
 #include "parametrization/ParameterPrintView.h"
 #include "stdvalues/StandardValues.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 
-#include <QCoreApplication>
-
 namespace nb {
-
-namespace {
-
-void ShowBox(unsigned stringId, unsigned icon)
-{
-    MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), MB_OK | icon,
-                                          stringId);
-}
-
-} // namespace
 
 CParameterController::CParameterController(DeviceServiceEnvironment environment)
     : CValueListController(std::move(environment), IDC_READ_ALL)
@@ -120,7 +108,7 @@ void CParameterController::OnTaskStarted()
 void CParameterController::OnTaskEnded()
 {
     if (m_failures > 0)
-        ShowBox(IDS_SOME_FAILED, MB_ICONERROR);
+        ShowError(IDS_SOME_FAILED);
 }
 
 void CParameterController::OnTaskItem(intptr_t code, intptr_t item)
@@ -159,7 +147,7 @@ void CParameterController::OnTaskItem(intptr_t code, intptr_t item)
     }
     case TASK_ERROR:
         if (item != kSilentError)
-            ShowBox(IDS_READ_FAILED, MB_ICONERROR);
+            ShowError(IDS_READ_FAILED);
         break;
     default:
         break;
@@ -189,7 +177,7 @@ bool CParameterController::Edit()
     if (read != 0 && !(value->GetFlags() & kEditUnread)) {
         value->Invalidate();
         Changed(row);
-        ShowBox(IDS_READ_FAILED, MB_ICONEXCLAMATION);
+        ShowExclamation(IDS_READ_FAILED);
         return false;
     }
 
@@ -203,7 +191,7 @@ bool CParameterController::Edit()
     const int written = value->WriteValue(access, nullptr);
     if (written != 0) {
         m_env.WaitCursor(false);
-        ShowBox(IDS_WRITE_FAILED, MB_ICONEXCLAMATION);
+        ShowExclamation(IDS_WRITE_FAILED);
         // Show what the device holds now, or nothing when that cannot be read either.
         m_env.WaitCursor(true);
         if (value->ReadValue(access) != 0)
@@ -240,7 +228,7 @@ bool CParameterController::Print()
 
 void CParameterController::Write()
 {
-    ShowBox(IDS_NOT_IMPLEMENTED, MB_ICONEXCLAMATION);
+    ShowExclamation(IDS_NOT_IMPLEMENTED);
 }
 
 } // namespace nb

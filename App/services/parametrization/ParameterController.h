@@ -25,11 +25,9 @@ public:
     enum : unsigned {
         IDD = 134,
         IDC_DEVICE = 32962,
-        IDC_VALUES = 1008,
         IDC_READ_ALL = 1034,
         IDC_READ_MARKED = 1044,
         IDC_EDIT = 1059,
-        IDC_STOP = 120,
         IDC_SAVE = 1037,
         IDC_PRINT = 108,
         IDC_WRITE = 1014,

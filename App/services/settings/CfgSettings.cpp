@@ -5,6 +5,8 @@
 #include "com/ComManager.h"
 #include "tree/BasePlant.h"
 
+#include <cerrno>
+
 namespace nb {
 
 namespace {
@@ -132,6 +134,8 @@ bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settin
     if (m_manager && !IsConnected())
         m_manager->SelectDriver(settings.comDriver);
     ok = settings.Save(config) && ok;
+    // The polling below may touch errno; the caller names the writes' reason.
+    const int writeError = errno;
     if (plant && m_manager) {
         CRequestList& requests = m_manager->GetRequestList();
         plant->SetVisualizationPolling(false, requests);
@@ -141,6 +145,7 @@ bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settin
         if (settings.commRMC != 0)
             plant->SetRemoteControlPolling(true, requests);
     }
+    errno = writeError;
     return ok;
 }
 

@@ -120,12 +120,6 @@ bool CCfgSettingsPage::Write()
     return false;
 }
 
-void CCfgSettingsPage::OnOK()
-{
-    Write();
-    CBasePropertyPage::OnOK();
-}
-
 bool CCfgSettingsPage::OnApply()
 {
     // What could not be written stays in the page, for another try or another file.
@@ -222,12 +216,6 @@ bool CCfgSettingsServicePage::Write()
         return true;
     FileWriteFailure::Show(m_settings.GetIniFile(), errno);
     return false;
-}
-
-void CCfgSettingsServicePage::OnOK()
-{
-    Write();
-    CBasePropertyPage::OnOK();
 }
 
 bool CCfgSettingsServicePage::OnApply()

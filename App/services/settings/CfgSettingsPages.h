@@ -42,7 +42,6 @@ public:
     void OnDriverSettings();
     void OnBrowseAlarms();
     void OnBrowseHelpFile();
-    void OnOK() override;
     // False, after saying why, when the plant file could not be written: the sheet stays open.
     bool OnApply() override;
 
@@ -86,7 +85,6 @@ public:
     explicit CCfgSettingsServicePage(CAppSettings& settings, QWidget* parent = nullptr);
 
     const CfgServiceSettings& Values() const { return m_values; }
-    void OnOK() override;
     // False, after saying why, when the plant file could not be written: the sheet stays open.
     bool OnApply() override;
 

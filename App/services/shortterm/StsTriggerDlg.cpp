@@ -6,6 +6,7 @@
 #include "DialogDataExchange.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "TabOrder.h"
 #include "UserException.h"
 #include "alarms/AlarmSource.h"
 #include "shortterm/StsDocument.h"
@@ -28,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-#include <iterator>
 
 namespace nb {
 
@@ -207,11 +207,9 @@ CStsTriggerDlg::CStsTriggerDlg(CStsDocument* document, QWidget* parent)
 
     // Tab follows the controls' order: the device, the three modes, each mode's choices, the
     // times, the file name, then the buttons.
-    const QWidget* order[] = {m_device,    m_modeError, m_modeLimit, m_modeOperator, m_faultValue, m_recordedValue,
-                              m_limit,     m_visualId,  m_operator,  m_comparand,    m_atIssue,    m_samplingRate,
-                              m_holdBack,  m_followUp,  m_filename,  ok,             cancel,       help};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    TabOrder::SetChain({m_device, m_modeError, m_modeLimit, m_modeOperator, m_faultValue, m_recordedValue, m_limit,
+                        m_visualId, m_operator, m_comparand, m_atIssue, m_samplingRate, m_holdBack, m_followUp,
+                        m_filename, ok, cancel, help});
 }
 
 bool CStsTriggerDlg::OnInitDialog()

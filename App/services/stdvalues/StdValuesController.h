@@ -36,9 +36,7 @@ public:
         IDC_TRANSFER_MARKED = 1042,
         IDC_TRANSFER_ALL = 1043,
         IDC_ALL_DEVICES = 1044,
-        IDC_VALUES = 1008,
         IDC_EDIT = 1059,
-        IDC_STOP = 120,
         IDC_PRINT = 108,
         IDC_CLOSE = 1,
         IDC_HELP = 1070,
@@ -48,8 +46,6 @@ public:
         RIGHT_TRANSFER = 15,
         RIGHT_LOAD = 16,
         RIGHT_PRINT = 31,
-
-        IDS_NOT_STARTED = 124, // "Fehler beim Lesen der Parameterwerte !"
     };
     // The worker's question to the user-interface thread.
     static constexpr unsigned WM_TRANSFER_QUESTION = 0x0400 + 0x2A0;
