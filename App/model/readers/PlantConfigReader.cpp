@@ -130,28 +130,6 @@ bool CPlantConfigReader::ReadStatement(CTextFileReader& reader, QString& stateme
     return true;
 }
 
-bool CPlantConfigReader::IsPlantFile(const QString& path)
-{
-    CTextFileReader reader;
-    if (!reader.Open(path, "rt"))
-        return false;
-    // What Load would refuse is no plant file; the profile reads below would take it whole.
-    if (!reader.IsRegularFile() || reader.GetFileSize() > LoadLimits::Current().fileBytes)
-        return false;
-    QString line;
-    while (reader.ReadLine(line, v2LineBufferSize)) {
-        TrimWhitespace(line);
-        if (line == v2Header) {
-            reader.Close();
-            return true;
-        }
-    }
-    reader.Close();
-    const QStringList sections = PrivateProfile::GetPrivateProfileSectionNames(path);
-    return std::any_of(sections.begin(), sections.end(),
-                       [](const QString& name) { return name.compare(plantSection, Qt::CaseInsensitive) == 0; });
-}
-
 int CPlantConfigReader::BoundedCoordinate(int value)
 {
     return std::clamp(value, -kMaxWindowCoordinate, kMaxWindowCoordinate);

@@ -50,10 +50,6 @@ public:
     // the first refusal is reported with the name of the key in section.
     bool IniHasRoom(int count, int limit, bool& limited, int code, const QString& section, const QString& key);
 
-    // Whether the file is a plant file: one with the version-2 header line, or an INI file
-    // with a [PLANT] section. False for a file that cannot be read, and for one the readers
-    // refuse (no regular file, or beyond the load limit).
-    static bool IsPlantFile(const QString& path);
     // A geometry text of a window item with each of its leading numbers kept within what a
     // window's place and size can be (kMaxWindowCoordinate either way); the rest unchanged.
     static QString BoundedGeometry(const QString& text);

@@ -6,7 +6,6 @@
 #include "RecordingMessageService.h"
 
 #include "readers/LoadLimits.h"
-#include "readers/PlantConfigReader.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueMultitext.h"
@@ -189,7 +188,6 @@ TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
                    .arg(LoadLimits::Current().fileBytes)},
     };
     for (const auto& [path, expected] : cases) {
-        EXPECT_FALSE(CPlantConfigReader::IsPlantFile(path));
         CBasePlant plant;
         CMessageList messages;
         EXPECT_EQ(plant.Load(path, 0, &messages), 0);

@@ -366,7 +366,6 @@ TEST(PlantConfigReader, FileThatCannotBeOpened)
     EXPECT_EQ(plant.GetEngines().GetCount(), 0);
 }
 
-
 // Place and size of windows and page pictures from a plant file stay within what a window can
 // be, in both formats; -1 (the default widths) and numbers in range pass unchanged.
 TEST(PlantConfigReader, GeometryIsKeptWithinWhatAWindowCanBe)
@@ -414,30 +413,6 @@ TEST(PlantConfigReader, GeometryIsKeptWithinWhatAWindowCanBe)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CPlantConfigReader::BoundedGeometry(QString::fromUtf8(c.text)), QString::fromUtf8(c.bounded)) << c.text;
-}
-
-// What opens as a plant: a version-2 file or an INI file with a [PLANT] section; nothing else.
-TEST(PlantConfigReader, OnlyAFileWithAPlantIsAPlantFile)
-{
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        bool plant;
-    } cases[] = {
-        {"v2", "[global]\r\nA=1\r\n  ###CFG_VERSION2###  \r\n", true},
-        {"ini", "; Anlage\r\n[plant]\r\nNAME=A\r\n", true},
-        {"empty", "", false},
-        {"settings only", "[global]\r\nComDriver=Demo\r\n", false},
-        {"binary", QByteArray::fromHex("00ff1b5b504c414e00ae7f0d0a0102"), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PlantFolder folder(c.bytes);
-        EXPECT_EQ(CPlantConfigReader::IsPlantFile(folder.path()), c.plant);
-    }
-    PlantFolder folder(QByteArray("[PLANT]\r\n"));
-    EXPECT_FALSE(CPlantConfigReader::IsPlantFile(folder.folder() + QStringLiteral("/nichtda.cfg")));
-    EXPECT_FALSE(CPlantConfigReader::IsPlantFile(folder.folder()));
 }
 
 } // namespace
