@@ -18,7 +18,6 @@ set(NB_UNITY_OWN_UNIT
     App/services/datalogging/DataLoggingScaleDlg.cpp
     App/services/datalogging/LinePropertiesDlg.cpp
     App/services/eventmemory/EventMemoryDialog.cpp
-    App/services/parametrization/ParameterDialog.cpp
     App/services/settings/SettingsWidgets.cpp
     App/shell/app/NorviApp.cpp
     App/shell/doc/NorviDoc.cpp
