@@ -465,6 +465,18 @@ uint32_t CArchive::NextMapIndex()
     return m_mapCount++;
 }
 
+QByteArray CArchive::NewClassNameAt(const QByteArray& bytes)
+{
+    // The tag, the schema and the name's length, each a WORD; then the name.
+    constexpr qsizetype head = 6;
+    if (bytes.size() < head || qFromLittleEndian<uint16_t>(bytes.constData()) != newClassTag)
+        return {};
+    const uint16_t length = qFromLittleEndian<uint16_t>(bytes.constData() + 4);
+    if (length == 0 || length > maxClassNameLength || bytes.size() < head + length)
+        return {};
+    return bytes.mid(head, length);
+}
+
 void CArchive::WriteClass(const CRuntimeClass* runtimeClass)
 {
     auto it = m_storedClasses.find(runtimeClass);

@@ -3,6 +3,7 @@
 #include "FileException.h"
 #include "Object.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <concepts>
@@ -44,6 +45,9 @@ public:
     static constexpr int defaultBufferSize = 4096;
     // At most this many classes and objects in one archive.
     static constexpr uint32_t maxMapCount = 0x3FFFFFFEu;
+    // The class name of the record a file starts with when that record brings a class not seen
+    // before, as the first object stored does; empty when the bytes start otherwise.
+    static QByteArray NewClassNameAt(const QByteArray& bytes);
 
     // The file is not owned; it must stay open while the archive is attached. Reading and
     // writing start at the file's current position.

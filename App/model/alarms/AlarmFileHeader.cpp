@@ -32,7 +32,7 @@ CAlarmFileHeader::CAlarmFileHeader()
 CAlarmFileHeader CAlarmFileHeader::Create(int64_t time)
 {
     CAlarmFileHeader header;
-    putText(header.m_bytes, kTitleOffset, QByteArrayLiteral("Norvi Error File"));
+    putText(header.m_bytes, kTitleOffset, QByteArray(title));
     qToLittleEndian<uint16_t>(kVersion, header.m_bytes.data() + kVersionOffset);
     header.Restart(time);
     header.SetRecordCount(0);

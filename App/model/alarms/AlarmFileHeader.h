@@ -18,6 +18,8 @@ namespace nb {
 class CAlarmFileHeader {
 public:
     static constexpr int size = 52;
+    // The title a file of ours starts with, its terminating zero included.
+    static constexpr char title[] = "Norvi Error File";
 
     // All zero bytes.
     CAlarmFileHeader();

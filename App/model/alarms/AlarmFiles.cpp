@@ -87,8 +87,8 @@ bool isAlarmFile(const QFileInfo& info)
         return false;
     if (file.size() == 0)
         return true;
-    static const char title[] = "Norvi Error File";
-    return file.read(sizeof title) == QByteArray(title, sizeof title);
+    const QByteArray title(CAlarmFileHeader::title, sizeof CAlarmFileHeader::title);
+    return file.read(title.size()) == title;
 }
 
 // Opens the file for appending records, creating it (and the alarm folder) when missing.

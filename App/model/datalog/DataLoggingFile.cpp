@@ -191,10 +191,9 @@ bool IsRecordingFile(const QString& path)
     QFile file(path);
     if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(17);
-    static const char name[] = "CWriterFile";
-    return head.size() == 17 && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFF && head[4] == char(11)
-           && head[5] == 0 && head.mid(6) == QByteArray(name, 11);
+    // A recording's first object is its writer file, of any schema.
+    const QByteArray name(NB_RUNTIME_CLASS(CWriterFile)->ClassName());
+    return CArchive::NewClassNameAt(file.read(6 + name.size())) == name;
 }
 
 bool AutosaveDataLogging(CRecordingDocument& document)

@@ -327,6 +327,25 @@ TEST_F(Archive, StoringWritesClassRecordsOnceAndReferencesAfterwards)
     EXPECT_EQ(bytes.toHex(), expected.toHex());
 }
 
+// What a file holds is told by the class of its first object, as the archive stores it.
+TEST_F(Archive, TheFirstNewClassOfAFileIsNamed)
+{
+    CTestNode root;
+    EXPECT_EQ(CArchive::NewClassNameAt(storeObject(&root)), QByteArray("CTestNode"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"empty", QByteArray()},
+        {"shorter than its name", QByteArray(Bytes().newClass("CTestNode", 3)).left(10)},
+        {"a reference, not a new class", QByteArray(Bytes().w(0x8001))},
+        {"a name of no length", QByteArray(Bytes().w(0xFFFF).w(1).w(0))},
+        {"a name longer than a class name can be", QByteArray(Bytes().w(0xFFFF).w(1).w(65)) + QByteArray(65, 'C')},
+    };
+    for (const auto& c : refused)
+        EXPECT_TRUE(CArchive::NewClassNameAt(c.bytes).isEmpty()) << c.name;
+}
+
 TEST_F(Archive, ObjectsThatCannotBeStoredAreRefused)
 {
     CTestAbstract notSerial;
