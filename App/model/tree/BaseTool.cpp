@@ -103,7 +103,7 @@ QString CBaseTool::GetCaption() const
     return m_engine->GetName() + QStringLiteral(" - ") + GetName();
 }
 
-void CBaseTool::FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const
+void CBaseTool::FillRecordedValueCombo(CChoiceList& combo, uint16_t id, bool selectSingle) const
 {
     int selection = -1;
     int added = 0;
@@ -114,13 +114,13 @@ void CBaseTool::FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const
         if (selection < 0 && id != 0 && value->GetId() == id)
             selection = index;
     }
-    if (combo.GetCount() == 1 && added == 1)
+    if (selectSingle && combo.GetCount() == 1 && added == 1)
         combo.SetCurSel(0);
     else if (selection >= 0)
         combo.SetCurSel(selection);
 }
 
-void CBaseTool::FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask) const
+void CBaseTool::FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask, bool selectSingle) const
 {
     int selection = -1;
     for (int i = 0; i < m_faultValues.GetCount(); ++i) {
@@ -131,7 +131,7 @@ void CBaseTool::FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bi
             && source->GetAlarmBitMask() == bitMask)
             selection = index;
     }
-    if (combo.GetCount() == 1)
+    if (selectSingle && combo.GetCount() == 1)
         combo.SetCurSel(0);
     else if (selection >= 0)
         combo.SetCurSel(selection);

@@ -55,12 +55,13 @@ public:
     // The machine's name, " - ", the tool's name (the tool's name alone without machine).
     virtual QString GetCaption() const;
 
-    // Adds each recorded value's name with the value as item data; selects the only entry,
-    // else the entry of the value with this id (id not 0).
-    void FillRecordedValueCombo(CChoiceList& combo, uint16_t id) const;
-    // Adds each fault value's name with the value as item data; selects the only entry, else
-    // (id and bitMask not 0) the first entry of the value with this id and alarm bit mask.
-    void FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask) const;
+    // Adds each recorded value's name with the value as item data; selects the only entry
+    // (unless selectSingle is false), else the entry of the value with this id (id not 0).
+    void FillRecordedValueCombo(CChoiceList& combo, uint16_t id, bool selectSingle = true) const;
+    // Adds each fault value's name with the value as item data; selects the only entry (unless
+    // selectSingle is false), else (id and bitMask not 0) the first entry of the value with this
+    // id and alarm bit mask.
+    void FillAlarmValueCombo(CChoiceList& combo, uint16_t id, uint16_t bitMask, bool selectSingle = true) const;
     // After a status-block read: every fault value raises or clears its alarm in the manager
     // (CAlarmSource::UpdateAlarm). Non-zero when any alarm changed.
     int UpdateAlarms(CAlarmManager& manager);

@@ -9,11 +9,11 @@
 #include "TabOrder.h"
 #include "UserException.h"
 #include "alarms/AlarmSource.h"
+#include "common/ComboChoices.h"
 #include "shortterm/StsDocument.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
-#include "tree/ChoiceList.h"
 #include "tree/ModelSettings.h"
 #include "values/BaseValue.h"
 
@@ -28,27 +28,20 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace nb {
 
 namespace {
 
-// A combo box as the model fills it.
-class ComboChoices : public CChoiceList {
+// Only the entry the model chooses is selected: a combo box selects its first entry as it is
+// filled, a choice the user never made that OK must not arm.
+class ModelChoice : public CComboChoices {
 public:
-    explicit ComboChoices(QComboBox* combo) : m_combo(combo) {}
-    void ResetContent() override { m_combo->clear(); }
-    int AddString(const QString& text, intptr_t itemData) override
-    {
-        m_combo->addItem(text, QVariant::fromValue<qlonglong>(itemData));
-        return m_combo->count() - 1;
-    }
-    int GetCount() const override { return m_combo->count(); }
-    void SetCurSel(int index) override { m_combo->setCurrentIndex(index); }
+    using CComboChoices::CComboChoices;
+    void SetCurSel(int index) override { m_chosen = index; }
+    int Chosen() const { return m_chosen; }
 
 private:
-    QComboBox* m_combo;
+    int m_chosen = -1;
 };
 
 intptr_t itemData(const QComboBox* combo)
@@ -60,22 +53,6 @@ template <class T>
 T* objectOf(const QComboBox* combo)
 {
     return dynamic_cast<T*>(reinterpret_cast<CObject*>(itemData(combo)));
-}
-
-template <class T>
-T* objectAt(const QComboBox* combo, int index)
-{
-    return dynamic_cast<T*>(reinterpret_cast<CObject*>(intptr_t(combo->itemData(index).toLongLong())));
-}
-
-// The first item whose value the test accepts; -1 without one.
-int findValue(const QComboBox* combo, const std::function<bool(const CBaseValue&)>& accepts)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (const CBaseValue* value = objectAt<CBaseValue>(combo, i); value && accepts(*value))
-            return i;
-    }
-    return -1;
 }
 
 QComboBox* makeCombo(QWidget* parent, unsigned id)
@@ -216,7 +193,7 @@ bool CStsTriggerDlg::OnInitDialog()
 {
     m_filling = true;
     if (CBasePlant* plant = m_document ? m_document->GetPlant() : nullptr) {
-        ComboChoices devices(m_device);
+        CComboChoices devices(m_device);
         plant->FillToolCombo(devices);
     }
     int device = -1;
@@ -254,20 +231,15 @@ void CStsTriggerDlg::FillDeviceCombos(bool preselect)
     m_visualId->clear();
     if (const CBaseTool* tool = SelectedTool()) {
         const int mode = preselect ? m_opening.Mode : -1;
-        // Only what the stored settings name is selected: a combo selects its first item as it
-        // is filled, and a choice the user never made must not be armed by OK.
-        ComboChoices faults(m_faultValue);
-        tool->FillAlarmValueCombo(faults, 0, 0);
-        const bool byFault = mode == TriggerSettings::MODE_ERROR_BITS && m_opening.ID != 0 && m_opening.Bitmask != 0;
-        m_faultValue->setCurrentIndex(!byFault ? -1 : findValue(m_faultValue, [this](const CBaseValue& value) {
-            const auto* source = dynamic_cast<const CAlarmSource*>(&value);
-            return source && value.GetId() == m_opening.ID && source->GetAlarmBitMask() == m_opening.Bitmask;
-        }));
-        ComboChoices recorded(m_recordedValue);
-        tool->FillRecordedValueCombo(recorded, 0);
-        const bool byLimit = mode == TriggerSettings::MODE_LIMIT && m_opening.ID != 0;
-        m_recordedValue->setCurrentIndex(
-            !byLimit ? -1 : findValue(m_recordedValue, [this](const CBaseValue& value) { return value.GetId() == m_opening.ID; }));
+        // Only what the stored settings name is selected.
+        const bool byFault = mode == TriggerSettings::MODE_ERROR_BITS;
+        ModelChoice faults(m_faultValue);
+        tool->FillAlarmValueCombo(faults, byFault ? m_opening.ID : 0, byFault ? m_opening.Bitmask : 0, false);
+        m_faultValue->setCurrentIndex(faults.Chosen());
+        const bool byLimit = mode == TriggerSettings::MODE_LIMIT;
+        ModelChoice recorded(m_recordedValue);
+        tool->FillRecordedValueCombo(recorded, byLimit ? m_opening.ID : 0, false);
+        m_recordedValue->setCurrentIndex(recorded.Chosen());
         const uint16_t start = CModelSettings::VisValuesStartID();
         const uint16_t count = CModelSettings::VisValuesCount();
         const QString pattern = LoadResString(IDS_VISUAL_ID);

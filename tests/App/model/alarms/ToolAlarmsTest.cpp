@@ -131,4 +131,11 @@ TEST(ToolAlarmsTest, TheFaultValueComboSelectsByIdAndBitMask)
     RecordingChoiceList combo;
     single.tool.FillAlarmValueCombo(combo, 99, 0x0100);
     EXPECT_EQ(combo.selection, 0);
+    // Unless only a match may be selected.
+    RecordingChoiceList matchOnly;
+    single.tool.FillAlarmValueCombo(matchOnly, 99, 0x0100, false);
+    EXPECT_EQ(matchOnly.selection, -1);
+    RecordingChoiceList match;
+    single.tool.FillAlarmValueCombo(match, 41, 0x0003, false);
+    EXPECT_EQ(match.selection, 0);
 }

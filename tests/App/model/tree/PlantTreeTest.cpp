@@ -207,7 +207,9 @@ TEST(PlantTreeTest, ParameterAndRecordedValueLists)
         int values;
         uint16_t id;
         int selection;
-    } cases[] = {{1, 0, 0}, {1, 99, 0}, {3, 42, 1}, {3, 0, -1}, {3, 99, -1}, {0, 42, -1}};
+        bool selectSingle = true;
+    } cases[] = {{1, 0, 0},        {1, 99, 0},         {3, 42, 1},        {3, 0, -1}, {3, 99, -1},
+                 {0, 42, -1},      {1, 0, -1, false},  {1, 41, 0, false}, {3, 42, 1, false}};
     for (const auto& c : cases) {
         CBaseTool recorder(nullptr);
         for (int i = 0; i < c.values; ++i) {
@@ -216,7 +218,7 @@ TEST(PlantTreeTest, ParameterAndRecordedValueLists)
             recorder.GetRecordedValues().Add(value);
         }
         RecordingChoiceList combo;
-        recorder.FillRecordedValueCombo(combo, c.id);
+        recorder.FillRecordedValueCombo(combo, c.id, c.selectSingle);
         EXPECT_EQ(combo.GetCount(), c.values);
         EXPECT_EQ(combo.selection, c.selection) << c.values << " " << c.id;
     }
