@@ -1,5 +1,6 @@
 #include "IntegerField.h"
 
+#include "DataExchange.h"
 #include "DriverModule.h"
 #include "MessageService.h"
 #include "Numbers.h"
@@ -12,20 +13,14 @@
 
 namespace nb {
 
-namespace {
-// The class library's prompts, in the string table of every deliverable.
-constexpr unsigned IDS_PARSE_INT = 61712;
-constexpr unsigned IDS_PARSE_INT_RANGE = 61714;
-} // namespace
-
 QString IntegerField::NotAnIntegerText()
 {
-    return LoadResString(IDS_PARSE_INT);
+    return LoadResString(CDataExchange::IDS_PARSE_INT);
 }
 
 QString IntegerField::OutOfRangeText(int minimum, int maximum)
 {
-    return FormatInsertArgs(LoadResString(IDS_PARSE_INT_RANGE), {QString::number(minimum), QString::number(maximum)});
+    return FormatInsertArgs(LoadResString(CDataExchange::IDS_PARSE_INT_RANGE), {QString::number(minimum), QString::number(maximum)});
 }
 
 std::optional<int> IntegerField::Take(QLineEdit* edit, int minimum, int maximum)
