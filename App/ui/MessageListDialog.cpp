@@ -9,6 +9,10 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace nb {
 
@@ -73,6 +77,38 @@ bool CMessageListDialog::OnInitDialog()
     if (QPushButton* first = GetButton((m_flags & flagYesNo) ? IDC_YES : IDC_CLOSE))
         first->setDefault(true);
     return true;
+}
+
+void CMessageListDialog::showEvent(QShowEvent* event)
+{
+    const bool first = !IsInitialized();
+    CResizableDialog::showEvent(event);
+    // After the layout took its initial size, which stays the smallest the user can make it.
+    if (first)
+        fitToLines();
+}
+
+void CMessageListDialog::fitToLines()
+{
+    const QFontMetrics metrics(m_list->font());
+    int widest = 0;
+    for (const QString& line : m_lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // An item draws its text inside a margin on either side; a long list brings its scroll bar.
+    const QStyle* style = m_list->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1)
+                        + 2 * m_list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const QRect screenArea = (parentWidget() ? parentWidget()->screen() : screen())->availableGeometry();
+    const int frame = frameGeometry().width() - width();
+    const int wanted = width() + widest + margins - m_list->width();
+    const int newWidth = std::min(wanted, screenArea.width() - frame);
+    if (newWidth <= width())
+        return;
+    resize(newWidth, height());
+    QRect placed = frameGeometry();
+    placed.moveCenter(parentWidget() ? parentWidget()->frameGeometry().center() : placed.center());
+    placed.moveLeft(std::clamp(placed.left(), screenArea.left(), screenArea.right() + 1 - placed.width()));
+    move(placed.topLeft());
 }
 
 QString CMessageListDialog::AskSavePath()

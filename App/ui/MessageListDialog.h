@@ -32,12 +32,17 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // Once shown: as wide as its longest line needs, within the screen.
+    void showEvent(QShowEvent* event) override;
     // The save-file dialog (default extension string 212, filter string 191, overwrite
     // prompt); empty when cancelled.
     virtual QString AskSavePath();
 
 private:
     QPushButton* addButton(unsigned id, const QString& text, const QRect& rect);
+    // Widens the dialog (never narrows it) so that the list shows whole lines, no wider than the
+    // screen, and centres it on its parent again.
+    void fitToLines();
 
     QStringList m_lines;
     int m_flags;

@@ -35,11 +35,21 @@ private:
     unsigned m_context;
 };
 
+// The texts set a blank before a closing "?" or "!"; bound to the word before it, the sign never
+// wraps onto a line of its own.
+QString boundClosingSigns(QString text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if ((text[i] == u'?' || text[i] == u'!') && text[i - 1] == u' ')
+            text[i - 1] = QChar(0x00A0);
+    return text;
+}
+
 int showBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
-    box.setText(text);
+    box.setText(boundClosingSigns(text));
     if (helpContext != 0)
         new HelpKey(&box, helpContext);
     switch (type & MB_ICONMASK) {

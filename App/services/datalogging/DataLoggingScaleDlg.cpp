@@ -1,5 +1,6 @@
 #include "datalogging/DataLoggingScaleDlg.h"
 
+#include "DateTimeField.h"
 #include "DialogControls.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -67,10 +68,11 @@ CDataLoggingScaleDlg::CDataLoggingScaleDlg(const DataLoggingChartSettings& setti
     m_xLast = withId(new QRadioButton(QStringLiteral("Anzeige &der letzten"), xBox), IDC_X_LAST);
     const QDateTime from = timeOf(hasData && m_settings.xDates.end > m_settings.xDates.start ? m_settings.xDates.start : oldest);
     const QDateTime to = timeOf(hasData && m_settings.xDates.end > m_settings.xDates.start ? m_settings.xDates.end : newest);
-    m_fromDate = withId(new QDateEdit(from.date(), xBox), IDC_FROM_DATE);
-    m_fromTime = withId(new QTimeEdit(from.time(), xBox), IDC_FROM_TIME);
-    m_toDate = withId(new QDateEdit(to.date(), xBox), IDC_TO_DATE);
-    m_toTime = withId(new QTimeEdit(to.time(), xBox), IDC_TO_TIME);
+    // Each field one Tab stop; the arrow keys walk its parts.
+    m_fromDate = withId(new CDateTimeField<QDateEdit>(from.date(), xBox), IDC_FROM_DATE);
+    m_fromTime = withId(new CDateTimeField<QTimeEdit>(from.time(), xBox), IDC_FROM_TIME);
+    m_toDate = withId(new CDateTimeField<QDateEdit>(to.date(), xBox), IDC_TO_DATE);
+    m_toTime = withId(new CDateTimeField<QTimeEdit>(to.time(), xBox), IDC_TO_TIME);
     // As the recorded range below them shows dates, whatever the system's locale.
     for (QDateEdit* edit : {m_fromDate, m_toDate})
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -68,7 +68,9 @@ void CEventMemoryGrid::fitColumns()
     // Only the rows on screen are measured (the others may not even be formatted yet).
     const int rows = m_model->rowCount();
     const int first = std::max(0, rowAt(0));
-    const int last = std::min(rows - 1, std::max(first, rowAt(viewport()->height() - 1)));
+    // Below the last row rowAt finds none: then the rows end inside the grid.
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int last = bottom < 0 ? rows - 1 : std::min(rows - 1, std::max(first, bottom));
     int used = 0;
     for (int c = 0; c < kColumns; ++c) {
         if (isColumnHidden(c))
@@ -106,6 +108,9 @@ void CEventMemoryGrid::SetContent(const EventGridContent& content)
     setColumnHidden(Device, content.toolHidden);
     layOutShownRows();
     fitColumns();
+    // New rows while the user is in the grid: the keys' cell is seen at once.
+    if (hasFocus())
+        ShowCurrentCell();
 }
 
 void CEventMemoryGrid::layOutShownRows()

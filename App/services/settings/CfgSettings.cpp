@@ -48,6 +48,7 @@ CfgGeneralSettings CfgGeneralSettings::Load(const CConfig& config)
 {
     CfgGeneralSettings s;
     s.alarms = config.GetIniString(QStringLiteral("Alarms"), QString(), kGlobal);
+    s.alarmsRead = s.alarms;
     s.errorHelpFile = config.GetIniString(QStringLiteral("ErrorHelpfile"), QStringLiteral("Error.hlp"), kGlobal);
     s.comDriver = config.GetIniString(QStringLiteral("ComDriver"), QString(), kGlobal);
     s.comAutostart = read(config, kComAutostart);
@@ -129,7 +130,9 @@ int CCfgDriverSettings::EditDriverProperties(const QString& registryName) const
 
 bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settings, CBasePlant* plant) const
 {
-    bool ok = config.WriteIniString(QStringLiteral("Alarms"), stored(settings.alarms), kGlobal);
+    // Null and empty compare equal: a missing key left empty stays missing.
+    bool ok = settings.alarms == settings.alarmsRead
+                  || config.WriteIniString(QStringLiteral("Alarms"), stored(settings.alarms), kGlobal);
     // An empty name selects the driver the manager falls back to, as a plant without one does.
     if (m_manager && !IsConnected())
         m_manager->SelectDriver(settings.comDriver);

@@ -24,6 +24,10 @@ struct CfgSettingKey {
 // The general page's settings ([global]).
 struct CfgGeneralSettings {
     QString alarms;
+    // Alarms as Load found it, null when the key is missing. A missing key means the plant's
+    // "ALARMS\" folder and an empty one the plant folder itself, so Alarms is written only when
+    // the field differs from this.
+    QString alarmsRead;
     QString errorHelpFile = QStringLiteral("Error.hlp");
     QString comDriver;
     int comAutostart = 0;

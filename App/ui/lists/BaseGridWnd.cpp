@@ -1,6 +1,7 @@
 #include "lists/BaseGridWnd.h"
 
 #include <QAbstractItemModel>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -82,9 +83,12 @@ bool CBaseGridWnd::nextCell(bool backwards, int& row, int& column) const
     int r = 0;
     int c = 0;
     if (!GetCurrentCell(r, c)) {
-        row = 1;
-        column = 1;
-        return CanBeCurrent(1, 1);
+        // The first cell that can be current (a hidden first column is passed over).
+        for (row = 1; row <= GetRowCount(); ++row)
+            for (column = 1; column <= GetColCount(); ++column)
+                if (CanBeCurrent(row, column))
+                    return true;
+        return false;
     }
     if (!backwards) {
         if (CanBeCurrent(r, c + 1)) {
@@ -133,8 +137,8 @@ bool CBaseGridWnd::event(QEvent* event)
             int row = 0;
             int column = 0;
             // Past the last cell (or before the first) Tab goes on to the next control, so the
-            // grid never keeps the focus for good.
-            if (nextCell(backwards, row, column))
+            // grid never keeps the focus for good; Ctrl+Tab leaves it from any cell.
+            if (!(key->modifiers() & Qt::ControlModifier) && nextCell(backwards, row, column))
                 SetCurrentCell(row, column);
             else
                 QWidget::focusNextPrevChild(!backwards);
@@ -151,6 +155,31 @@ bool CBaseGridWnd::event(QEvent* event)
         }
     }
     return QTableView::event(event);
+}
+
+void CBaseGridWnd::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // A click makes its own cell current.
+    if (event->reason() != Qt::MouseFocusReason)
+        ShowCurrentCell();
+}
+
+void CBaseGridWnd::ShowCurrentCell()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return;
+    int row = 0;
+    int column = 0;
+    if (!GetCurrentCell(row, column) || !CanBeCurrent(row, column)) {
+        selection->clearCurrentIndex();
+        if (nextCell(false, row, column))
+            SetCurrentCell(row, column);
+        return;
+    }
+    if (!selection->hasSelection())
+        selection->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
 QModelIndex CBaseGridWnd::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

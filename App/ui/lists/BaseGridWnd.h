@@ -11,8 +11,13 @@ namespace nb {
 // Rows and columns count as the grid kit counts them, from 1 (the model's row and column 0).
 // Tab or Enter moves one cell to the right, or to column 1 of the next row; with Shift, one
 // cell to the left, or to the last column of the row above. At the end (or start) of the grid
-// the current cell stays; Tab (Shift+Tab) there moves the focus to the next (previous) control. Only cells of shown rows and columns that are enabled can become
-// current. Tab and Enter are always consumed; every other key is the table view's.
+// the current cell stays; Tab (Shift+Tab) there moves the focus to the next (previous) control.
+// Ctrl+Tab (Ctrl+Shift+Tab) moves the focus on from any cell, as controls that keep Tab for
+// themselves do. Only cells of shown rows and columns that are enabled can become current. Tab
+// and Enter are always consumed; every other key is the table view's.
+//
+// A grid that gets the focus by keyboard or from code shows its current cell selected (the
+// first cell that can be current when none is), so the keys' place is seen before one is pressed.
 class CBaseGridWnd : public QTableView {
     Q_OBJECT
 public:
@@ -40,6 +45,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    // The current cell selected, the first that can be current when none is; a selection the
+    // user made is left as it is.
+    void ShowCurrentCell();
     // The editor's Tab and Backtab move the same way.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

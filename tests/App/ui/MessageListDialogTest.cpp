@@ -3,14 +3,20 @@
 #include "MessageListDialog.h"
 #include "MessageService.h"
 #include "RecordingMessageService.h"
+#include "KeepPicture.h"
+#include "WaitUntil.h"
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 using namespace nb;
 
@@ -143,6 +149,52 @@ TEST(MessageListDialog, WiderDialogMovesSaveRightAndKeepsTheOthersCentred)
     EXPECT_EQ(geometry(CMessageListDialog::IDC_NO), no.translated(50, 40));
     EXPECT_EQ(geometry(CMessageListDialog::IDC_CLOSE), close.translated(50, 40));
     EXPECT_EQ(geometry(CMessageListDialog::IDC_INFO), info.translated(0, 40));
+}
+
+// The dialog opens wide enough for its longest line, never wider than the screen, and may still
+// be made as small as it was made.
+TEST(MessageListDialog, OpensWideEnoughForItsLinesWithinTheScreen)
+{
+    const QString line = QStringLiteral("Datei Anlage.cfg, Zeile 12: Das Gerät \"Linie 1 - Presse\" nennt die "
+                                        "Gerätedatei presse.dev, die nicht gelesen werden kann.");
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool fits; // false: longer than the screen is wide
+    } const cases[] = {
+        {"short lines", {QStringLiteral("a"), QStringLiteral("b")}, true},
+        {"a long line", {QStringLiteral("a"), line}, true},
+        {"a line wider than the screen", {line + line + line + line}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.setGeometry(200, 150, 300, 200);
+        parent.show();
+        TestDialog dialog(c.lines, 0x20, {}, NoSave(), &parent);
+        dialog.show();
+        QListWidget* list = dialog.GetListBox();
+        ASSERT_TRUE(test::WaitUntil([&] { return list->visualItemRect(list->item(0)).isValid(); }));
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().width();
+        EXPECT_LE(dialog.minimumWidth(), 420);
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->visualItemRect(list->item(i)).width());
+        if (c.fits) {
+            EXPECT_GE(list->viewport()->width(), widest);
+            EXPECT_GE(dialog.width(), 420);
+        } else {
+            EXPECT_GE(dialog.frameGeometry().width(), screen.width() - 1);
+        }
+        // Centred on its parent where the screen allows.
+        const QRect frame = dialog.frameGeometry();
+        const int centred = std::clamp(parent.frameGeometry().center().x() - frame.width() / 2, screen.left(),
+                                       screen.right() + 1 - frame.width());
+        EXPECT_LE(std::abs(frame.left() - centred), 4);
+        if (c.name == std::string("a long line"))
+            test::keepPicture(dialog.grab(), QStringLiteral("message_list_wide.png"));
+    }
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <atomic>
@@ -107,4 +109,50 @@ TEST(QtMessageService, F1OpensTheBoxTopicThroughTheHelpServiceAndKeepsTheBoxOpen
         }
     }
     HelpService::setProgramHelpFile(before);
+}
+
+// A closing "?" or "!" stays on the line of the word before it, however narrow the box lays out
+// its text; the words are the text's own.
+TEST(QtMessageService, AClosingSignNeverWrapsOntoALineOfItsOwn)
+{
+    const QString texts[] = {
+        QStringLiteral("Soll der Datenpuffer für die Datenaufzeichnung neu initialisiert werden ?"),
+        QStringLiteral("Es muß ein gültiges Gerät ausgewählt werden !"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QString shown;
+        QFont font;
+        std::function<void()> read = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                        shown = label->text();
+                        font = label->font();
+                    }
+                    box->button(QMessageBox::Yes)->click();
+                    return;
+                }
+            QTimer::singleShot(0, read); // not shown yet
+        };
+        QTimer::singleShot(0, read);
+        QtMessageService s;
+        EXPECT_EQ(s.messageBox(text, QStringLiteral("Main"), MB_YESNO | MB_ICONQUESTION), IDYES);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(QString(shown).replace(QChar(0x00A0), u' '), text);
+        // Wrapped at every width the box might give it, as the label wraps words.
+        for (int width = 40; width <= 600; ++width) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString part = shown.mid(line.textStart(), line.textLength()).trimmed();
+                EXPECT_FALSE(part.startsWith(u'?') || part.startsWith(u'!')) << width << ": " << part.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
 }

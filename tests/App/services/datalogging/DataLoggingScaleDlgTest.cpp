@@ -144,3 +144,63 @@ TEST(DataLoggingScaleDlgTest, LabelsMarkTheirKeysAndTabFollowsTheControls)
                                                  D::IDC_TO_TIME, D::IDC_MINUTES, D::IDC_Y_VALUE, D::IDC_Y_START,
                                                  D::IDC_Y_END, IDOK, IDCANCEL}));
 }
+
+// A date or time field is one Tab stop from whichever part Tab finds it in; the arrow keys walk
+// its parts, each ready to be typed over.
+TEST(DataLoggingScaleDlgTest, EachDateAndTimeFieldIsOneTabStopWhoseArrowsWalkItsParts)
+{
+    using D = CDataLoggingScaleDlg;
+    DataLoggingChartSettings settings;
+    settings.xSetting = DataLoggingChartSettings::X_DATES;
+    CDataLoggingScaleDlg dialog(settings, true, RecordTimeFromDateTime(kOldest), RecordTimeFromDateTime(kNewest),
+                                QStringLiteral("bar"));
+    ASSERT_TRUE(ShowActive(dialog));
+    auto* checked = control<QRadioButton>(dialog, D::IDC_X_DATES);
+    checked->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([] { return FocusedControl() == D::IDC_X_DATES; }));
+    // The control each press leads to, from the checked radio button to the minutes.
+    std::vector<unsigned> pressed;
+    while (FocusedControl() != D::IDC_MINUTES && pressed.size() < 20) {
+        PressKey(&dialog, Qt::Key_Tab);
+        pressed.push_back(FocusedControl());
+    }
+    EXPECT_EQ(pressed, (std::vector<unsigned>{D::IDC_FROM_DATE, D::IDC_FROM_TIME, D::IDC_TO_DATE, D::IDC_TO_TIME,
+                                               D::IDC_MINUTES}));
+    pressed.clear();
+    while (FocusedControl() != D::IDC_X_DATES && pressed.size() < 20) {
+        PressKey(&dialog, Qt::Key_Backtab, Qt::ShiftModifier);
+        pressed.push_back(FocusedControl());
+    }
+    EXPECT_EQ(pressed, (std::vector<unsigned>{D::IDC_TO_TIME, D::IDC_TO_DATE, D::IDC_FROM_TIME, D::IDC_FROM_DATE,
+                                               D::IDC_X_DATES}));
+
+    // Into the from date by Tab: the day first; each arrow selects the next part, the ends hold.
+    PressKey(&dialog, Qt::Key_Tab);
+    auto* fromDate = control<QDateEdit>(dialog, D::IDC_FROM_DATE);
+    ASSERT_EQ(QApplication::focusWidget(), fromDate);
+    struct Step {
+        int key;
+        QDateTimeEdit::Section section;
+    };
+    const Step steps[] = {
+        {Qt::Key_Left, QDateTimeEdit::DaySection},   {Qt::Key_Right, QDateTimeEdit::MonthSection},
+        {Qt::Key_Right, QDateTimeEdit::YearSection}, {Qt::Key_Right, QDateTimeEdit::YearSection},
+        {Qt::Key_Left, QDateTimeEdit::MonthSection},
+    };
+    for (const Step& step : steps) {
+        PressKey(&dialog, step.key);
+        EXPECT_EQ(fromDate->currentSection(), step.section) << step.key;
+        EXPECT_EQ(QApplication::focusWidget(), fromDate);
+    }
+    // The month is selected: two digits replace it.
+    TypeText(&dialog, QStringLiteral("05"));
+    EXPECT_EQ(fromDate->date(), QDate(2026, 5, 1));
+    EXPECT_TRUE(checked->isChecked());
+    // Tab from the middle part goes on to the time.
+    PressKey(&dialog, Qt::Key_Tab);
+    EXPECT_EQ(FocusedControl(), D::IDC_FROM_TIME);
+    // And the time's parts the same way: the minutes typed over.
+    PressKey(&dialog, Qt::Key_Right);
+    TypeText(&dialog, QStringLiteral("30"));
+    EXPECT_EQ(control<QTimeEdit>(dialog, D::IDC_FROM_TIME)->time(), QTime(8, 30, 0));
+}

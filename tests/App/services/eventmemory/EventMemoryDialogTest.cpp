@@ -4,6 +4,7 @@
 #include "RecordingMessageService.h"
 #include "SimulatedEventDevice.h"
 #include "KeepPicture.h"
+#include "DialogKeyboard.h"
 #include "WaitUntil.h"
 
 #include "eventmemory/EventMemoryController.h"
@@ -488,6 +489,107 @@ TEST_F(EventMemoryDialogTest, TheGridHasTheFocusAtOpenAndTabWalksEveryControlInT
         EXPECT_EQ(tabChain(int(backward.size()), true), backward) << withRows;
         dialog.reject();
     }
+}
+
+// The grid shows its current cell the moment it has the focus, also after new rows came while it
+// had it; Tab keeps walking the cells, Ctrl+Tab (Ctrl+Shift+Tab) leaves the grid from any cell.
+TEST_F(EventMemoryDialogTest, TheGridShowsItsCellWithTheFocusAndCtrlTabLeavesFromAnyCell)
+{
+    using D = CEventMemoryDialog;
+    using G = CEventMemoryGrid;
+    fillStore();
+    CEventMemoryDialog dialog(environment());
+    ASSERT_TRUE(showDialog(dialog, 4));
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(WaitUntil([&] { return focusedId() == D::IDC_GRID; }));
+    CEventMemoryGrid* grid = dialog.GetGrid();
+    const auto current = [&] {
+        int row = 0;
+        int column = 0;
+        grid->GetCurrentCell(row, column);
+        return std::make_pair(row, column);
+    };
+    // Selected, so it is drawn in the highlight colour (the style shades it a little).
+    const auto shown = [&](int row, int column) {
+        const QModelIndex index = grid->GetModel()->index(row - 1, column - 1);
+        const QRect cell = grid->visualRect(index).translated(grid->viewport()->pos());
+        const QColor drawn = grid->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
+        const QColor highlight = grid->palette().color(QPalette::Highlight);
+        const int distance = std::abs(drawn.red() - highlight.red()) + std::abs(drawn.green() - highlight.green())
+                             + std::abs(drawn.blue() - highlight.blue());
+        return grid->selectionModel()->isSelected(index) && distance < 24;
+    };
+    // Every read: the read time is the first column shown.
+    EXPECT_EQ(current(), std::make_pair(1, G::ReadTime + 1));
+    EXPECT_TRUE(shown(1, G::ReadTime + 1));
+    keepPicture(dialog.grab(), QStringLiteral("event-dialog-focus.png"));
+    // One read chosen with the keys' place in the grid: its first shown column is the number.
+    dialog.GetDateCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(grid->isColumnHidden(G::ReadTime));
+    EXPECT_EQ(current(), std::make_pair(1, G::Number + 1));
+    EXPECT_TRUE(shown(1, G::Number + 1));
+
+    struct Case {
+        int row, column;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        unsigned focus; // where the focus goes
+        std::pair<int, int> cell; // the grid's current cell after the key
+    };
+    const Case cases[] = {
+        {1, G::Number + 1, Qt::Key_Tab, Qt::NoModifier, D::IDC_GRID, {1, G::Date + 1}},
+        {2, G::Number + 1, Qt::Key_Backtab, Qt::ShiftModifier, D::IDC_GRID, {1, G::Value + 1}},
+        {1, G::Number + 1, Qt::Key_Tab, Qt::ControlModifier, D::IDC_DEVICES, {1, G::Number + 1}},
+        {2, G::Date + 1, Qt::Key_Tab, Qt::ControlModifier, D::IDC_DEVICES, {2, G::Date + 1}},
+        {3, G::Description + 1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, D::IDC_HELP_BUTTON,
+         {3, G::Description + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
+        grid->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return focusedId() == D::IDC_GRID; }));
+        ASSERT_TRUE(grid->SetCurrentCell(c.row, c.column));
+        PressKey(&dialog, c.key, c.modifiers);
+        EXPECT_EQ(focusedId(), c.focus);
+        EXPECT_EQ(current(), c.cell);
+    }
+    dialog.reject();
+}
+
+// Each fixed-form column is as wide as the widest of the rows shown, also when they end inside
+// the grid and a later row has the longer text.
+TEST_F(EventMemoryDialogTest, TheFixedColumnsFitEveryRowShown)
+{
+    {
+        CEventMemoryFile store;
+        ASSERT_EQ(store.Open(storePath), 1);
+        CEvMemTemplates templates;
+        addEventTemplates(templates);
+        ASSERT_EQ(templates.ParseTemplateLine(QStringLiteral(";=FSPA 32767,\"Notaus\""), nullptr), 0);
+        EventBatch batch;
+        // The newest first: the wide number comes last.
+        batch.add(templates, makeRecord(EventRecord::Normal, 32767, 1700000000), 1000);
+        batch.add(templates, makeRecord(EventRecord::Normal, 12, 1700000001), 1000);
+        batch.add(templates, makeRecord(EventRecord::Normal, 12, 1700000002), 1000);
+        ASSERT_EQ(store.AddEvents(QStringLiteral("Linie 1 - Presse"), batch.raw(), QString()), 1);
+    }
+    CEventMemoryDialog dialog(environment());
+    ASSERT_TRUE(showDialog(dialog, 3));
+    CEventMemoryGrid* grid = dialog.GetGrid();
+    using G = CEventMemoryGrid;
+    ASSERT_EQ(grid->GetModel()->rowCount(), 3);
+    ASSERT_EQ(grid->CellText(2, G::Number), QStringLiteral("32767"));
+    ASSERT_LT(grid->rowViewportPosition(2) + grid->rowHeight(2), grid->viewport()->height());
+    // The cell draws its text inside a margin on either side, beside its grid line.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (const int c : {G::ReadTime, G::Number, G::Date}) {
+        for (int row = 0; row < 3; ++row) {
+            const int text = grid->fontMetrics().horizontalAdvance(grid->CellText(row, c));
+            EXPECT_GE(grid->columnWidth(c) - 1 - 2 * margin, text) << c << " " << grid->CellText(row, c).toStdString();
+        }
+    }
+    keepPicture(dialog.grab(), QStringLiteral("event-dialog-wide-number.png"));
+    dialog.reject();
 }
 
 // The store's file may only be read by the user (a child process gives up root first): its

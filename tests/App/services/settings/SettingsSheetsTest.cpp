@@ -717,3 +717,42 @@ TEST_F(SettingsTest, DriverSettingsOpenTheDriversOwnDialog)
 }
 
 } // namespace
+
+namespace {
+
+// OK writes the alarm folder only when the field was changed: a missing key means the plant's
+// "ALARMS" folder, an empty one the plant folder itself.
+TEST_F(SettingsTest, AlarmFolderIsWrittenOnlyWhenTheFieldChanged)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* typed; // nullptr: the field as it opened
+        const char* stored; // nullptr: the key stays missing
+    };
+    const Case cases[] = {
+        {"missing, untouched", "[global]\r\nCaption=Alt\r\n", nullptr, nullptr},
+        {"missing, typed", "[global]\r\nCaption=Alt\r\n", "Alarme", "Alarme"},
+        {"missing, typed and taken back", "[global]\r\nCaption=Alt\r\n", "", nullptr},
+        {"empty, untouched", "[global]\r\nAlarms=\r\n", nullptr, ""},
+        {"given, untouched", "[global]\r\nAlarms=D:\\Alarme\r\n", nullptr, "D:\\Alarme"},
+        {"given, cleared", "[global]\r\nAlarms=D:\\Alarme\r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantSettings file{c.file};
+        app->SetIniFile(file.path());
+        CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+        sheet.show();
+        auto* alarms = qobject_cast<QLineEdit*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_ALARMS));
+        ASSERT_NE(alarms, nullptr);
+        if (c.typed)
+            alarms->setText(QString::fromLatin1(c.typed));
+        sheet.accept();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(ini("global", "Alarms"), c.stored ? QString::fromLatin1(c.stored) : QStringLiteral("<missing>"));
+        EXPECT_EQ(file.fileBytes().contains("Alarms"), c.stored != nullptr);
+    }
+}
+
+} // namespace
