@@ -150,6 +150,8 @@ TEST(DataLoggingScaleDlgTest, LabelsMarkTheirKeysAndTabFollowsTheControls)
 TEST(DataLoggingScaleDlgTest, EachDateAndTimeFieldIsOneTabStopWhoseArrowsWalkItsParts)
 {
     using D = CDataLoggingScaleDlg;
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
     DataLoggingChartSettings settings;
     settings.xSetting = DataLoggingChartSettings::X_DATES;
     CDataLoggingScaleDlg dialog(settings, true, RecordTimeFromDateTime(kOldest), RecordTimeFromDateTime(kNewest),
@@ -203,4 +205,10 @@ TEST(DataLoggingScaleDlgTest, EachDateAndTimeFieldIsOneTabStopWhoseArrowsWalkIts
     PressKey(&dialog, Qt::Key_Right);
     TypeText(&dialog, QStringLiteral("30"));
     EXPECT_EQ(control<QTimeEdit>(dialog, D::IDC_FROM_TIME)->time(), QTime(8, 30, 0));
+    // Enter is OK: May lies before the recording, so the from date is refused and gets the focus.
+    PressEnter(&dialog);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, ResourceSource::module().string(2030));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(FocusedControl(), D::IDC_FROM_DATE);
 }
