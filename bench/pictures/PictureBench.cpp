@@ -4,13 +4,11 @@
 // windows against the page of one shows what the windows after the first cost: the ratios of
 // time and of peak memory (the resident set's peak during a bind and paint, above what was
 // resident before) should stay near 1.
+#include "BenchPlantSettings.h"
 #include "BenchRatio.h"
 
-#include "AppSettings.h"
 #include "VisualView.h"
 #include "tree/BaseTool.h"
-#include "tree/ModelClasses.h"
-#include "tree/ModelSettings.h"
 #include "visual/BaseView.h"
 #include "visual/VisualFactory.h"
 #include "visual/VisualLoadContext.h"
@@ -22,7 +20,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -58,17 +55,6 @@ class PicturePage {
 public:
     explicit PicturePage(int windows)
     {
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-        const QString plantFile = m_dir.filePath(QStringLiteral("plant.cfg"));
-        QFile file(plantFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[Config]\r\nDataBufferSize=1200\r\nVisValuesStartID=900\r\nVisValuesCount=200\r\n");
-        file.close();
-        m_settings = std::make_unique<nb::CAppSettings>(QStringLiteral("Software\\Norvi\\Main"));
-        m_settings->SetIniFile(plantFile);
-        m_settings->ReloadConfigIds();
-        m_inForce = std::make_unique<nb::ScopedModelSettings>(m_settings.get());
-        nb::RegisterModelClasses();
         m_tool = std::make_unique<nb::CBaseTool>(nullptr);
 
         QImage large(kSide, kSide, QImage::Format_RGB888);
@@ -77,10 +63,10 @@ public:
             for (int x = 0; x < kSide * 3; ++x)
                 row[x] = uchar((x + y) & 0xFF);
         }
-        m_ok = large.save(m_dir.filePath(QStringLiteral("Anlage.bmp")), "BMP");
+        m_ok = large.save(m_plant.folder() + QStringLiteral("/Anlage.bmp"), "BMP");
         QImage small(16, 16, QImage::Format_RGB888);
         small.fill(Qt::gray);
-        m_ok = m_ok && small.save(m_dir.filePath(QStringLiteral("aus.bmp")), "BMP");
+        m_ok = m_ok && small.save(m_plant.folder() + QStringLiteral("/aus.bmp"), "BMP");
 
         nb::VisualLoadContext load;
         for (int n = 0; n < windows; ++n) {
@@ -91,7 +77,7 @@ public:
             item->ParseGeometry(QStringLiteral("%1;%2;aus.bmp;Anlage.bmp").arg(10 + 100 * n).arg(10 + 10 * n), load);
             m_page.AddItem(std::move(item));
         }
-        const QString folder = m_dir.path();
+        const QString folder = m_plant.folder();
         m_context.pictureFolder = [folder] { return folder; };
         m_view = std::make_unique<nb::CVisualView>(m_context);
         m_view->resize(1024, 768);
@@ -117,10 +103,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    nb::bench::BenchPlantSettings m_plant{"[Config]\r\nDataBufferSize=1000\r\nVisValuesStartID=900\r\nVisValuesCount=69\r\n"};
     bool m_ok = false;
-    std::unique_ptr<nb::CAppSettings> m_settings;
-    std::unique_ptr<nb::ScopedModelSettings> m_inForce;
     std::unique_ptr<nb::CBaseTool> m_tool;
     nb::CBaseView m_page{1};
     nb::VisualViewContext m_context;
