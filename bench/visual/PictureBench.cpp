@@ -8,12 +8,14 @@
 #include "BenchRatio.h"
 
 #include "VisualView.h"
+#include "VisualWindow.h"
 #include "tree/BaseTool.h"
 #include "visual/BaseView.h"
 #include "visual/VisualFactory.h"
 #include "visual/VisualLoadContext.h"
 #include "visual/VisualTypes.h"
 #include "visual/VisualWndBitmap.h"
+#include "values/BaseValue.h"
 #include "values/DefinitionDefaults.h"
 
 #include <QApplication>
