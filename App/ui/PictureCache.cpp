@@ -12,10 +12,8 @@
 
 namespace nb {
 
-namespace {
-
 // A file as it is now: a changed or replaced file is another key.
-struct PictureKey {
+struct CPictureCache::PictureKey {
     QString path;
     int64_t size = 0;
     int64_t mtimeNs = 0;
@@ -27,6 +25,10 @@ struct PictureKey {
         return std::tie(path, size, mtimeNs, device, inode) < std::tie(o.path, o.size, o.mtimeNs, o.device, o.inode);
     }
 };
+
+namespace {
+
+using PictureKey = CPictureCache::PictureKey;
 
 // Only regular files get a key; anything else goes to CDib, which says what it is.
 bool keyOf(const QString& path, PictureKey& key)
@@ -71,6 +73,21 @@ struct CPictureCache::State {
     int64_t heldBytes = 0;
 };
 
+// The picture held for the key, when it is still alive (under the state's lock).
+bool CPictureCache::takeHeld(State& state, const PictureKey& key, Result& result)
+{
+    auto h = state.held.find(key);
+    if (h == state.held.end())
+        return false;
+    std::shared_ptr<const CDib> dib = h->second.dib.lock();
+    if (!dib)
+        return false;
+    result.status = Status::Ok;
+    result.bytes = dib->GetDecodedBytes();
+    result.dib = std::move(dib);
+    return true;
+}
+
 CPictureCache& CPictureCache::instance()
 {
     // Never destroyed: pictures may be dropped by objects that outlive the statics.
@@ -105,15 +122,8 @@ CPictureCache::Result CPictureCache::Acquire(const QString& path, const Limits& 
     int64_t decodeLimit = limits.pictureBytes;
     {
         std::lock_guard lock(state.mutex);
-        auto h = state.held.find(key);
-        if (h != state.held.end()) {
-            if (std::shared_ptr<const CDib> dib = h->second.dib.lock()) {
-                result.status = Status::Ok;
-                result.bytes = dib->GetDecodedBytes();
-                result.dib = std::move(dib);
-                return result;
-            }
-        }
+        if (takeHeld(state, key, result))
+            return result;
         // A broken file stays broken, and a picture known to be too large is not read again
         // while it still is.
         auto r = state.refused.find(key);
@@ -147,16 +157,9 @@ CPictureCache::Result CPictureCache::Acquire(const QString& path, const Limits& 
     const int64_t bytes = ok ? decoded->GetDecodedBytes() : decoded->GetRefusedBytes();
 
     std::lock_guard lock(state.mutex);
-    auto h = state.held.find(key);
-    if (h != state.held.end()) {
-        // Another thread decoded it meanwhile: everyone shares that one.
-        if (std::shared_ptr<const CDib> dib = h->second.dib.lock()) {
-            result.status = Status::Ok;
-            result.bytes = dib->GetDecodedBytes();
-            result.dib = std::move(dib);
-            return result;
-        }
-    }
+    // Another thread may have decoded it meanwhile: everyone shares that one.
+    if (takeHeld(state, key, result))
+        return result;
     Status status = Status::Ok;
     if (!ok)
         status = bytes <= 0 ? Status::Failed : overLimit(bytes, limits.pictureBytes) ? Status::TooLarge : Status::OverTotal;

@@ -60,8 +60,12 @@ public:
     int GetHeldCount() const;
     int64_t GetHeldBytes() const;
 
+    struct PictureKey;
+
 private:
     struct State;
+    static bool takeHeld(State& state, const PictureKey& key, Result& result);
+
     std::shared_ptr<State> m_state;
 };
 
