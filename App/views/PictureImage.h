@@ -2,9 +2,10 @@
 #include "Dib.h"
 
 #include <QColor>
-#include <memory>
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 class QPainter;
 
