@@ -14,19 +14,54 @@ namespace nb {
 
 namespace {
 
-// The page is bound long after its plant's load messages were written, so the picture's load
-// message comes as a box, as the bitmap's own messages do.
-void showLoadMessage(int code, const QStringList& arguments)
+CPictureImage::MessageBatch* currentBatch = nullptr;
+// Texts one box shows; the rest are counted.
+constexpr int kTextsPerBox = 10;
+
+QString loadMessageText(int code, const QStringList& arguments)
 {
     CMessageList messages;
     ReportLoadLimit(&messages, code, arguments);
     const QStringList texts = messages.GetEntryTexts();
+    return texts.isEmpty() ? QString() : texts.first();
+}
+
+// The page is bound long after its plant's load messages were written, so a picture's load
+// message comes as a box, as the bitmap's own messages do.
+void showLoadMessages(const QStringList& texts)
+{
     if (!texts.isEmpty())
-        MessageService::instance().messageBox(texts.first(), QCoreApplication::applicationName(),
+        MessageService::instance().messageBox(texts.join(u'\n'), QCoreApplication::applicationName(),
                                               MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
+
+CPictureImage::MessageBatch::MessageBatch() : m_outer(currentBatch)
+{
+    currentBatch = this;
+}
+
+CPictureImage::MessageBatch::~MessageBatch()
+{
+    currentBatch = m_outer;
+    if (m_more > 0)
+        m_texts.append(loadMessageText(loadMorePicturesLeftOut, {QString::number(m_more)}));
+    showLoadMessages(m_texts);
+}
+
+void CPictureImage::sayLoadMessage(int code, const QStringList& arguments)
+{
+    MessageBatch* batch = currentBatch;
+    if (!batch) {
+        showLoadMessages({loadMessageText(code, arguments)});
+        return;
+    }
+    if (batch->m_texts.size() < kTextsPerBox)
+        batch->m_texts.append(loadMessageText(code, arguments));
+    else
+        ++batch->m_more;
+}
 
 QString CPictureImage::LocalPath(const QString& storedPath, const QString& folder)
 {
@@ -51,10 +86,10 @@ bool CPictureImage::Load(const QString& storedPath, const QString& folder)
     CPictureCache::Result result = CPictureCache::instance().Acquire(path, limits);
     if (result.firstRefusal) {
         if (result.status == CPictureCache::Status::TooLarge)
-            showLoadMessage(loadPictureTooLarge,
+            sayLoadMessage(loadPictureTooLarge,
                             {path, QString::number(result.bytes), QString::number(limits.pictureBytes)});
         else if (result.status == CPictureCache::Status::OverTotal)
-            showLoadMessage(loadPicturesTooLarge, {path, QString::number(limits.totalBytes)});
+            sayLoadMessage(loadPicturesTooLarge, {path, QString::number(limits.totalBytes)});
     }
     m_dib = std::move(result.dib);
     return m_dib != nullptr;

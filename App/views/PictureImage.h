@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,24 @@ public:
     enum : int {
         loadPictureTooLarge = -147,
         loadPicturesTooLarge = -148,
+        loadMorePicturesLeftOut = -149,
+    };
+
+    // While one lives (the view binding a page), the load messages of pictures are gathered and
+    // shown in one box when it ends, the first few of them and how many more; a page of many
+    // windows gives one box, not one per window. User-interface thread only.
+    class MessageBatch {
+    public:
+        MessageBatch();
+        ~MessageBatch();
+        MessageBatch(const MessageBatch&) = delete;
+        MessageBatch& operator=(const MessageBatch&) = delete;
+
+    private:
+        friend class CPictureImage;
+        MessageBatch* m_outer;
+        QStringList m_texts;
+        int m_more = 0;
     };
 
     // Reads the picture's file: a stored Windows path, relative paths below folder (the plant's
@@ -48,6 +67,8 @@ public:
     static QString LocalPath(const QString& storedPath, const QString& folder);
 
 private:
+    static void sayLoadMessage(int code, const QStringList& arguments);
+
     std::shared_ptr<const CDib> m_dib;
 };
 

@@ -254,8 +254,22 @@ TEST_F(VisualViewTest, APictureOverTheBoundsIsNotShownAndSaidOnce)
         for (int i = 4; i < 8; ++i)
             EXPECT_EQ(windowOf(view, i)->size(), QSize(0, 0));
     }
+    // A page of many pictures too large says the first few and how many more, in one box.
+    QStringList many;
+    for (int i = 0; i < 12; ++i) {
+        WriteBitmap(folder + QStringLiteral("/Bilder/viele%1.bmp").arg(i), 100, 50, Qt::red);
+        many.append(QStringLiteral("Bilder\\viele%1.bmp").arg(i));
+    }
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, addPictureWindows(plant, *this, loadContext, 3, many));
+    ASSERT_EQ(view.GetWindowCount(), 12);
+
     const QString path = folder + QStringLiteral("/Bilder/");
-    ASSERT_EQ(messages.boxes().size(), 2u);
+    ASSERT_EQ(messages.boxes().size(), 3u);
+    const QStringList lines = messages.boxes()[2].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 11);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("viele%1.bmp braucht").arg(i))) << lines[i].toStdString();
+    EXPECT_EQ(lines[10], QStringLiteral("[-149]: Weitere 2 Bilddateien werden nicht gezeigt"));
     EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("[-147]: Die Bilddatei ") + path
                                             + QStringLiteral("gross.bmp braucht entpackt 20000 Bytes, mehr als 15000; sie wird nicht gezeigt"));
     EXPECT_EQ(messages.boxes()[1].text, QStringLiteral("[-148]: Die gezeigten Bilder brauchen zusammen mehr als %1 Bytes; die Bilddatei %2zwei.bmp wird nicht gezeigt")
