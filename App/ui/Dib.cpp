@@ -55,8 +55,14 @@ int CDib::AttachMapFile(const QString& fileName, int /*share*/)
     }
     DibFormat::Layout layout;
     QImage image;
-    if (DibFormat::Parse(data, layout) == DibFormat::Result::Ok)
+    if (DibFormat::Parse(data, layout) == DibFormat::Result::Ok) {
+        const qint64 decodedBytes = DibFormat::DecodedBytes(layout);
+        if (m_decodeLimit >= 0 && decodedBytes > m_decodeLimit) {
+            m_refusedBytes = decodedBytes;
+            return 0;
+        }
         image = DibFormat::Decode(data, layout);
+    }
     if (image.isNull()) {
         showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
         return 0;
@@ -118,6 +124,7 @@ void CDib::Clear()
     m_bitCount = 0;
     m_colorTableEntries = 0;
     m_sizeImage = 0;
+    m_refusedBytes = 0;
 }
 
 } // namespace nb

@@ -58,6 +58,14 @@ public:
     // Forgets the image and everything read with it.
     void Clear();
 
+    // A bitmap whose decoded picture would take more bytes is not decoded: AttachMapFile then
+    // answers 0 without a message and GetRefusedBytes tells what it would have taken, for the
+    // caller to say. No limit unless set; Clear keeps it.
+    void SetDecodeLimit(qint64 bytes) { m_decodeLimit = bytes; }
+    qint64 GetRefusedBytes() const { return m_refusedBytes; }
+    // Bytes the decoded picture takes; 0 without an image.
+    qint64 GetDecodedBytes() const { return m_image.isNull() ? 0 : qint64(m_image.sizeInBytes()); }
+
     const QString& GetFileName() const { return m_fileName; }
     int GetBitCount() const { return m_bitCount; }
     int GetColorTableEntries() const { return m_colorTableEntries; }
@@ -74,6 +82,8 @@ private:
     int m_bitCount = 0;
     int m_colorTableEntries = 0;
     qint64 m_sizeImage = 0;
+    qint64 m_decodeLimit = -1;
+    qint64 m_refusedBytes = 0;
 };
 
 } // namespace nb

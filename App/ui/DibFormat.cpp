@@ -164,6 +164,12 @@ DibFormat::Result DibFormat::Parse(QByteArrayView data, Layout& out)
     return Result::Ok;
 }
 
+int64_t DibFormat::DecodedBytes(const Layout& l)
+{
+    const int64_t bitsPerPixel = l.bitCount <= 8 ? 8 : 32;
+    return (int64_t(l.width) * bitsPerPixel + 31) / 32 * 4 * l.absHeight();
+}
+
 QImage DibFormat::Decode(QByteArrayView data, const Layout& l)
 {
     const int width = l.width;

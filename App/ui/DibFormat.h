@@ -58,6 +58,8 @@ public:
     // The picture (8-bit indexed for palette images, 32-bit RGB otherwise); a null image when
     // it cannot be allocated. Run-length data that leaves the image is cut off there.
     static QImage Decode(QByteArrayView data, const Layout& layout);
+    // The bytes the picture Decode makes takes (its rows padded to 32 bits).
+    static int64_t DecodedBytes(const Layout& layout);
 };
 
 } // namespace nb

@@ -14,6 +14,9 @@ class CVisualBitmapWindow : public CVisualWindow {
 public:
     CVisualBitmapWindow(CVisualWndBitmap& item, const VisualViewContext& context, QWidget* view);
 
+    const CPictureImage& GetPictureA() const { return m_imageA; }
+    const CPictureImage& GetPictureB() const { return m_imageB; }
+
 protected:
     void Draw(QPainter& dc) override;
 

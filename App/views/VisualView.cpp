@@ -117,6 +117,7 @@ void CVisualView::BindPage(CBaseView* page)
     RemoveAllWindows();
     m_background.Clear();
     if (page) {
+        CPictureImage::MessageBatch pictureMessages;
         m_background.Load(page->GetPicture(), m_context.PictureFolder());
         // Qt paints sibling widgets recursively: a page never gets more of them than the readers
         // let a page hold, whoever built it.

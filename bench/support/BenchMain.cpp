@@ -34,10 +34,13 @@ public:
             const double t = r.GetAdjustedRealTime();
             times[r.benchmark_name()] = t;
             cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            for (const auto& [name, counter] : r.counters)
+                counters[r.benchmark_name() + "/" + name] = counter.value;
         }
     }
     std::map<std::string, double> times;
     std::map<std::string, double> cpu;
+    std::map<std::string, double> counters;
 };
 
 } // namespace
@@ -59,11 +62,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (time per operation / time of the baseline, same run):\n");
     for (const auto& p : nb::bench::ratioPairs()) {
-        auto m = reporter.times.find(p.measured);
-        auto b = reporter.times.find(p.baseline);
-        if (m == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+        const bool counter = !p.counter.empty();
+        const auto& figures = counter ? reporter.counters : reporter.times;
+        const std::string suffix = counter ? "/" + p.counter : std::string();
+        auto m = figures.find(p.measured + suffix);
+        auto b = figures.find(p.baseline + suffix);
+        if (m == figures.end() || b == figures.end() || b->second <= 0)
             continue;
-        std::printf("  %-48s / %-32s = %10.4f\n", p.measured.c_str(), p.baseline.c_str(), m->second / b->second);
+        std::printf("  %-48s / %-32s = %10.4f\n", (p.measured + suffix).c_str(), (p.baseline + suffix).c_str(),
+                    m->second / b->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -9,12 +9,17 @@ namespace nb::bench {
 struct RatioPair {
     std::string measured;
     std::string baseline;
+    // A counter of both runs instead of their time (e.g. peak memory); empty: the time.
+    std::string counter;
 };
 
 std::vector<RatioPair>& ratioPairs();
 
 struct RatioRegistrar {
-    RatioRegistrar(const char* measured, const char* baseline) { ratioPairs().push_back({measured, baseline}); }
+    RatioRegistrar(const char* measured, const char* baseline, const char* counter = "")
+    {
+        ratioPairs().push_back({measured, baseline, counter});
+    }
 };
 
 } // namespace nb::bench
@@ -23,3 +28,6 @@ struct RatioRegistrar {
 #define NB_BENCH_CONCAT(a, b) NB_BENCH_CONCAT2(a, b)
 #define NB_BENCH_RATIO(measured, baseline)                                                                   \
     static ::nb::bench::RatioRegistrar NB_BENCH_CONCAT(nbRatio_, __LINE__)(measured, baseline)
+// The same for a counter that both benchmarks set (state.counters[counter]).
+#define NB_BENCH_COUNTER_RATIO(measured, baseline, counter)                                                  \
+    static ::nb::bench::RatioRegistrar NB_BENCH_CONCAT(nbRatio_, __LINE__)(measured, baseline, counter)

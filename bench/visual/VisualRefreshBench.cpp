@@ -3,14 +3,12 @@
 // (every window asks its value whether its word changed) and the windows that changed repaint.
 // The ratio of a round with 10 changed words to one with all 200 changed shows that the windows
 // whose words stayed cost next to nothing.
+#include "BenchPlantSettings.h"
 #include "BenchRatio.h"
 
-#include "AppSettings.h"
 #include "VisualView.h"
 #include "VisualWindow.h"
 #include "tree/BaseTool.h"
-#include "tree/ModelClasses.h"
-#include "tree/ModelSettings.h"
 #include "visual/BaseView.h"
 #include "visual/VisualFactory.h"
 #include "visual/VisualLoadContext.h"
@@ -20,8 +18,6 @@
 #include "values/DefinitionDefaults.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,17 +32,6 @@ class VisualBenchPage {
 public:
     VisualBenchPage()
     {
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-        const QString plantFile = m_dir.filePath(QStringLiteral("plant.cfg"));
-        QFile file(plantFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[Config]\r\nDataBufferSize=1200\r\nVisValuesStartID=900\r\nVisValuesCount=200\r\n");
-        file.close();
-        m_settings = std::make_unique<nb::CAppSettings>(QStringLiteral("Software\\Norvi\\Main"));
-        m_settings->SetIniFile(plantFile);
-        m_settings->ReloadConfigIds();
-        m_inForce = std::make_unique<nb::ScopedModelSettings>(m_settings.get());
-        nb::RegisterModelClasses();
         // The word image takes its size from the settings in force.
         m_tool = std::make_unique<nb::CBaseTool>(nullptr);
 
@@ -90,9 +75,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<nb::CAppSettings> m_settings;
-    std::unique_ptr<nb::ScopedModelSettings> m_inForce;
+    nb::bench::BenchPlantSettings m_plant{"[Config]\r\nDataBufferSize=1200\r\nVisValuesStartID=900\r\nVisValuesCount=200\r\n"};
     std::unique_ptr<nb::CBaseTool> m_tool;
     nb::CBaseView m_page{1};
     nb::VisualViewContext m_context;

@@ -26,6 +26,10 @@ struct LoadLimits {
     // Windows of one page, and plain values of one page; the view makes a child widget per
     // window, and Qt paints siblings recursively.
     int itemsPerPage = 2000;
+    // Decoded bytes of one picture, and of all pictures shown at once (a picture that many
+    // windows show counts once): a 48 MB true-colour bitmap takes 64 MB decoded.
+    int64_t pictureBytes = int64_t(128) * 1024 * 1024;
+    int64_t shownPictureBytes = int64_t(512) * 1024 * 1024;
     // Messages of one load; a file of nothing but faulty lines says the rest in one notice.
     int messages = 10000;
 

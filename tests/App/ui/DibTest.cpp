@@ -151,6 +151,28 @@ TEST_F(DibTest, AttachesEveryKindOfBitmap)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// A limit on the decoded size: a picture that needs exactly the limit attaches, one byte less
+// refuses it undecoded and without a message, saying what it would have taken (rows padded to
+// 32 bits, one byte a pixel with a palette, four without).
+TEST_F(DibTest, ADecodeLimitRefusesLargerPicturesWithoutAMessage)
+{
+    for (const Good& g : goodFiles()) {
+        SCOPED_TRACE(g.file);
+        const qint64 rowBytes = g.bitCount <= 8 ? (g.width + 3) / 4 * 4 : g.width * 4;
+        const qint64 bytes = rowBytes * g.height;
+        CDib dib;
+        dib.SetDecodeLimit(bytes - 1);
+        EXPECT_EQ(dib.AttachMapFile(fixture(g.file)), 0);
+        EXPECT_TRUE(dib.IsEmpty());
+        EXPECT_EQ(dib.GetRefusedBytes(), bytes);
+        dib.SetDecodeLimit(bytes);
+        ASSERT_EQ(dib.AttachMapFile(fixture(g.file)), 1);
+        EXPECT_EQ(dib.GetDecodedBytes(), bytes);
+        EXPECT_EQ(dib.GetRefusedBytes(), 0);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(DibTest, PaletteOnlyForImagesWithAColourTable)
 {
     CDib truecolour;

@@ -1,7 +1,9 @@
 // The visualization view: the logo without a page, binding and letting go of pages, and the
 // refresh that repaints exactly the windows whose values changed.
+#include "PictureCache.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
+#include "VisualBitmapWindow.h"
 #include "VisualTestSupport.h"
 #include "VisualView.h"
 #include "ViewsTestSupport.h"
@@ -13,6 +15,7 @@
 #include "visual/BaseView.h"
 #include "visual/VisualLoadContext.h"
 #include "visual/VisualTypes.h"
+#include "visual/VisualWndBitmap.h"
 #include "visual/VisualWndButtonOpenView.h"
 #include "visual/VisualWndValue.h"
 
@@ -170,6 +173,108 @@ TEST_F(VisualViewTest, ABackgroundThatCannotBeReadShowsNone)
     // The bitmap tells which file it could not open.
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_TRUE(messages.boxes()[0].text.contains(QStringLiteral("fehlt.bmp")));
+}
+
+// A page of two-picture windows in a row, each showing its file as both its pictures.
+CBaseView* addPictureWindows(CBasePlant& plant, VisualTool& tool, const VisualLoadContext& load, uint16_t number,
+                             const QStringList& files)
+{
+    auto* page = new CBaseView(number);
+    plant.GetViews().SetAt(number, page);
+    int x = 10;
+    for (const QString& file : files) {
+        auto item = std::make_unique<CVisualWndBitmap>(tool.make(VISUAL_BILD, 0, "H'0001, H'0002"));
+        item->ParseGeometry(QStringLiteral("%1;10;%2;%2").arg(x).arg(file), load);
+        x += 30;
+        page->AddItem(std::move(item));
+    }
+    return page;
+}
+
+TEST_F(VisualViewTest, WindowsOnOnePictureShareOneDecodedCopyWhileThePageIsBound)
+{
+    WriteBitmap(settings.folder() + QStringLiteral("/Bilder/Lampe.bmp"), 25, 20, Qt::red);
+    CBaseView* page = addPictureWindows(plant, *this, loadContext, 1, QStringList(8, QStringLiteral("Bilder\\LAMPE.BMP")));
+    const CPictureCache& cache = CPictureCache::instance();
+    const int64_t heldBefore = cache.GetHeldBytes();
+
+    CVisualView view(context);
+    view.resize(400, 100);
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, page);
+    ASSERT_EQ(view.GetWindowCount(), 8);
+    const CDib* shared = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        auto* window = dynamic_cast<CVisualBitmapWindow*>(windowOf(view, i));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->size(), QSize(25, 20));
+        if (!shared)
+            shared = &window->GetPictureA().GetDib();
+        EXPECT_EQ(&window->GetPictureA().GetDib(), shared) << i;
+        EXPECT_EQ(&window->GetPictureB().GetDib(), shared) << i;
+    }
+    // Eight windows cost what one costs.
+    EXPECT_EQ(cache.GetHeldBytes() - heldBefore, 25 * 4 * 20);
+    const QImage image = Grab(view);
+    EXPECT_EQ(PixelAt(image, 10 + 30 * 7 + 24, 29), QColor(Qt::red));
+
+    view.OnUpdate(CVisualView::HINT_UNBIND, nullptr);
+    EXPECT_EQ(cache.GetHeldBytes(), heldBefore);
+}
+
+TEST_F(VisualViewTest, APictureOverTheBoundsIsNotShownAndSaidOnce)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    const QString folder = settings.folder();
+    WriteBitmap(folder + QStringLiteral("/Bilder/gross.bmp"), 100, 50, Qt::red); // 20,000 bytes decoded
+    WriteBitmap(folder + QStringLiteral("/Bilder/eins.bmp"), 50, 50, Qt::green); // 10,000
+    WriteBitmap(folder + QStringLiteral("/Bilder/zwei.bmp"), 60, 50, Qt::blue); // 12,000
+    LoadLimits limits;
+    limits.pictureBytes = 15000;
+    limits.shownPictureBytes = CPictureCache::instance().GetHeldBytes() + 20000;
+    ScopedLoadLimits inForceLimits(limits);
+
+    // The page of the picture too large, then a page of two pictures that do not fit together.
+    CBaseView* large = addPictureWindows(plant, *this, loadContext, 1, QStringList(8, QStringLiteral("Bilder\\gross.bmp")));
+    CBaseView* two = addPictureWindows(plant, *this, loadContext, 2,
+                                       QStringList(4, QStringLiteral("Bilder\\eins.bmp"))
+                                           + QStringList(4, QStringLiteral("Bilder\\zwei.bmp")));
+
+    CVisualView view(context);
+    view.resize(400, 100);
+    for (int bind = 0; bind < 2; ++bind) {
+        view.OnUpdate(CVisualView::HINT_BIND_VIEW, large);
+        ASSERT_EQ(view.GetWindowCount(), 8);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(windowOf(view, i)->size(), QSize(0, 0));
+        view.OnUpdate(CVisualView::HINT_BIND_VIEW, two);
+        ASSERT_EQ(view.GetWindowCount(), 8);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(windowOf(view, i)->size(), QSize(50, 50));
+        for (int i = 4; i < 8; ++i)
+            EXPECT_EQ(windowOf(view, i)->size(), QSize(0, 0));
+    }
+    // A page of many pictures too large says the first few and how many more, in one box.
+    QStringList many;
+    for (int i = 0; i < 12; ++i) {
+        WriteBitmap(folder + QStringLiteral("/Bilder/viele%1.bmp").arg(i), 100, 50, Qt::red);
+        many.append(QStringLiteral("Bilder\\viele%1.bmp").arg(i));
+    }
+    view.OnUpdate(CVisualView::HINT_BIND_VIEW, addPictureWindows(plant, *this, loadContext, 3, many));
+    ASSERT_EQ(view.GetWindowCount(), 12);
+
+    const QString path = folder + QStringLiteral("/Bilder/");
+    ASSERT_EQ(messages.boxes().size(), 3u);
+    const QStringList lines = messages.boxes()[2].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 11);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("viele%1.bmp braucht").arg(i))) << lines[i].toStdString();
+    EXPECT_EQ(lines[10], QStringLiteral("[-149]: Weitere 2 Bilddateien werden nicht gezeigt"));
+    EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("[-147]: Die Bilddatei ") + path
+                                            + QStringLiteral("gross.bmp braucht entpackt 20000 Bytes, mehr als 15000; sie wird nicht gezeigt"));
+    EXPECT_EQ(messages.boxes()[1].text, QStringLiteral("[-148]: Die gezeigten Bilder brauchen zusammen mehr als %1 Bytes; die Bilddatei %2zwei.bmp wird nicht gezeigt")
+                                            .arg(limits.shownPictureBytes)
+                                            .arg(path));
 }
 
 TEST_F(VisualViewTest, BindingTheSamePageAgainMakesNewWindows)
