@@ -83,7 +83,14 @@ private:
     Check CheckFormatLocked(sqlite3* db) const;
     bool CreateSchemaLocked(sqlite3* db, QString& error) const;
     bool SetAsideLocked(const QString& path);
-    bool WritePendingLocked(QString& error);
+    // locked: the write failed because another connection holds the file.
+    bool WritePendingLocked(QString& error, bool* locked = nullptr);
+    // Writes the rows held and reports a failure. After a try to open a busy protocol again
+    // (retried), a protocol taken again meanwhile goes back to waiting, silently, and one that
+    // could be written waits for locks again as usual.
+    bool WriteRowsLocked(bool retried);
+    // Another connection holds the file: the rows wait, and it is opened again at the next save.
+    void WaitToReopenLocked(const QString& path);
     void ReportError(const QString& text, bool create = false) const;
 
     mutable std::recursive_mutex m_mutex;
