@@ -31,8 +31,12 @@ enum class SqliteFileKind;
 // program holds when it is opened stays closed too, but the rows that come meanwhile wait in
 // memory, and the file is opened again when they are next saved (AddEntry, Save).
 //
+// The file is opened without following a link at its name: one put there after the name was
+// checked is refused. A try to open a busy protocol again (at the next row or save) never waits
+// for the other program; the rows go on waiting while it holds the file.
+//
 // Errors are shown in a message box (queued to the application's thread when they happen on
-// another) and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
+// another), naming the file, what failed and SQLite's reason, and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
 // user-interface thread lists, deletes and saves; one lock guards the store.
 class CStsProtocol {
 public:
