@@ -191,17 +191,25 @@ int CAppSettings::GetCommVisual() const
 }
 
 // Plant folder + [global] EventMemoryFile; the default beside the plant file when the value would
-// lead out of the plant's folder (PlantPath::inside).
+// lead out of the plant's folder (PlantPath::inside), and no store at all (empty) when the default
+// does too. A store that exists beside the plant is used as it is, also one that may only be read;
+// one still to be made goes where recordings go when the plant's folder cannot be written.
 QString CAppSettings::GetEventMemoryFile() const
 {
     const QString value = GetIniString(QStringLiteral("EventMemoryFile"), kEventMemoryFile, kGlobal);
     if (GetIniFolder().isEmpty())
         return JoinPath(GetIniFolder(), value);
-    // A name leading out of the plant's folder gives way to the default beside the plant file.
-    const QString path = PlantPath::inside(GetIniFolder(), value);
-    return path.isEmpty() ? JoinPath(GetIniFolder(), kEventMemoryFile) : path;
+    QString path = PlantPath::inside(GetIniFolder(), value);
+    if (path.isEmpty())
+        path = PlantPath::inside(GetIniFolder(), kEventMemoryFile);
+    path = PlantPath::withoutFinalLink(GetIniFolder(), path);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink())
+        return path;
+    return PlantPath::recordingLocation(GetIniFile(), path);
 }
-
 
 QString CAppSettings::GetOptionsFile() const
 {
@@ -217,7 +225,8 @@ QString CAppSettings::GetStsLogFile() const
     const QString value = GetIniString(QStringLiteral("LogFile"), QStringLiteral("STS.log"), QStringLiteral("Trigger"));
     if (GetIniFolder().isEmpty())
         return JoinPath(GetIniFolder(), value);
-    return PlantPath::recordingLocation(GetIniFile(), PlantPath::inside(GetIniFolder(), value));
+    return PlantPath::recordingLocation(GetIniFile(),
+                                        PlantPath::withoutFinalLink(GetIniFolder(), PlantPath::inside(GetIniFolder(), value)));
 }
 
 QString CAppSettings::GetLanguage() const

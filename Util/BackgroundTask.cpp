@@ -1,37 +1,11 @@
 #include "BackgroundTask.h"
 
 #include "Event.h"
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "ThreadPriority.h"
 
 #include <system_error>
 
 namespace nb {
-namespace {
-
-// The niceness a thread of this priority gets; raising it needs rights we usually lack, so a
-// refused change leaves the thread as it is.
-int niceOf(int priority)
-{
-    if (priority <= THREAD_PRIORITY_IDLE)
-        return 19;
-    if (priority >= THREAD_PRIORITY_TIME_CRITICAL)
-        return -15;
-    return -5 * priority;
-}
-
-void applyPriority(int priority)
-{
-    if (priority == THREAD_PRIORITY_NORMAL)
-        return;
-    const pid_t tid = pid_t(syscall(SYS_gettid));
-    const int base = getpriority(PRIO_PROCESS, 0);
-    setpriority(PRIO_PROCESS, id_t(tid), base + niceOf(priority));
-}
-
-} // namespace
 
 CBackgroundTask::CBackgroundTask(MessageTargetRef owner)
     : m_owner(std::move(owner))
@@ -86,7 +60,7 @@ int CBackgroundTask::Start(ThreadProc proc, void* parameter, int priority)
     try {
         m_thread = std::thread([this, gate, proc = std::move(proc), parameter, priority, run] {
             gate->wait();
-            applyPriority(priority);
+            ThreadPriority::ApplyToCurrentThread(priority);
             proc(parameter);
             // Not when the job has already started its successor.
             if (m_run.load() == run)

@@ -56,6 +56,19 @@ QString PlantPath::inside(const QString& plantFolder, const QString& value)
     return path;
 }
 
+QString PlantPath::withoutFinalLink(const QString& plantFolder, const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isSymLink())
+        return path;
+    const QString folder = WinPath::withSlash(plantFolder);
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty() || !real.startsWith(WinPath::withSlash(root)))
+        return QString();
+    return folder + real.mid(root.size() + 1);
+}
+
 QString PlantPath::recordingLocation(const QString& plantFile, const QString& path)
 {
     const QString folder = folderOf(plantFile);

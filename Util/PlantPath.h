@@ -18,6 +18,10 @@ public:
     // a drive, a ".." or names the folder itself, or when a link on the way (the file itself
     // included) leads out of the folder or nowhere.
     static QString inside(const QString& plantFolder, const QString& value);
+    // path (as inside() gave it) with a link at its end replaced by the name, in the folder, of the
+    // file it leads to; empty when that lies outside now. The stores open their files without
+    // following links, so that one swapped in after the check is refused.
+    static QString withoutFinalLink(const QString& plantFolder, const QString& path);
     // Where a file that the program records for the plant goes: path (inside the plant's folder,
     // as inside() gave it) when it can be written there, else the same relative name in the
     // plant's folder of the user's data folder, whose subfolders are then created.

@@ -187,3 +187,65 @@ TEST(PlantPathTest, RecordingsGoToTheUsersDataFolderWhereTheirFolderCannotBeWrit
     EXPECT_EQ(s.GetDataLoggingPath(), f.data() + "/norvi/DL/");
     EXPECT_TRUE(QFileInfo(f.data() + "/norvi/DL").isDir());
 }
+
+// The event store: its name inside the plant's folder, else the default there, else none at all
+// (never a file out of the folder, not even through the default's own name); one still to be made
+// goes where the protocol goes when the plant's folder cannot be written, one that exists beside
+// the plant stays there even when it may only be read.
+TEST(PlantPathTest, TheEventStoreStaysInThePlantFolderOrGoesWhereRecordingsGo)
+{
+    RegistryTestFolder registry;
+    const bool root = ::geteuid() == 0;
+    const auto readOnlyPlant = [](const Folders& f) {
+        QFile::setPermissions(f.plant(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                             | QFileDevice::ExeOther);
+    };
+    enum Where { Plant, UserData, Nowhere };
+    const struct Case {
+        const char* what;
+        const char* global; // the [global] section's lines
+        std::function<void(const Folders&)> arrange;
+        Where where;
+        const char* name; // below the folder where it goes
+    } cases[] = {
+        {"a writable plant folder", "", [](const Folders&) {}, Plant, "EvMem.dat"},
+        {"a subfolder that is a regular file", "EventMemoryFile=ev\\EvMem.dat\r\n",
+         [](const Folders& f) { Folders::write(f.plant() + "ev", "x"); }, UserData, "ev/EvMem.dat"},
+        {"a read-only plant folder", "", readOnlyPlant, root ? Plant : UserData, "EvMem.dat"},
+        {"a store there that may only be read", "",
+         [&](const Folders& f) {
+             Folders::write(f.plant() + "EvMem.dat", "");
+             readOnlyPlant(f);
+         },
+         Plant, "EvMem.dat"},
+        {"the default a link out of the folder", "",
+         [](const Folders& f) { ASSERT_TRUE(QFile::link(f.victim() + "wichtig.txt", f.plant() + "EvMem.dat")); }, Nowhere, ""},
+        {"a name out and the default a link out", "EventMemoryFile=..\\victim\\wichtig.txt\r\n",
+         [](const Folders& f) { ASSERT_TRUE(QFile::link(f.victim() + "wichtig.txt", f.plant() + "EvMem.dat")); }, Nowhere, ""},
+        {"the default a link that stays inside", "",
+         [](const Folders& f) {
+             Folders::write(f.plant() + "daten/ev.dat", "");
+             ASSERT_TRUE(QFile::link(f.plant() + "daten/ev.dat", f.plant() + "EvMem.dat"));
+         },
+         Plant, "daten/ev.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders f;
+        CAppSettings s(QStringLiteral("Software\\Firm\\Suite"));
+        s.SetIniFile(f.plantFile(QByteArray("[global]\r\n") + c.global));
+        c.arrange(f);
+        const QString path = s.GetEventMemoryFile();
+        const QString expected = c.where == Plant      ? f.plant() + c.name
+                                 : c.where == UserData ? f.data() + "/norvi/" + PlantPath::userSubfolder(s.GetIniFile()) + c.name
+                                                       : QString();
+        EXPECT_EQ(path, expected);
+        if (c.where == UserData)
+            EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        QFile::setPermissions(f.plant(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Nothing changed where a link leads.
+        QFile victim(f.victim() + "wichtig.txt");
+        ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+        EXPECT_EQ(victim.readAll(), QByteArray("Wichtige Notizen\n"));
+    }
+}

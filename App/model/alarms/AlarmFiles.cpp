@@ -21,8 +21,12 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nb {
 
@@ -91,6 +95,24 @@ bool isAlarmFile(const QFileInfo& info)
     return file.read(title.size()) == title;
 }
 
+// Opens the file for reading and writing without following a link at its name: the name was
+// checked as a file of its own, and a link put there since leads elsewhere.
+bool openUnfollowed(QFile& file, bool create)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0), 0666);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            logWarning(QStringLiteral("%1 is a link; not followed").arg(file.fileName()));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Opens the file for appending records, creating it (and the alarm folder) when missing.
 bool openForWriting(QFile& file)
 {
@@ -101,7 +123,7 @@ bool openForWriting(QFile& file)
     }
     if (!info.dir().exists())
         QDir().mkpath(info.dir().path());
-    return file.open(QIODevice::ReadWrite);
+    return openUnfollowed(file, true);
 }
 
 [[noreturn]] void throwFileError(const QFile& file)
@@ -292,7 +314,7 @@ void MarkAlarmGone(const AlarmRecordRef& record)
     if (!record.IsWritten())
         return;
     QFile file(record.path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (!openUnfollowed(file, false))
         return;
     // No record starts inside the header or at the end of the file (restarted since).
     if (record.offset < CAlarmFileHeader::size || record.offset >= file.size() || !file.seek(record.offset))

@@ -1,6 +1,8 @@
 #include "datalog/DataLogger.h"
 
+#include "BackgroundTask.h"
 #include "LogSystem.h"
+#include "ThreadPriority.h"
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/RecordingDocument.h"
 #include "recording/RecordingBufferInfo.h"
@@ -115,6 +117,11 @@ void CDataLogger::JoinEnded()
 
 void CDataLogger::Sample(CRecordingDocument* document, Run* run, Event* sampleTaken)
 {
+    // Samples keep their period while the user-interface thread is busy; without the right to
+    // raise a thread it samples at normal priority.
+    if (!ThreadPriority::ApplyToCurrentThread(THREAD_PRIORITY_HIGHEST))
+        GetLogSystem().LogText(CLogSystem::KindPlain, 1,
+                               QStringLiteral("Data logging: the sampler runs at normal priority (the system refused a higher one)"));
     while (!run->stop.wait(run->periodMs)) {
         document->TakeSample(RECORDING_DATALOG);
         sampleTaken->set();

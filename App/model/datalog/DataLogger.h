@@ -13,7 +13,8 @@ class CRecordingDocument;
 // The data-logging sampler: a thread that has the document take one data-logging sample every
 // DataLoggingRate seconds (the first one period after the start) and then sets the
 // sample-taken event. It copies the recorded words from the devices' word images into their
-// ring buffers and never calls a driver.
+// ring buffers and never calls a driver. The thread asks for the highest priority
+// (ThreadPriority) and runs at normal priority where the system refuses it.
 //
 // Start, Stop and the buffer set-up run on the user-interface thread. Stop waits at most a
 // second; a sampler still busy then (a sample waiting for a device's lock) is forgotten

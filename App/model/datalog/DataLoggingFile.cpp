@@ -3,6 +3,9 @@
 #include "ContentArchive.h"
 #include "LogSystem.h"
 #include "MessageService.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "alarms/AlarmFiles.h"
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/RecordingDocument.h"
@@ -13,12 +16,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nb {
 
@@ -26,6 +33,8 @@ namespace {
 
 constexpr unsigned kSaveErrorString = 178; // "Fehler beim Speichern der Datei."
 constexpr unsigned kOpenErrorString = 179; // "Fehler beim Öffnen des Dokuments."
+constexpr unsigned kCannotSaveString = 2360; // "Die Aufzeichnung %1 kann nicht gespeichert werden: %2"
+constexpr unsigned kUnknownReasonString = 2182;
 
 std::mutex& reporterMutex()
 {
@@ -75,8 +84,13 @@ struct ErrorCopy {
         }
         return copy;
     }
-    QString Prompt(const QString& path, unsigned defaultPromptId) const
+    QString Prompt(const QString& path, bool saving, unsigned defaultPromptId) const
     {
+        // A recording that was not saved: which file, and why where the system said it.
+        if (saving && !archive) {
+            const QString reason = osError != 0 ? SystemErrorText(osError) : LoadResString(kUnknownReasonString);
+            return FormatInsertArgs(LoadResString(kCannotSaveString), {QDir::toNativeSeparators(path), reason});
+        }
         if (archive)
             return FileExceptionPrompt(path, CArchiveException(cause, fileName), defaultPromptId);
         return FileExceptionPrompt(path, CFileException(cause, fileName, osError), defaultPromptId);
@@ -111,6 +125,11 @@ ScopedRecordingFileReporter::~ScopedRecordingFileReporter()
     reporterSlot() = std::move(m_previous);
 }
 
+QString RecordingFileReportText(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId)
+{
+    return ErrorCopy::Of(exception).Prompt(path, saving, defaultPromptId);
+}
+
 void ReportRecordingFileException(const QString& path, const CException& exception, bool saving,
                                   unsigned defaultPromptId)
 {
@@ -118,9 +137,9 @@ void ReportRecordingFileException(const QString& path, const CException& excepti
                            QStringLiteral("Recording file %1 could not be %2: %3")
                                .arg(path, saving ? QStringLiteral("saved") : QStringLiteral("read"), describe(exception)));
     const ErrorCopy error = ErrorCopy::Of(exception);
-    auto show = [error, path, defaultPromptId] {
-        MessageService::instance().messageBox(error.Prompt(path, defaultPromptId), QCoreApplication::applicationName(),
-                                              MB_OK | MB_ICONEXCLAMATION);
+    auto show = [error, path, saving, defaultPromptId] {
+        MessageService::instance().messageBox(error.Prompt(path, saving, defaultPromptId),
+                                              QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -144,9 +163,12 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
     try {
         if (!writer->GetPlant())
             throw CFileException(CFileException::genericException, path);
-        // The old file is replaced by a new one, never rewritten: a reader may have it mapped.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // The old file is replaced by a new one, never rewritten: a reader may have it mapped. The
+        // new one is made under a name of its own beside it and renamed over the name, which
+        // replaces a link put there instead of writing where it leads.
+        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+        errno = 0;
+        if (!file.open())
             throw CFileException::FromErrno(errno ? errno : EIO, path);
         {
             CContentArchive ar(&file, CArchive::store);
@@ -155,8 +177,14 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
             ar.WriteObject(writer.get());
             ar.Close();
         }
-        if (!file.commit())
-            throw CFileException(CFileException::genericException, path);
+        errno = 0;
+        if (!file.flush() || file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0)
+            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        // Readable as a file saved the usual way would be.
+        ::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        file.setAutoRemove(false);
         done = true;
     } catch (const CException& e) {
         report(path, e, true, kSaveErrorString);

@@ -15,8 +15,8 @@ class CWriterFile;
 // Writing and reading recording files (.llo, see CWriterFile) with the program's error reports.
 //
 // A file is written whole into a temporary file beside it and then renamed over the old one, so
-// a failed write leaves the old file as it was, and a reader that has the old file mapped keeps
-// its bytes. Reading maps the ring buffers of the file read-only where they lie in it.
+// a failed write leaves the old file as it was, a reader that has the old file mapped keeps its
+// bytes, and a link at the name is replaced, never written through. Reading maps the ring buffers of the file read-only where they lie in it.
 //
 // File and archive errors go to the reporter in force (ScopedRecordingFileReporter), by default
 // ReportRecordingFileException. Both functions may run on any thread: the recorders write their
@@ -57,8 +57,12 @@ private:
     RecordingFileReporter m_previous;
 };
 
-// The program's report: logs the error, then shows the message box for the exception (the
-// prompt an unexpected format or a newer version chooses, else defaultPromptId with the path).
+// The text of the program's report: for a recording not saved, which file and why (the
+// system's reason where it gave one); else the prompt an unexpected format or a newer version
+// chooses, or defaultPromptId with the path.
+QString RecordingFileReportText(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId);
+
+// The program's report: logs the error, then shows the message box with RecordingFileReportText.
 // On a thread other than the application's the box is queued to the application's thread and
 // the caller goes on at once; without an application object only the log has it.
 void ReportRecordingFileException(const QString& path, const CException& exception, bool saving,

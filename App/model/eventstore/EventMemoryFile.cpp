@@ -37,6 +37,8 @@ constexpr unsigned kBusyString = 2096;
 constexpr unsigned kCannotCreateString = 2097;
 constexpr unsigned kAccessErrorString = 2098; // "Fehler beim Zugriff auf den Ereignisspeicher %1: %2"
 constexpr unsigned kNotOpenNoPathString = 2099;
+constexpr unsigned kNoStoreString = 2352;
+constexpr unsigned kNotStoredString = 2354; // "Die gelesenen Ereignisse können nicht im Ereignisspeicher %1 ..."
 
 // The grid's order as indexes, for all rows and for one device: the rows are read in order
 // instead of being sorted with their events (which costs many times the select itself).
@@ -194,6 +196,11 @@ int CEventMemoryFile::Open(const QString& path)
     std::lock_guard lock(m_mutex);
     Close();
     m_path = path;
+    // No name the plant may use: no store, rather than one made wherever an empty name leads.
+    if (path.isEmpty()) {
+        ReportError(LoadResString(kNoStoreString));
+        return 0;
+    }
     // What would only fail at the first write after a read is told now.
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists()) {
@@ -285,7 +292,7 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
     }
     QString error;
     if (!SqliteExec(m_db, "BEGIN IMMEDIATE", error)) {
-        m_lastError = error;
+        m_lastError = FormatInsertArgs(LoadResString(kNotStoredString), {QDir::toNativeSeparators(m_path), error});
         return 0;
     }
     int64_t id = m_highestId;
@@ -313,7 +320,7 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
     }
     QString ignored;
     SqliteExec(m_db, "ROLLBACK", ignored);
-    m_lastError = AccessErrorText(error);
+    m_lastError = FormatInsertArgs(LoadResString(kNotStoredString), {QDir::toNativeSeparators(m_path), error});
     return 0;
 }
 

@@ -129,7 +129,9 @@ struct EventGridContent {
 // A store the user may read but not write (the file or its folder) is opened for reading: its
 // events are listed, the user is told once at the open, and adding and deleting fail. A name
 // that cannot be a store (a folder, a link to no file) is reported when it is opened, not when
-// the first read is to be stored. A file that SQLite cannot read, or an SQLite file without this
+// the first read is to be stored; so is an empty name (the plant keeps no store), for which
+// nothing is made. The file is opened without following a link at its name: one put there after
+// the name was checked is refused. A file that SQLite cannot read, or an SQLite file without this
 // table, is not an event store of this program (the Windows program's stores are ADTG files): it
 // is reported and left exactly as it is; so is a store another program holds locked longer
 // than the busy time-out, with a message of its own. The store then stays closed, lists show

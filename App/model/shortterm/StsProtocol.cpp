@@ -23,6 +23,11 @@ constexpr unsigned kCannotRenameString = 30150;
 constexpr unsigned kNoFileString = 30151;
 constexpr unsigned kNotOpenString = 30152;
 constexpr unsigned kNotAProtocolString = 30153;
+constexpr unsigned kCannotCreateString = 2355;
+constexpr unsigned kCannotOpenString = 2356;
+constexpr unsigned kNotWrittenString = 2357;
+constexpr unsigned kCannotDeleteString = 2358;
+constexpr unsigned kCannotReadString = 2359;
 
 const char* const kSchema =
     "CREATE TABLE StsProtocol("
@@ -48,7 +53,8 @@ QString text(unsigned id, const QStringList& args)
 bool isProtocolFile(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     if (file.read(16) != QByteArray("SQLite format 3", 16))
         return false;
@@ -167,7 +173,7 @@ bool CStsProtocol::CreateLocked(const QString& path)
         error = errorText(db);
     sqlite3_close(db);
     if (!ok) {
-        ReportError(QStringLiteral("%1: %2").arg(path, error), true);
+        ReportError(text(kCannotCreateString, {path, error}), true);
         return false;
     }
     return true;
@@ -205,21 +211,23 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
 
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !CreateLocked(path))
         return false;
+    // Tried again while rows wait: a protocol still busy must not hold up the recorder, neither
+    // at its schema nor at its highest ID or its rows (another program's write transaction
+    // holds those too). The caller waits again once it has written its own row.
+    const auto openFile = [&](QString& openError) {
+        sqlite3* opened = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
+        if (opened && !reportBusy)
+            sqlite3_busy_timeout(opened, 0);
+        return opened;
+    };
     QString openError;
-    sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
-    // Tried again while rows wait: a protocol still busy must not hold up the recorder.
-    if (db && !reportBusy)
-        sqlite3_busy_timeout(db, 0);
+    sqlite3* db = openFile(openError);
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
-    if (db)
-        sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     // Kept as it is: the other program's rows are as much ours as before. Rows that come
     // meanwhile wait, and the file is opened again when they are next saved.
     const auto busy = [&] {
         sqlite3_close(db);
-        m_reopen = path;
-        GetLogSystem().LogText(CLogSystem::KindWarning, 1,
-                               QStringLiteral("Short-term-storage protocol %1 is locked by another connection").arg(path));
+        WaitToReopenLocked(path);
         if (reportBusy)
             ReportError(text(kBusyString, {path}));
         return false;
@@ -241,7 +249,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         }
         if (!SetAsideLocked(path) || !CreateLocked(path))
             return false;
-        db = SqliteOpen(path, SQLITE_OPEN_READWRITE, openError);
+        db = openFile(openError);
         check = db ? CheckFormatLocked(db) : Check::Foreign;
     }
     QString error;
@@ -249,7 +257,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     if (check == Check::Empty && !CreateSchemaLocked(db, error))
         check = Check::Foreign;
     if (!db || check == Check::Foreign) {
-        ReportError(QStringLiteral("%1: %2").arg(path, error.isEmpty() ? (db ? errorText(db) : openError) : error));
+        ReportError(text(kCannotOpenString, {path, error.isEmpty() ? (db ? errorText(db) : openError) : error}));
         sqlite3_close(db);
         return false;
     }
@@ -259,7 +267,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         return busy();
     if (rc != SQLITE_ROW) {
         sqlite3_close(db);
-        ReportError(QStringLiteral("%1: %2").arg(path, error));
+        ReportError(text(kCannotOpenString, {path, error}));
         return false;
     }
     m_lastId = highestId;
@@ -268,17 +276,29 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     // Rows kept for this file keep their IDs; the file's highest may have grown meanwhile.
     for (CStsProtocolRecord& row : m_pending)
         row.ID = ++m_lastId;
-    if (!m_pending.empty() && !WritePendingLocked(error))
-        ReportError(QStringLiteral("%1: %2").arg(path, error));
+    bool locked = false;
+    if (!m_pending.empty() && !WritePendingLocked(error, &locked)) {
+        if (locked && !reportBusy) {
+            m_db = nullptr;
+            m_path.clear();
+            return busy();
+        }
+        ReportError(text(kNotWrittenString, {path, error}));
+    }
     return true;
 }
 
-bool CStsProtocol::WritePendingLocked(QString& error)
+bool CStsProtocol::WritePendingLocked(QString& error, bool* locked)
 {
+    if (locked)
+        *locked = false;
     if (m_pending.empty())
         return true;
-    if (!SqliteExec(m_db, "BEGIN IMMEDIATE", error))
+    if (!SqliteExec(m_db, "BEGIN IMMEDIATE", error)) {
+        if (locked)
+            *locked = SqliteIsBusy(sqlite3_extended_errcode(m_db));
         return false;
+    }
     const QByteArray sql = QByteArray("INSERT INTO StsProtocol(") + kColumns + ") VALUES(?,?,?,?,?,?,?,?)";
     bool ok = true;
     {
@@ -304,6 +324,8 @@ bool CStsProtocol::WritePendingLocked(QString& error)
     }
     if (error.isEmpty())
         error = errorText(m_db);
+    if (locked)
+        *locked = SqliteIsBusy(sqlite3_extended_errcode(m_db));
     QString ignored;
     SqliteExec(m_db, "ROLLBACK", ignored);
     return false;
@@ -314,7 +336,8 @@ int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t ev
 {
     std::lock_guard lock(m_mutex);
     // A protocol that was busy is tried again; its rows wait meanwhile.
-    if (!m_db && !m_reopen.isEmpty())
+    const bool retried = !m_db && !m_reopen.isEmpty();
+    if (retried)
         OpenLocked(m_reopen, false);
     if (!m_db && m_reopen.isEmpty()) {
         ReportError(text(kNotOpenString, {file}));
@@ -332,12 +355,36 @@ int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t ev
     m_pending.push_back(row);
     if (!m_db)
         return 0;
+    return WriteRowsLocked(retried) ? 1 : 0;
+}
+
+void CStsProtocol::WaitToReopenLocked(const QString& path)
+{
+    m_reopen = path;
+    GetLogSystem().LogText(CLogSystem::KindWarning, 1,
+                           QStringLiteral("Short-term-storage protocol %1 is locked by another connection").arg(path));
+}
+
+bool CStsProtocol::WriteRowsLocked(bool retried)
+{
     QString error;
-    if (!WritePendingLocked(error)) {
-        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
-        return 0;
+    bool locked = false;
+    const bool written = WritePendingLocked(error, &locked);
+    if (retried) {
+        if (locked && !written) {
+            // Taken again meanwhile: the rows wait for the next try, as they did before.
+            const QString path = m_path;
+            CloseLocked();
+            m_path.clear();
+            WaitToReopenLocked(path);
+            return false;
+        }
+        // Open again: from now on rows wait for the file as any writer does.
+        sqlite3_busy_timeout(m_db, kSqliteBusyTimeoutMs);
     }
-    return 1;
+    if (!written)
+        ReportError(text(kNotWrittenString, {m_path, error}));
+    return written;
 }
 
 int CStsProtocol::DeleteAll()
@@ -347,14 +394,14 @@ int CStsProtocol::DeleteAll()
         return 0;
     SqliteStatement count(m_db, "SELECT count(*) FROM StsProtocol");
     if (!count.ok() || count.step() != SQLITE_ROW) {
-        ReportError(QStringLiteral("%1: %2").arg(m_path, errorText(m_db)));
+        ReportError(text(kCannotDeleteString, {m_path, errorText(m_db)}));
         return 0;
     }
     if (count.integer(0) == 0 && m_pending.empty())
         return 0;
     QString error;
     if (!SqliteExec(m_db, "DELETE FROM StsProtocol", error)) {
-        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
+        ReportError(text(kCannotDeleteString, {m_path, error}));
         return 0;
     }
     m_pending.clear();
@@ -364,16 +411,12 @@ int CStsProtocol::DeleteAll()
 int CStsProtocol::Save()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db && !m_reopen.isEmpty())
+    const bool retried = !m_db && !m_reopen.isEmpty();
+    if (retried)
         OpenLocked(m_reopen, false);
     if (m_path.isEmpty() || !m_db)
         return 0;
-    QString error;
-    if (!WritePendingLocked(error)) {
-        ReportError(QStringLiteral("%1: %2").arg(m_path, error));
-        return 0;
-    }
-    return 1;
+    return WriteRowsLocked(retried) ? 1 : 0;
 }
 
 bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
@@ -399,7 +442,7 @@ bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
         rc = select.step();
     }
     if (rc != SQLITE_DONE) {
-        ReportError(QStringLiteral("%1: %2").arg(m_path, errorText(m_db)));
+        ReportError(text(kCannotReadString, {m_path, errorText(m_db)}));
         return false;
     }
     records.insert(records.end(), m_pending.begin(), m_pending.end());

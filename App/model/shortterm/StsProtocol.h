@@ -31,8 +31,12 @@ enum class SqliteFileKind;
 // program holds when it is opened stays closed too, but the rows that come meanwhile wait in
 // memory, and the file is opened again when they are next saved (AddEntry, Save).
 //
+// The file is opened without following a link at its name: one put there after the name was
+// checked is refused. A try to open a busy protocol again (at the next row or save) never waits
+// for the other program; the rows go on waiting while it holds the file.
+//
 // Errors are shown in a message box (queued to the application's thread when they happen on
-// another) and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
+// another), naming the file, what failed and SQLite's reason, and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
 // user-interface thread lists, deletes and saves; one lock guards the store.
 class CStsProtocol {
 public:
@@ -83,7 +87,14 @@ private:
     Check CheckFormatLocked(sqlite3* db) const;
     bool CreateSchemaLocked(sqlite3* db, QString& error) const;
     bool SetAsideLocked(const QString& path);
-    bool WritePendingLocked(QString& error);
+    // locked: the write failed because another connection holds the file.
+    bool WritePendingLocked(QString& error, bool* locked = nullptr);
+    // Writes the rows held and reports a failure. After a try to open a busy protocol again
+    // (retried), a protocol taken again meanwhile goes back to waiting, silently, and one that
+    // could be written waits for locks again as usual.
+    bool WriteRowsLocked(bool retried);
+    // Another connection holds the file: the rows wait, and it is opened again at the next save.
+    void WaitToReopenLocked(const QString& path);
     void ReportError(const QString& text, bool create = false) const;
 
     mutable std::recursive_mutex m_mutex;

@@ -3,7 +3,9 @@
 #include "shortterm/StsMessages.h"
 
 #include "AppSettings.h"
+#include "BackgroundTask.h"
 #include "LogSystem.h"
+#include "ThreadPriority.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 #include "datalog/DataLoggingFile.h"
@@ -166,6 +168,11 @@ int CStsRecorder::Stop()
 
 void CStsRecorder::Run()
 {
+    // The recorder keeps its period while the user-interface thread is busy; without the right
+    // to raise a thread it records at normal priority.
+    if (!ThreadPriority::ApplyToCurrentThread(THREAD_PRIORITY_HIGHEST))
+        GetLogSystem().LogText(CLogSystem::KindPlain, 1,
+                               QStringLiteral("Short-term storage: the recorder runs at normal priority (the system refused a higher one)"));
     for (;;) {
         int period = m_periodOverride.load();
         if (period <= 0)

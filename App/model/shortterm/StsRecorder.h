@@ -16,7 +16,8 @@ namespace nb {
 class CBasePlant;
 class CRecordingDocument;
 
-// The short-term storage: a thread that every SamplingRate seconds steps the trigger machine
+// The short-term storage: a thread (at the highest priority the system grants, ThreadPriority)
+// that every SamplingRate seconds steps the trigger machine
 // (CStsTriggerMachine), sets the devices' short-term-storage buffers to the hold-back window
 // (states 0 and 1) or the whole window (states 2 to 4) and, while recording, has the document
 // take one sample of kind 1. When a recording is due it is written as a recording file (mode 1)

@@ -1,6 +1,11 @@
 #pragma once
+#include "sqlite/ScopedSqliteBeforeOpen.h"
+
+#include "ResourceSource.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <sqlite3.h>
@@ -112,13 +117,26 @@ inline int SqliteMaxOf(sqlite3* db, const char* sql, int64_t& value, QString& er
 constexpr int kSqliteBusyTimeoutMs = 5000;
 
 // Opens a database file with the given flags, serialized, waiting up to 5 s for a lock; nullptr
-// with SQLite's text in error when it cannot be opened.
+// with SQLite's text in error when it cannot be opened. Every file a store opens is a name the
+// plant's folder confines and the store has checked: a link found there now was put in after the
+// check and is refused, never followed.
 inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
 {
+    constexpr unsigned kLinkNotFollowedString = 2353; // "der Name bezeichnet eine Verknüpfung; ..."
+    ScopedSqliteBeforeOpen::Run(path);
+    // SQLite refuses a link anywhere on the way: the folders are taken as they really are, so
+    // that only the file's own name is held to that.
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString real = folder.isEmpty() ? path : folder + QLatin1Char('/') + info.fileName();
     sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const QByteArray name = QFile::encodeName(real);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK)
+            error = LoadResString(kLinkNotFollowedString);
+        else
+            error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
         return nullptr;
     }

@@ -18,6 +18,8 @@ constexpr unsigned kEventMemoryFileRefusedString = 30155;
 constexpr unsigned kProtocolElsewhereString = 30156;
 constexpr unsigned kRecordingsElsewhereString = 30157;
 constexpr unsigned kAlarmsElsewhereString = 30159;
+constexpr unsigned kNoEventMemoryString = 2350;
+constexpr unsigned kEventMemoryElsewhereString = 2351;
 
 void add(CMessageList& messages, int32_t type, unsigned id, const QStringList& args)
 {
@@ -52,9 +54,14 @@ void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages)
 
     const QString eventMemoryFile =
         settings.GetIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("EvMem.dat"), QStringLiteral("global"));
-    if (PlantPath::inside(folder, eventMemoryFile).isEmpty())
-        add(messages, CMessageList::typeWarning, kEventMemoryFileRefusedString,
-            {eventMemoryFile, shown(settings.GetEventMemoryFile())});
+    const QString store = settings.GetEventMemoryFile();
+    if (store.isEmpty())
+        add(messages, CMessageList::typeWarning, kNoEventMemoryString, {eventMemoryFile});
+    else if (PlantPath::inside(folder, eventMemoryFile).isEmpty())
+        add(messages, CMessageList::typeWarning, kEventMemoryFileRefusedString, {eventMemoryFile, shown(store)});
+    if (PlantPath::isElsewhere(settings.GetIniFile(), store))
+        add(messages, CMessageList::typeInfo, kEventMemoryElsewhereString,
+            {shown(folder), shown(QFileInfo(store).absolutePath())});
 
     const QString named = settings.GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
     const QString recordings = settings.GetDataLoggingPath();

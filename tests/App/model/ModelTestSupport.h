@@ -4,6 +4,7 @@
 #include "tree/ChoiceList.h"
 #include "ContentArchive.h"
 #include "com/DeviceAccess.h"
+#include "sqlite/ScopedSqliteBeforeOpen.h"
 #include "tree/ModelClasses.h"
 #include "tree/ModelSettings.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nb::test {
@@ -251,6 +253,26 @@ struct Bytes {
         data.append(name);
         return *this;
     }
+};
+
+// The first time a store is about to open path, after its checks, path becomes a link to
+// target: what a swap by someone else between check and open would leave.
+class ScopedLinkSwap {
+public:
+    ScopedLinkSwap(const QString& path, const QString& target)
+        : m_seam([this, path, target](const QString& name) {
+              if (name != path || std::exchange(m_swapped, true))
+                  return;
+              QFile::remove(name);
+              EXPECT_TRUE(QFile::link(target, name));
+          })
+    {
+    }
+    bool swapped() const { return m_swapped; }
+
+private:
+    bool m_swapped = false;
+    ScopedSqliteBeforeOpen m_seam;
 };
 
 } // namespace nb::test

@@ -393,6 +393,28 @@ TEST(AlarmFilesTest, AFileOfAnotherKindWithAnAlarmFilesNameIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo(alarms.path(QStringLiteral("12.alm"))).isSymLink());
 }
 
+// An alarm's gone time goes into the file its come record was written to, never through a link
+// put at that name since (to a copy of the file somewhere else).
+TEST(AlarmFilesTest, TheGoneTimeIsNeverWrittenThroughALink)
+{
+    AlarmFolder alarms;
+    alarms.now = utc(2001, 1, 10, 8, 0, 0);
+    const AlarmRecordRef come = AppendAlarmCome(TestAlarm(7, QStringLiteral("Übertemperatur Motor")), QString());
+    ASSERT_GT(come.offset, 0);
+    const QByteArray written = alarms.bytes(QStringLiteral("10.alm"));
+    QTemporaryDir other;
+    const QString victim = other.path() + QStringLiteral("/kopie.alm");
+    ASSERT_TRUE(QFile::rename(come.path, victim));
+    ASSERT_TRUE(QFile::link(victim, come.path));
+
+    alarms.now = utc(2001, 1, 10, 9, 30, 15);
+    MarkAlarmGone(come);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), written);
+    EXPECT_TRUE(QFileInfo(come.path).isSymLink());
+}
+
 TEST(AlarmFilesTest, ManualEntryLines)
 {
     const struct {

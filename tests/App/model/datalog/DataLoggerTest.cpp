@@ -1,6 +1,6 @@
 // The data-logging sampler and its registry settings: defaults and clamping, buffer set-up,
-// sampling on its own thread, starting and stopping, a sample that hangs, and the autosave at
-// close.
+// sampling on its own thread, starting and stopping, a sample that hangs, the autosave at close,
+// and the priority of both recorders' threads.
 #include "DatalogTestSupport.h"
 #include "TestPlant.h"
 #include "TestValues.h"
@@ -10,11 +10,13 @@
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/WriterFile.h"
 #include "recording/CyclicBuffer.h"
+#include "shortterm/StsRecorder.h"
 #include "values/BaseValueMultitext.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -248,4 +250,53 @@ TEST(DataLoggerTest, AutosaveAtClose)
     EXPECT_FALSE(IsDataLoggingAutostart());
     setRegistry(settings, "DataLoggingAutostart", 1);
     EXPECT_TRUE(IsDataLoggingAutostart());
+}
+
+// Both recorders sample on a thread raised as far as the system grants (the highest priority
+// where it may, else the process's own): a busy user interface does not stretch their periods.
+TEST(DataLoggerTest, TheRecordersSampleAtTheHighestPriorityTheSystemGrants)
+{
+    const int base = getpriority(PRIO_PROCESS, 0);
+    // What this system grants a thread that asks for ten steps less niceness.
+    int granted = base;
+    std::thread([&] {
+        if (setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), base - 10) == 0)
+            granted = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    }).join();
+
+    DatalogSettings settings;
+    SampledPlant p;
+    struct Case {
+        const char* what;
+        std::function<void(TestDocument&)> sample; // starts, waits for samples, stops
+    };
+    const Case cases[] = {
+        {"data logging",
+         [](TestDocument& document) {
+             CDataLogger logger(document);
+             logger.SetPeriodMilliseconds(2);
+             ASSERT_EQ(logger.Start(RECORDING_NEW), 1);
+             EXPECT_TRUE(WaitUntil([&] { return document.samples >= 2; }));
+             logger.Stop();
+             logger.WaitForEnd();
+         }},
+        {"short-term storage",
+         [](TestDocument& document) {
+             CStsRecorder recorder(document);
+             recorder.SetPeriodMilliseconds(2);
+             ASSERT_EQ(recorder.Start(RECORDING_NEW), 1);
+             EXPECT_TRUE(WaitUntil([&] { return document.samples >= 2; }));
+             recorder.Stop();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDocument document(&p.plant);
+        document.sampleNice = base + 100;
+        c.sample(document);
+        EXPECT_EQ(document.sampleNice.load(), granted);
+        // The process and the thread that started it keep theirs.
+        EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), base);
+    }
 }

@@ -13,6 +13,8 @@
 #include "recording/LineAttributes.h"
 #include "values/BaseValueMultitext.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,7 +40,7 @@ public:
     ReportCollector()
         : m_scope([this](const QString& path, const CException& e, bool saving, unsigned promptId) {
               std::lock_guard lock(m_mutex);
-              m_reports.push_back({path, FileExceptionPrompt(path, e, promptId), saving, promptId});
+              m_reports.push_back({path, RecordingFileReportText(path, e, saving, promptId), saving, promptId});
           })
     {
     }
@@ -353,10 +355,11 @@ TEST(DataLoggingFileTest, FailedWritesAreReportedAndLeaveNoFile)
     struct Case {
         CRecordingDocument* document;
         QString path;
+        QString reason;
     };
     const Case cases[] = {
-        {&withPlant, settings.file(QStringLiteral("missing/folder.llo"))},
-        {&withoutPlant, settings.file(QStringLiteral("noplant.llo"))},
+        {&withPlant, settings.file(QStringLiteral("missing/folder.llo")), QStringLiteral("Die Datei oder der Ordner existiert nicht.")},
+        {&withoutPlant, settings.file(QStringLiteral("noplant.llo")), QStringLiteral("Die Ursache ist nicht bekannt.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -372,7 +375,8 @@ TEST(DataLoggingFileTest, FailedWritesAreReportedAndLeaveNoFile)
         const std::vector<Report> seen = reports.reports();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_TRUE(seen[0].saving);
-        EXPECT_EQ(seen[0].prompt, QStringLiteral("Fehler beim Speichern der Datei."));
+        // Which recording, and why.
+        EXPECT_EQ(seen[0].prompt, QStringLiteral("Die Aufzeichnung %1 kann nicht gespeichert werden: %2").arg(c.path, c.reason));
     }
     EXPECT_EQ(QDir(settings.folder()).entryList(QDir::Files).filter(QStringLiteral(".llo")).size(), 0);
 }
@@ -395,7 +399,9 @@ TEST(DataLoggingFileTest, AWorkerThreadQueuesItsReportAndGoesOn)
     ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
     const auto shown = boxes.boxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Fehler beim Speichern der Datei."));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Die Aufzeichnung %1 kann nicht gespeichert werden: Die Datei oder der Ordner "
+                                            "existiert nicht.")
+                                 .arg(settings.file(QStringLiteral("missing/x.llo"))));
     EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
 }
 
@@ -428,4 +434,33 @@ TEST(DataLoggingFileTest, ASavedWordImageIsOneMomentOfThePolledImage)
     stop = true;
     poller.join();
     EXPECT_TRUE(reports.reports().empty());
+}
+
+// A link at the recording's name (put there after the old recording was removed) is replaced by
+// the new recording; the file it leads to stays as it is.
+TEST(DataLoggingFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("wichtig.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Wichtige Notizen\n");
+    }
+    const QString path = settings.file(QStringLiteral("sts.llo"));
+    ASSERT_TRUE(QFile::link(victim, path));
+    bool written = false;
+    WriteDataLoggingFile(path, document, 1, spanAndInterval(9, 1), &written);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(reports.reports().empty());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(IsRecordingFile(path));
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("Wichtige Notizen\n"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wichtig.txt")});
 }

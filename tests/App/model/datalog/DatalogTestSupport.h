@@ -16,6 +16,10 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace nb::test {
 
 class DatalogSettings : public PlantSettings {
@@ -60,6 +64,7 @@ public:
         }
         CRecordingDocument::TakeSample(kind);
         kinds.push(kind);
+        sampleNice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
         ++samples;
     }
     // Samples that start from now on wait until Release.
@@ -101,6 +106,8 @@ public:
         std::vector<int> seen;
     } kinds;
     std::atomic<int> samples{0};
+    // The niceness of the thread that took the last sample.
+    std::atomic<int> sampleNice{0};
 
 private:
     CBasePlant* m_plant;

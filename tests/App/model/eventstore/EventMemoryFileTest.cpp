@@ -4,6 +4,7 @@
 #include "EventStoreTestSupport.h"
 
 #include "MessageService.h"
+#include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "events/EvMemStream.h"
 #include "tree/ChoiceList.h"
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <functional>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -513,7 +515,10 @@ TEST_F(EventMemoryFileTest, AReadThatCannotBeStoredLosesNothingAndShowsNoBox)
     ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const EventBatch batch = normalEvents(templates, 5, 200);
     EXPECT_EQ(store.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 0);
-    EXPECT_FALSE(store.TakeError().isEmpty());
+    // Which file, what happened, and SQLite's reason after it.
+    EXPECT_EQ(store.TakeError(), QStringLiteral("Die gelesenen Ereignisse können nicht im Ereignisspeicher %1 gespeichert "
+                                                "werden: database is locked")
+                                     .arg(folder.path()));
     EXPECT_TRUE(store.TakeError().isEmpty());
     EXPECT_TRUE(boxes.boxes().empty());
     sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -569,3 +574,66 @@ TEST_F(EventMemoryFileTest, AWriterKilledDuringAReadLeavesAReadableStore)
 }
 
 } // namespace
+
+// A link put at the store's name between the store's checks and its open is refused, not
+// followed: the file it leads to (an empty one anybody may write) stays as it is, and the user
+// is told which store and why. The same for a store still to be made.
+TEST_F(EventMemoryFileTest, ALinkSwappedInAfterTheCheckIsRefused)
+{
+    const QString linkReason = QStringLiteral("der Name bezeichnet eine Verknüpfung; sie wird nicht verfolgt.");
+    struct Case {
+        const char* what;
+        bool exists;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an existing store", true, "Der Ereignisspeicher %1 kann nicht geöffnet werden: %2"},
+        {"a store to be made", false, "Der Ereignisspeicher %1 kann nicht angelegt werden: %2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventStoreFolder own;
+        EventStoreFolder elsewhere;
+        const QString path = own.path();
+        const QString victim = elsewhere.path(QStringLiteral("leer.txt"));
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (c.exists) {
+            CEventMemoryFile made;
+            ASSERT_EQ(made.Create(path), 1);
+        }
+        ScopedLinkSwap swap(path, victim);
+        boxes.clear();
+        CEventMemoryFile s;
+        EXPECT_EQ(s.Open(path), 0);
+        EXPECT_TRUE(swap.swapped());
+        EXPECT_FALSE(s.IsOpen());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QString::fromUtf8(c.told).arg(path, linkReason)))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(QFileInfo(victim).size(), 0);
+        EXPECT_EQ(QDir(elsewhere.path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("leer.txt")});
+    }
+}
+
+// A plant whose store names lead out of its folder has no store: opening it says so and makes
+// nothing (an empty name would be a temporary database of SQLite's own), and a read is not stored.
+TEST_F(EventMemoryFileTest, NoNameNoStore)
+{
+    const QString current = QDir::currentPath();
+    EventStoreFolder cwd;
+    ASSERT_TRUE(QDir::setCurrent(cwd.path(QString())));
+    EXPECT_EQ(store.Open(QString()), 0);
+    EXPECT_FALSE(store.IsOpen());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Für diese Anlage wird kein Ereignisspeicher geführt: der Name unter [global] EventMemoryFile "
+                             "führt aus dem Verzeichnis der Anlage heraus. Gelesene Ereignisse werden nicht gespeichert."));
+    const EventBatch batch = normalEvents(templates, 1, 100);
+    EXPECT_EQ(store.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 0);
+    EXPECT_EQ(store.TakeError(), QStringLiteral("Der Ereignisspeicher ist nicht geöffnet; die gelesenen Ereignisse wurden nicht gespeichert."));
+    EXPECT_TRUE(QDir(cwd.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QDir::setCurrent(current);
+}

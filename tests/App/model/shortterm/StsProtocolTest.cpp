@@ -1,9 +1,11 @@
 // The short-term-storage protocol on SQLite: creating and opening, the ID rule, deleting, texts
 // kept whole, a file of another format set aside, write failures that keep the rows, and a kill
 // in the middle of adding rows.
+#include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "WaitUntil.h"
 #include "shortterm/StsProtocol.h"
+#include "sqlite/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +16,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +51,17 @@ std::vector<int64_t> ids(const CStsProtocol& store)
     for (const auto& row : rows)
         result.push_back(row.ID);
     return result;
+}
+
+// "ID:Tool" of every row, in ID order.
+QString idsAndTools(const CStsProtocol& store)
+{
+    std::vector<CStsProtocolRecord> rows;
+    EXPECT_TRUE(store.GetRecords(rows));
+    QStringList tools;
+    for (const auto& row : rows)
+        tools << QStringLiteral("%1:%2").arg(row.ID).arg(row.Tool);
+    return tools.join(u' ');
 }
 
 struct Fixture : testing::Test {
@@ -344,12 +359,7 @@ TEST_F(StsProtocolTest, RowsWaitWhileTheProtocolWasBusyAtOpen)
         EXPECT_EQ(messages.boxes().size(), 1u);
         CStsProtocol again;
         ASSERT_EQ(again.Open(path), 1);
-        std::vector<CStsProtocolRecord> rows;
-        ASSERT_TRUE(again.GetRecords(rows));
-        QStringList tools;
-        for (const auto& row : rows)
-            tools << QStringLiteral("%1:%2").arg(row.ID).arg(row.Tool);
-        EXPECT_EQ(tools.join(u' '), bySave ? QStringLiteral("1:t 41:t 42:a 43:b") : QStringLiteral("1:t 41:t 42:a 43:b 44:c"));
+        EXPECT_EQ(idsAndTools(again), bySave ? QStringLiteral("1:t 41:t 42:a 43:b") : QStringLiteral("1:t 41:t 42:a 43:b 44:c"));
     }
 }
 
@@ -365,7 +375,12 @@ TEST_F(StsProtocolTest, ARowThatCannotBeWrittenIsKeptAndWrittenLater)
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(store.AddEntry(QStringLiteral("b"), {}, 0, 0, 0, {}), 0);
     EXPECT_EQ(store.GetPendingCount(), 1);
-    EXPECT_EQ(messages.boxes().size(), 1u);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    // Which file, what happened, SQLite's reason, and that the row is kept.
+    EXPECT_EQ(messages.boxes()[0].text,
+              QStringLiteral("Protokolleinträge können nicht im Protokoll %1 gespeichert werden: database is locked\n\n"
+                             "Sie bleiben erhalten und werden mit dem nächsten Eintrag gespeichert.")
+                  .arg(path));
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(store.Save(), 1);
@@ -433,4 +448,84 @@ TEST_F(StsProtocolTest, AKillWhileAddingLeavesAReadableStore)
     sqlite3_free_table(table);
     sqlite3_close(db);
     EXPECT_TRUE(messages.boxes().empty());
+}
+
+// A protocol that was busy is tried again at the next row without waiting for the other
+// program: not at its schema, its highest ID or its rows, whether the other holds the file
+// exclusively or only has a write transaction open. The rows wait, nothing is said, and they
+// go in once the file is free.
+TEST_F(StsProtocolTest, ATryAgainNeverWaitsForTheOtherProgram)
+{
+    const struct Case {
+        const char* what;
+        const char* lock;
+    } cases[] = {
+        {"a write transaction", "BEGIN IMMEDIATE"},
+        {"an exclusive lock", "BEGIN EXCLUSIVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const QString path = file(c.what);
+        writeRows(path, {1, 41});
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        CStsProtocol store;
+        EXPECT_EQ(store.Open(path), 0);
+        ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+
+        // Each try comes back long before the busy time-out would have run out.
+        for (const char* tool : {"a", "b"}) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(store.AddEntry(QLatin1String(tool), {}, 0, 0, 0, file("r.llo")), 0);
+            EXPECT_EQ(store.Save(), 0);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_LT(took.count(), kSqliteBusyTimeoutMs);
+        }
+        EXPECT_FALSE(store.IsOpen());
+        EXPECT_EQ(store.GetPendingCount(), 2);
+        EXPECT_EQ(messages.boxes().size(), 1u);
+
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(store.AddEntry(QStringLiteral("c"), {}, 0, 0, 0, file("r.llo")), 1);
+        EXPECT_EQ(store.GetPendingCount(), 0);
+        EXPECT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(idsAndTools(store), QStringLiteral("1:t 41:t 42:a 43:b 44:c"));
+    }
+}
+
+// A link put at the protocol's name between the check and the open is refused, not followed:
+// the file it leads to stays as it is, and the user is told why.
+TEST_F(StsProtocolTest, ALinkSwappedInAfterTheCheckIsRefused)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("leer.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "an existing protocol" : "a protocol to be made");
+        messages.clear();
+        const QString path = file(exists ? "da.log" : "neu.log");
+        if (exists)
+            writeRows(path, {1});
+        ScopedLinkSwap swap(path, victim);
+        CStsProtocol store;
+        EXPECT_EQ(store.Open(path), 0);
+        EXPECT_TRUE(swap.swapped());
+        EXPECT_FALSE(store.IsOpen());
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        const QString text = messages.boxes()[0].text;
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("der Name bezeichnet eine Verknüpfung; sie wird nicht verfolgt."))) << text.toStdString();
+        EXPECT_EQ(QFileInfo(victim).size(), 0);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("leer.txt")});
+        // Nothing went where the link leads, also not what a protocol is set aside as.
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".old")));
+    }
 }

@@ -7,6 +7,7 @@
 #include "datalog/DatalogTestSupport.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/WriterFile.h"
+#include "eventstore/EventMemoryFile.h"
 #include "readers/MessageList.h"
 #include "recording/STSCyclicBuffer.h"
 #include "shortterm/StsRecorder.h"
@@ -305,6 +306,66 @@ TEST_F(StsRecorderTest, AnEventStoreNamedOutOfThePlantFolderIsTheDefaultBesideIt
               QStringLiteral("Der Name '..\\..\\victim\\ev.dat' ([global] EventMemoryFile) führt aus dem Verzeichnis der "
                              "Anlage heraus und wird nicht verwendet; der Ereignisspeicher ist %1.")
                   .arg(settings.file(QStringLiteral("EvMem.dat"))));
+}
+
+// The store's default name itself a link out of the plant's folder (to an empty file anybody may
+// write): no store, said in the load messages and when the store is to be opened; the file the
+// link leads to stays as it is.
+TEST_F(StsRecorderTest, AnEventStoreWhoseDefaultLeadsOutOfThePlantFolderIsNone)
+{
+    QTemporaryDir other;
+    const QString victim = other.path() + QStringLiteral("/leer.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(victim, settings.file(QStringLiteral("EvMem.dat"))));
+    for (const char* value : {"", "..\\..\\victim\\ev.dat"}) {
+        SCOPED_TRACE(value);
+        messages.clear();
+        const QString named = *value ? QString::fromLatin1(value) : QStringLiteral("EvMem.dat");
+        if (*value)
+            settings.settings().WriteIniString(QStringLiteral("EventMemoryFile"), named, QStringLiteral("global"));
+        EXPECT_EQ(settings.settings().GetEventMemoryFile(), QString());
+        EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeWarning),
+                  QStringLiteral("Der Name '%1' ([global] EventMemoryFile) führt aus dem Verzeichnis der Anlage heraus "
+                                 "und wird nicht verwendet; es wird kein Ereignisspeicher geführt.")
+                      .arg(named));
+        CEventMemoryFile store;
+        EXPECT_EQ(store.Open(settings.settings().GetEventMemoryFile()), 0);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QStringLiteral("Für diese Anlage wird kein Ereignisspeicher geführt")))
+            << messages.boxes()[0].text.toStdString();
+        EXPECT_EQ(QFileInfo(victim).size(), 0);
+    }
+}
+
+// Where the plant's folder cannot be written and holds no store, the store is made in the plant's
+// folder of the user's data folder, as the protocol is: told in the load messages, and the
+// events read are stored there.
+TEST_F(StsRecorderTest, AnEventStoreThatCannotBeMadeBesideThePlantGoesToTheUsersDataFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // A folder below a regular file can be written by nobody, root included.
+    {
+        QFile blocker(settings.file(QStringLiteral("ev")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    settings.settings().WriteIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("ev\\EvMem.dat"),
+                                       QStringLiteral("global"));
+    const QString path = settings.settings().GetEventMemoryFile();
+    EXPECT_TRUE(path.startsWith(home.path() + QStringLiteral("/norvi/plants/plant-"))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/ev/EvMem.dat"))) << path.toStdString();
+    EXPECT_EQ(theLoadMessage(settings.settings(), CMessageList::typeInfo),
+              QStringLiteral("Das Verzeichnis %1 kann nicht beschrieben werden; der Ereignisspeicher wird in %2 geführt.")
+                  .arg(settings.folder() + QLatin1Char('/'), QFileInfo(path).absolutePath()));
+    CEventMemoryFile store;
+    ASSERT_EQ(store.Open(path), 1);
+    EXPECT_FALSE(store.IsReadOnly());
+    EXPECT_TRUE(messages.boxes().empty());
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 // Where the plant's folder cannot be written, the protocol goes to the plant's folder of the

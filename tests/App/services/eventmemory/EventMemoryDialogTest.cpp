@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,8 +337,36 @@ TEST_F(EventMemoryDialogTest, EventsThatCannotBeStoredAreOneMessage)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     ASSERT_TRUE(controller.Read());
     ASSERT_TRUE(waitForEnd(controller));
-    EXPECT_EQ(boxes.boxes().size(), 2u);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Die Datei %1 ist kein Ereignisspeicher").arg(storePath)))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes()[1].text,
+              QStringLiteral("Der Ereignisspeicher %1 ist nicht geöffnet; die gelesenen Ereignisse wurden nicht gespeichert.")
+                  .arg(storePath));
     EXPECT_EQ(QFile(storePath).size(), 400);
+}
+
+// Another program holds the store while the events are read: one message that says which store
+// and what happened, with SQLite's reason after it.
+TEST_F(EventMemoryDialogTest, EventsReadIntoALockedStoreSayWhichStoreAndWhy)
+{
+    for (uint8_t s : {1, 2, 3, 4, 5})
+        device.devices.addEvent(2, normalEntry(12, s));
+    CEventMemoryController controller(environment());
+    controller.Initialize();
+    ASSERT_TRUE(boxes.boxes().empty());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(controller.Read());
+    ASSERT_TRUE(waitForEnd(controller));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Die gelesenen Ereignisse können nicht im Ereignisspeicher %1 gespeichert werden: database is locked")
+                  .arg(storePath));
+    EXPECT_EQ(controller.GetStore().GetRowCount(), 0);
 }
 
 TEST_F(EventMemoryDialogTest, TheDialogNeitherClosesNorTakesCommandsWhileReading)

@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+namespace nb {
+
+// Runs a test's action on the name a store is about to open, after the store has checked it:
+// the moment a link swapped in would be followed. Outside tests nothing is installed.
+class ScopedSqliteBeforeOpen {
+public:
+    using Action = std::function<void(const QString& path)>;
+    explicit ScopedSqliteBeforeOpen(Action action)
+    {
+        std::lock_guard lock(mutex());
+        m_previous = std::exchange(slot(), std::move(action));
+    }
+    ~ScopedSqliteBeforeOpen()
+    {
+        std::lock_guard lock(mutex());
+        slot() = std::move(m_previous);
+    }
+    ScopedSqliteBeforeOpen(const ScopedSqliteBeforeOpen&) = delete;
+    ScopedSqliteBeforeOpen& operator=(const ScopedSqliteBeforeOpen&) = delete;
+
+    static void Run(const QString& path)
+    {
+        Action action;
+        {
+            std::lock_guard lock(mutex());
+            action = slot();
+        }
+        if (action)
+            action(path);
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static Action& slot()
+    {
+        static Action a;
+        return a;
+    }
+    Action m_previous;
+};
+
+} // namespace nb
