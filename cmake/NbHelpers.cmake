@@ -31,8 +31,10 @@ function(nb_add_gtest name)
         target_link_libraries(${name} PRIVATE ${A_LIBS} nb_testmain GTest::gtest GTest::gmock)
     endif()
     # In a unity batch a test file is included, so GCC warns for every test whose fixture lives in
-    # the file's anonymous namespace; that is where a fixture belongs.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # the file's anonymous namespace; that is where a fixture belongs. Compiled on its own, the
+    # warning stays: there it means a header's class holds a member of a file-local type.
+    target_compile_options(${name} PRIVATE
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
     target_compile_definitions(${name} PRIVATE NB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                                NB_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${A_ENV})

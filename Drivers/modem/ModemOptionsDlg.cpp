@@ -20,12 +20,7 @@ using D = CModemOptionsDlg;
 using S = CModemSettings;
 // The template's texts; the resources replace them when the dialog shows. The time-outs of
 // the modem's dialogue are shown in seconds.
-static_assert(CModemOptionsDlg::IDC_WRITE_REPLY == CModemOptionsDlg::IDC_TIMEOUT_READ_ERROR + 1 &&
-              CModemOptionsDlg::IDC_TIMEOUT_WRITE == CModemOptionsDlg::IDC_TIMEOUT_READ_ERROR + 2 &&
-              CModemOptionsDlg::IDC_TIMEOUT_READ == CModemOptionsDlg::IDC_TIMEOUT_READ_ERROR + 3 &&
-              CModemOptionsDlg::IDC_READ_REPLY == CModemOptionsDlg::IDC_TIMEOUT_READ_ERROR + 4 &&
-              CModemOptionsDlg::IDC_TIMEOUT_READ_NO_ANSWER == CModemOptionsDlg::IDC_TIMEOUT_READ_ERROR + 5);
-const auto kRequestFields = RequestOptionFields<CModemSettings>(D::IDC_TIMEOUT_READ_ERROR);
+const auto kRequestFields = RequestOptionFields<CModemSettings, CModemOptionsDlg>();
 const Field kRcNoAnswerWait = RcNoAnswerWaitField<CModemSettings>(D::IDC_RC_NO_ANSWER_WAIT);
 const Field kTimeoutFields[] = {
     {D::IDC_TIMEOUT_INIT, 1031, "&Initialisierung", 1, D::kMaxSeconds, &S::GetTimeoutInit, &S::SetTimeoutInit, 1000},

@@ -3,12 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <mutex>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 namespace nb {
 
 static void moduleAnchor() {}
+
+static std::mutex g_moduleDirectoryMutex;
+static QString g_moduleDirectoryOverride;
 
 QString ModulePath::fileOfAddress(const void* address)
 {
@@ -37,6 +42,11 @@ QString ModulePath::moduleFile()
 
 QString ModulePath::moduleDirectory()
 {
+    {
+        std::lock_guard lock(g_moduleDirectoryMutex);
+        if (!g_moduleDirectoryOverride.isEmpty())
+            return g_moduleDirectoryOverride;
+    }
     const QString f = moduleFile();
     if (f.isEmpty())
         return programDirectory();
@@ -50,6 +60,22 @@ QString ModulePath::programDirectory()
     if (n <= 0)
         return QDir::currentPath() + QLatin1Char('/');
     return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath() + QLatin1Char('/');
+}
+
+ModulePath::ScopedModuleDirectory::ScopedModuleDirectory(const QString& folder)
+{
+    QString dir = QFileInfo(folder).absoluteFilePath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    std::lock_guard lock(g_moduleDirectoryMutex);
+    m_previous = g_moduleDirectoryOverride;
+    g_moduleDirectoryOverride = dir;
+}
+
+ModulePath::ScopedModuleDirectory::~ScopedModuleDirectory()
+{
+    std::lock_guard lock(g_moduleDirectoryMutex);
+    g_moduleDirectoryOverride = m_previous;
 }
 
 QString ModulePath::userDataDirectory()

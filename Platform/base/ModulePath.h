@@ -23,6 +23,19 @@ public:
                                     const QString& userSubfolder = QString());
     // The user's data folder for such files, created on demand; with a trailing '/'.
     static QString userDataDirectory();
+
+    // moduleDirectory() answers the given folder while it lives, so that a test lays out a
+    // program folder of its own instead of writing beside the test program.
+    class ScopedModuleDirectory {
+    public:
+        explicit ScopedModuleDirectory(const QString& folder);
+        ~ScopedModuleDirectory();
+        ScopedModuleDirectory(const ScopedModuleDirectory&) = delete;
+        ScopedModuleDirectory& operator=(const ScopedModuleDirectory&) = delete;
+
+    private:
+        QString m_previous;
+    };
 };
 
 } // namespace nb

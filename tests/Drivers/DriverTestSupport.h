@@ -19,6 +19,17 @@ namespace nb::test {
 inline const QString kProductKey = QStringLiteral("Software\\Norvi\\Main");
 inline const QByteArray kInstallIni = "[Info]\r\nRegistryCompany=Norvi\r\nRegistryAppName=Main\r\nAppName=Norvi\r\n";
 
+// The prompts of the drivers' integer fields as the user reads them: a test compares with these,
+// never with the code's own text, which a missing string would leave empty on both sides.
+inline QString IntegerPrompt()
+{
+    return QStringLiteral("Geben Sie bitte eine ganze Zahl ein.");
+}
+inline QString IntegerRangePrompt(int minimum, int maximum)
+{
+    return QStringLiteral("Geben Sie bitte eine ganze Zahl zwischen %1 und %2 ein.").arg(minimum).arg(maximum);
+}
+
 // Results of the libraries' registration functions.
 constexpr int kRegOk = 0;
 constexpr int kRegNotRegistered = 1;

@@ -2,6 +2,7 @@
 
 #include "HelpService.h"
 #include "MessageService.h"
+#include "ModulePath.h"
 #include "RegistryTestFolder.h"
 #include "RecordingMessageService.h"
 #include "RecordingHelpService.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -211,10 +213,14 @@ TEST_F(AppSettingsTest, LanguageLibraryFromTheSystemLayer)
 // through ".." or a link.
 TEST_F(AppSettingsTest, OnlyALanguageLibraryInsideTheProgramFolderIsLoaded)
 {
+    // A program folder of the test's own: nothing is written beside the test program.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const ModulePath::ScopedModuleDirectory scopedProgram(programDir.path());
     CAppSettings s(kProduct);
     const QString program = CConfig::GetModuleDirectory();
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString below = QStringLiteral("lang_") + pid;
+    ASSERT_EQ(program, QFileInfo(programDir.path()).absoluteFilePath() + u'/');
+    const QString below = QStringLiteral("lang");
     ASSERT_TRUE(QDir(program).mkpath(below));
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("de.so"));
@@ -222,17 +228,8 @@ TEST_F(AppSettingsTest, OnlyALanguageLibraryInsideTheProgramFolderIsLoaded)
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    const QString link = QStringLiteral("link_%1.so").arg(pid);
+    const QString link = QStringLiteral("link.so");
     ASSERT_TRUE(QFile::link(outside, program + link));
-    struct Cleanup {
-        QString program, below, link;
-        ~Cleanup()
-        {
-            QFile::remove(program + below + QStringLiteral("/de.so"));
-            QDir(program).rmdir(below);
-            QFile::remove(program + link);
-        }
-    } cleanup{program, below, link};
 
     const struct {
         QString entry;

@@ -63,7 +63,8 @@ TEST_F(RegDriverTest, RegisteredPescaryIsLoadedByItsRegistryNameAndDriven)
     EXPECT_TRUE(reg.out.contains(QStringLiteral("registered"))) << reg.out.toStdString();
 
     const QString path = driverPath(QStringLiteral("Demo"));
-    ASSERT_EQ(path, QFileInfo(kPescary).absoluteFilePath());
+    // The library records its own file with every link resolved.
+    ASSERT_EQ(path, QFileInfo(kPescary).canonicalFilePath());
     {
         LoadedDriver driver(path);
         ASSERT_TRUE(driver.loaded());
@@ -112,7 +113,7 @@ TEST_F(RegDriverTest, RelativePathsAreRegisteredInFull)
     p.start();
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    EXPECT_EQ(driverPath(QStringLiteral("Demo")), QFileInfo(kPescary).absoluteFilePath());
+    EXPECT_EQ(driverPath(QStringLiteral("Demo")), QFileInfo(kPescary).canonicalFilePath());
 }
 
 TEST_F(RegDriverTest, RefusesWhatItCannotRegister)

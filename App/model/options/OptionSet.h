@@ -29,7 +29,8 @@ public:
     // [Options] Opt1..Opt32 of the open plant file (default 0); Opt1 then holds the number of
     // the user-interface language.
     virtual void ReadFromConfig();
-    // False when a word could not be written (or no settings are in force).
+    // Writes Opt1..Opt32 in order and stops at the first word that cannot be written: false
+    // then, or when no settings are in force.
     virtual bool WriteToConfig() const;
     // Reads the device-defined options: readValues gets the values to read and answers true
     // when the read ended with OK; then every definition sets its word. With false nothing
@@ -45,7 +46,8 @@ public:
     bool TestValue(int n, uint16_t value) const;
 
     // Reads the option file; every bad line becomes one error (type 4) in messages and is
-    // skipped. -1 (after a message box) when the file cannot be opened, else 0.
+    // skipped. -1 when the file cannot be opened (a beep and message 200) or is not one the
+    // readers take (its load message in messages), else 0.
     int ReadOptionFile(const QString& path, CMessageList* messages);
     // Parses one trimmed line of the option file: false when it is none of the lines an option
     // file holds (error -115 for the caller); throws CNBException when a line of its kind is

@@ -39,6 +39,11 @@ CEventMemoryGrid::CEventMemoryGrid(QWidget* parent)
     });
 }
 
+CEventMemoryGrid::~CEventMemoryGrid()
+{
+    OnDestroy();
+}
+
 void CEventMemoryGrid::Initialize()
 {
     Clear();

@@ -32,11 +32,13 @@ public:
     static inline const QString kDefaultWidths = QStringLiteral("6;52;50;26;50;143;82");
 
     explicit CEventMemoryGrid(QWidget* parent = nullptr);
+    // Stores the user's widths unless OnDestroy did.
+    ~CEventMemoryGrid() override;
 
     // Headers, stored widths, no rows.
     void Initialize() override;
     // Stores the user's widths (not the ones widened on screen), once.
-    void OnDestroy();
+    void OnDestroy() override;
     // The width kept for a column (model column).
     int GetKeptWidth(int column) const { return m_kept[size_t(column)]; }
     void SetContent(const EventGridContent& content);

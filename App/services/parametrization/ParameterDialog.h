@@ -1,6 +1,6 @@
 #pragma once
 #include "parametrization/ParameterController.h"
-#include "parametrization/ValueListDialog.h"
+#include "common/ValueListDialog.h"
 
 class QComboBox;
 

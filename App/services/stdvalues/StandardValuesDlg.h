@@ -1,5 +1,5 @@
 #pragma once
-#include "parametrization/ValueListDialog.h"
+#include "common/ValueListDialog.h"
 #include "stdvalues/StdValuesController.h"
 
 class QComboBox;

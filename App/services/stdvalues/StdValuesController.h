@@ -1,5 +1,5 @@
 #pragma once
-#include "parametrization/ValueListController.h"
+#include "common/ValueListController.h"
 #include "stdvalues/StandardValues.h"
 
 #include <QString>

@@ -29,8 +29,10 @@ public:
     void SetColumnWidthKey(const QString& key, const QString& defaultWidths);
     // After the model is set: restores the stored widths.
     virtual void Initialize();
-    // When the grid's window closes: stores the widths (once).
-    void OnDestroy();
+    // When the grid's window closes: stores the widths (once). A grid that stores other widths
+    // than the ones on screen overrides it and calls it from its own destructor too, since the
+    // base destructor reaches only this version.
+    virtual void OnDestroy();
     CGridColumnWidthStore& GetColumnWidthStore() { return m_widths; }
 
     int GetRowCount() const;

@@ -8,6 +8,7 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
+#include "DriverUserInterface.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 
@@ -248,8 +249,7 @@ void CCanBoardDlg::accept()
     const bool saved = m_pSettings->Save() && m_pConfig
                        && m_pConfig->RegistryKey().SetString(CanBoardDirectory::kSubkey, BoardKey(), entry);
     if (!saved) {
-        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     QDialog::accept();

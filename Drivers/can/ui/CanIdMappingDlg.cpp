@@ -4,6 +4,7 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
+#include "DriverUserInterface.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 
@@ -162,8 +163,7 @@ void CCanIdMappingDlg::accept()
 {
     m_pSettings->SetIdMappings(m_mapping.ToMap());
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     QDialog::accept();

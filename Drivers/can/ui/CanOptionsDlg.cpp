@@ -4,8 +4,7 @@
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
-#include "MessageService.h"
-#include "ResourceSource.h"
+#include "DriverUserInterface.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -100,8 +99,7 @@ void CCanOptionsDlg::accept()
     m_pSettings->SetWriteCanId(m_nWriteCanId);
     m_pSettings->SetBufferOffset(m_nBufferOffset);
     if (!m_pSettings->Save()) {
-        MessageService::instance().messageBox(LoadResString(IDS_CAN_SETTINGS_NOT_SAVED),
-                                              CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
+        ShowSettingsNotSaved();
         return;
     }
     QDialog::accept();

@@ -8,10 +8,6 @@ namespace nb {
 
 class CConfig;
 
-// The message of every CAN settings dialog whose OK could not store what it shows (a plant value
-// changed while no plant file is open, or a write failed); the dialog stays open.
-constexpr unsigned IDS_CAN_SETTINGS_NOT_SAVED = 16081;
-
 // Makes the settings object of one CAN driver on a driver configuration.
 using CanSettingsFactory = std::unique_ptr<CCanBusSettings> (*)(CConfig* config);
 

@@ -17,12 +17,7 @@ namespace {
 
 using Field = OptionField<CGatewaySettings>;
 // The template's texts; the resources replace them when the dialog shows.
-static_assert(CGatewayOptionsDlg::IDC_WRITE_REPLY == CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR + 1 &&
-              CGatewayOptionsDlg::IDC_TIMEOUT_WRITE == CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR + 2 &&
-              CGatewayOptionsDlg::IDC_TIMEOUT_READ == CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR + 3 &&
-              CGatewayOptionsDlg::IDC_READ_REPLY == CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR + 4 &&
-              CGatewayOptionsDlg::IDC_TIMEOUT_READ_NO_ANSWER == CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR + 5);
-const auto kRequestFields = RequestOptionFields<CGatewaySettings>(CGatewayOptionsDlg::IDC_TIMEOUT_READ_ERROR);
+const auto kRequestFields = RequestOptionFields<CGatewaySettings, CGatewayOptionsDlg>();
 const Field kWriteDelay = {CGatewayOptionsDlg::IDC_WRITE_DELAY, 1007, "&Verzögert zwischen schreiben und anweisung", 0,
                            kMaxOptionMilliseconds, &CGatewaySettings::GetWriteDelay, &CGatewaySettings::SetWriteDelay};
 const Field kRcNoAnswerWait = RcNoAnswerWaitField<CGatewaySettings>(CGatewayOptionsDlg::IDC_RC_NO_ANSWER_WAIT);

@@ -32,11 +32,19 @@ struct OptionField {
 };
 
 // The numbers of a request as the templates of the drivers that speak the gateway's ASCII lines
-// give them: the edits are firstId + 0 to + 5 in each template; in the order the dialogs show.
-template <class Settings>
-std::array<OptionField<Settings>, 6> RequestOptionFields(unsigned firstId)
+// give them: the edits are the dialog's IDC_TIMEOUT_READ_ERROR + 0 to + 5 in each template; in
+// the order the dialogs show.
+template <class Settings, class Dialog>
+std::array<OptionField<Settings>, 6> RequestOptionFields()
 {
+    static_assert(Dialog::IDC_WRITE_REPLY == Dialog::IDC_TIMEOUT_READ_ERROR + 1 &&
+                  Dialog::IDC_TIMEOUT_WRITE == Dialog::IDC_TIMEOUT_READ_ERROR + 2 &&
+                  Dialog::IDC_TIMEOUT_READ == Dialog::IDC_TIMEOUT_READ_ERROR + 3 &&
+                  Dialog::IDC_READ_REPLY == Dialog::IDC_TIMEOUT_READ_ERROR + 4 &&
+                  Dialog::IDC_TIMEOUT_READ_NO_ANSWER == Dialog::IDC_TIMEOUT_READ_ERROR + 5,
+                  "the request's edits follow each other in the template");
     using S = Settings;
+    constexpr unsigned firstId = Dialog::IDC_TIMEOUT_READ_ERROR;
     return {{
         {firstId + 1, 1002, "Anzahl der Wiederholungen für &Befehl senden ", 0, kMaxOptionRepetitions,
          &S::GetWriteReply, &S::SetWriteReply},

@@ -2,7 +2,6 @@
 #include "DirectOptionsDlg.h"
 #include "DirectSettings.h"
 #include "DirectSettingsDlg.h"
-#include "IntegerField.h"
 #include "ModalDialog.h"
 #include "VostrelTestSupport.h"
 
@@ -77,10 +76,10 @@ TEST_F(DirectDialogsTest, OptionsAreCheckedAgainstTheirRangesAndSaved)
         const char* text;
         QString message;
     } cases[] = {
-        {CDirectOptionsDlg::IDC_WRITE_REPLY, "1001", IntegerField::OutOfRangeText(0, 1000)},
-        {CDirectOptionsDlg::IDC_READ_REPLY, "-1", IntegerField::OutOfRangeText(0, 1000)},
-        {CDirectOptionsDlg::IDC_WRITE_DELAY, "10001", IntegerField::OutOfRangeText(0, 10000)},
-        {CDirectOptionsDlg::IDC_TIMEOUT_READ, "", IntegerField::NotAnIntegerText()},
+        {CDirectOptionsDlg::IDC_WRITE_REPLY, "1001", IntegerRangePrompt(0, 1000)},
+        {CDirectOptionsDlg::IDC_READ_REPLY, "-1", IntegerRangePrompt(0, 1000)},
+        {CDirectOptionsDlg::IDC_WRITE_DELAY, "10001", IntegerRangePrompt(0, 10000)},
+        {CDirectOptionsDlg::IDC_TIMEOUT_READ, "", IntegerPrompt()},
     };
     for (const Case& c : cases) {
         m_boxes.clear();

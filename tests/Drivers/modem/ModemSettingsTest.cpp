@@ -1,6 +1,5 @@
 // The modem driver's settings in the plant file and its two settings dialogs.
 #include "DialogControls.h"
-#include "IntegerField.h"
 #include "LintraveTestSupport.h"
 #include "ModalDialog.h"
 #include "ModemOptionsDlg.h"
@@ -220,11 +219,11 @@ TEST_F(ModemSettingsTest, TheOptionsRefuseNumbersOutsideTheirRanges)
         const char* text;
         QString message;
     } cases[] = {
-        {CModemOptionsDlg::IDC_TIMEOUT_INIT, "0", IntegerField::OutOfRangeText(1, 60000)},
-        {CModemOptionsDlg::IDC_TIMEOUT_DIAL, "60001", IntegerField::OutOfRangeText(1, 60000)},
-        {CModemOptionsDlg::IDC_WRITE_REPLY, "1001", IntegerField::OutOfRangeText(0, 1000)},
-        {CModemOptionsDlg::IDC_TIMEOUT_READ, "10001", IntegerField::OutOfRangeText(0, 10000)},
-        {CModemOptionsDlg::IDC_RC_NO_ANSWER_WAIT, "zehn", IntegerField::NotAnIntegerText()},
+        {CModemOptionsDlg::IDC_TIMEOUT_INIT, "0", IntegerRangePrompt(1, 60000)},
+        {CModemOptionsDlg::IDC_TIMEOUT_DIAL, "60001", IntegerRangePrompt(1, 60000)},
+        {CModemOptionsDlg::IDC_WRITE_REPLY, "1001", IntegerRangePrompt(0, 1000)},
+        {CModemOptionsDlg::IDC_TIMEOUT_READ, "10001", IntegerRangePrompt(0, 10000)},
+        {CModemOptionsDlg::IDC_RC_NO_ANSWER_WAIT, "zehn", IntegerPrompt()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

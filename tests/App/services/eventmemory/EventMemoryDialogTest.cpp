@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sqlite3.h>
 
 #include <sys/wait.h>
@@ -459,6 +461,32 @@ TEST_F(EventMemoryDialogTest, TheGridShowsTheSelectionAndKeepsItsWidths)
     EXPECT_EQ(again.GetGrid()->GetKeptWidth(CEventMemoryGrid::Description), 201);
     EXPECT_GE(again.GetGrid()->columnWidth(CEventMemoryGrid::Description), 201);
     again.reject();
+}
+
+// However the grid ends, it stores the widths the user gave, not the description's width
+// widened to the window: through a pointer to the base grid, or destroyed with no call at all.
+TEST_F(EventMemoryDialogTest, TheGridStoresTheUsersWidthsHoweverItEnds)
+{
+    using G = CEventMemoryGrid;
+    CUserProfile profile(kProductKey);
+    const QString stored = QStringLiteral("6;52;50;26;50;143;90");
+    for (const bool throughTheBase : {true, false}) {
+        SCOPED_TRACE(throughTheBase ? "OnDestroy through the base" : "destroyed");
+        profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Grid_EventMemory"), QString());
+        auto grid = std::make_unique<G>();
+        grid->GetColumnWidthStore().SetProfile(&profile);
+        grid->resize(900, 200);
+        grid->show();
+        grid->Initialize();
+        ASSERT_TRUE(WaitUntil([&] { return grid->columnWidth(G::Description) > 300; }));
+        grid->setColumnWidth(G::Value, 90);
+        if (throughTheBase) {
+            static_cast<CBaseGridWnd*>(grid.get())->OnDestroy();
+            EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("Grid_EventMemory")), stored);
+        }
+        grid.reset();
+        EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("Grid_EventMemory")), stored);
+    }
 }
 
 // The control the focus is on, by id (0 for none or a control without one).

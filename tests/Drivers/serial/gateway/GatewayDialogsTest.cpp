@@ -3,7 +3,6 @@
 #include "GatewayProtocol.h"
 #include "GatewaySettings.h"
 #include "GatewaySettingsDlg.h"
-#include "IntegerField.h"
 #include "ModalDialog.h"
 #include "SaphetTestSupport.h"
 
@@ -166,9 +165,9 @@ TEST_F(GatewayDialogsTest, TheOptionsDialogShowsTheStoredOptions)
 
 TEST_F(GatewayDialogsTest, OptionsOutsideTheirRangesKeepTheDialogOpen)
 {
-    const QString repetitions = IntegerField::OutOfRangeText(0, 1000);
-    const QString milliseconds = IntegerField::OutOfRangeText(0, 10000);
-    const QString integer = IntegerField::NotAnIntegerText();
+    const QString repetitions = IntegerRangePrompt(0, 1000);
+    const QString milliseconds = IntegerRangePrompt(0, 10000);
+    const QString integer = IntegerPrompt();
     struct Case {
         unsigned id;
         const char* text;

@@ -1,11 +1,11 @@
-#include "parametrization/ValueListDialog.h"
+#include "common/ValueListDialog.h"
 
 #include "DialogControls.h"
 #include "FileFilter.h"
 #include "ResourceSource.h"
 #include "lists/BaseValuesListCtrl.h"
 #include "lists/ColumnWidths.h"
-#include "parametrization/ValueListController.h"
+#include "common/ValueListController.h"
 #include "parametrization/ValueRowsList.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "parametrization/ValueListController.h"
+#include "common/ValueListController.h"
 
 #include "common/ServiceMessages.h"
 #include "values/BaseValue.h"
