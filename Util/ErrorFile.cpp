@@ -1,5 +1,6 @@
 #include "ErrorFile.h"
 
+#include "ModulePath.h"
 #include "Numbers.h"
 #include "TextFile.h"
 
@@ -59,7 +60,7 @@ QString ErrorFile::settle()
         return m_path;
     QString program = m_programFile;
     if (program.isEmpty())
-        program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        program = ModulePath::programFile();
     // In a driver library, too, the file goes with the main program.
     const QDir dir = QFileInfo(program).absoluteDir();
     m_path = dir.filePath(m_name);

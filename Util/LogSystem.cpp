@@ -17,8 +17,7 @@ namespace {
 
 bool isMainProgram()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(ModulePath::moduleFile()).canonicalFilePath() == exe;
+    return ModulePath::moduleFile() == ModulePath::programFile();
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 namespace nb {
 
 // Where code and the files beside it live. Each deliverable links its own copy of this code, so
-// moduleFile() names the program in Main and the driver library in a driver.
+// moduleFile() names the program in Main and the driver library in a driver. Files are named as
+// the kernel mapped them (absolute, links resolved), never by argv[0] or /proc/self/exe: whoever
+// starts the program chooses argv[0], and started through the dynamic loader (a copy of it
+// too) /proc/self/exe names the loader.
 class ModulePath {
 public:
     // The file of the module holding the given code address (dladdr).
@@ -12,7 +15,9 @@ public:
     // The file and the folder (with a trailing '/') of the module this copy of the code is in.
     static QString moduleFile();
     static QString moduleDirectory();
-    // The folder of the executable, with a trailing '/'.
+    // The program's own file (in a driver too: the executable that loaded it) and its folder,
+    // with a trailing '/'.
+    static QString programFile();
     static QString programDirectory();
     // Where a file that the system keeps beside the program (logs, the user file, the check
     // file) goes: the given folder when it is writable (or the existing file there is), else the

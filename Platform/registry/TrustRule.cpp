@@ -1,5 +1,7 @@
 #include "TrustRule.h"
 
+#include "ModulePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -48,8 +50,11 @@ Who whoRuns()
     Who who;
     who.runningUser = unsigned(::geteuid());
     struct stat st{};
-    // The program's owner; an unknown one trusts nobody but root.
-    who.programOwner = ::stat("/proc/self/exe", &st) == 0 ? unsigned(st.st_uid) : 0u;
+    // The owner of the program's own file (not of /proc/self/exe, which names the dynamic
+    // loader when the program was started through a copy of it); an unknown one trusts nobody
+    // but root.
+    const QByteArray program = QFile::encodeName(ModulePath::programFile());
+    who.programOwner = !program.isEmpty() && ::stat(program.constData(), &st) == 0 ? unsigned(st.st_uid) : 0u;
     return who;
 }
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <cerrno>
@@ -37,6 +38,7 @@ constexpr unsigned kSaveErrorString = 178;    // "Fehler beim Speichern der Date
 constexpr unsigned kOpenErrorString = 179;    // "Fehler beim Öffnen des Dokuments."
 constexpr unsigned kBadFormatString = 61728;  // "Unerwartetes Dateiformat."
 constexpr unsigned kNewerVersionString = 2050;
+constexpr unsigned kNoAlarmFileString = 2380;  // "Die Datei %1 ist keine Alarmdatei. ..."
 
 std::function<int64_t()>& clockSlot()
 {
@@ -113,17 +115,40 @@ bool openUnfollowed(QFile& file, bool create)
     return true;
 }
 
+// The day files the user was told are no alarm files. Every alarm of such a day is lost, and
+// one box says so, not one box per alarm.
+QSet<QString>& toldNoAlarmFile()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+enum class Opened { Yes, Failed, NoAlarmFile };
+
 // Opens the file for appending records, creating it (and the alarm folder) when missing.
-bool openForWriting(QFile& file)
+Opened openForWriting(QFile& file)
 {
     const QFileInfo info(file.fileName());
     if ((info.exists() || info.isSymLink()) && !isAlarmFile(info)) {
         logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(info.filePath()));
-        return false;
+        return Opened::NoAlarmFile;
     }
     if (!info.dir().exists())
         QDir().mkpath(info.dir().path());
-    return openUnfollowed(file, true);
+    if (!openUnfollowed(file, true))
+        return Opened::Failed;
+    toldNoAlarmFile().remove(info.filePath());
+    return Opened::Yes;
+}
+
+void tellNoAlarmFile(const QString& path)
+{
+    if (toldNoAlarmFile().contains(path))
+        return;
+    toldNoAlarmFile().insert(path);
+    MessageService::instance().messageBox(
+        FormatInsertArgs(LoadResString(kNoAlarmFileString), {QDir::toNativeSeparators(path)}),
+        QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION, kNoAlarmFileString);
 }
 
 [[noreturn]] void throwFileError(const QFile& file)
@@ -279,7 +304,7 @@ bool CreateTodaysAlarmFile()
     if (path.isEmpty())
         return false;
     QFile file(path);
-    if (!openForWriting(file))
+    if (openForWriting(file) != Opened::Yes)
         return false;
     try {
         UpdateAlarmFileHeader(file, file.size() < CAlarmFileHeader::size, 0);
@@ -294,8 +319,11 @@ AlarmRecordRef AppendAlarmCome(const CAlarmSource& value, const QString& userNam
 {
     const QString path = AlarmFilePath(TodaysAlarmFileName());
     QFile file(path);
-    if (path.isEmpty() || !openForWriting(file)) {
+    const Opened opened = path.isEmpty() ? Opened::Failed : openForWriting(file);
+    if (opened != Opened::Yes) {
         logWarning(QStringLiteral("Alarm %1 not written: %2 cannot be opened").arg(value.GetAlarmNumber()).arg(path));
+        if (opened == Opened::NoAlarmFile)
+            tellNoAlarmFile(path);
         return {};
     }
     const CAlarmItem item(value.GetAlarmNumber(), value.GetAlarmText(), AlarmNow(), userName);
@@ -347,7 +375,7 @@ int64_t AppendManualAlarm(const QString& text, const QString& userName, const QS
     const QString name = fileName.isEmpty() ? TodaysAlarmFileName() : fileName;
     const QString path = AlarmFilePath(name);
     QFile file(path);
-    if (path.isEmpty() || !openForWriting(file)) {
+    if (path.isEmpty() || openForWriting(file) != Opened::Yes) {
         ShowErrorMessage(kCannotCreateString);
         return 0;
     }

@@ -22,7 +22,13 @@ void CAlarmManager::AddAlarm(CAlarmSource* value)
     if (!value || find(value) != m_entries.end())
         return;
     const QString user = m_userName ? m_userName() : QString();
-    m_entries.emplace_back(value, AppendAlarmCome(*value, user));
+    AlarmRecordRef record = AppendAlarmCome(*value, user);
+    // A box shown while the record was written runs the event loop, and with it the value's next
+    // update, which may have added the entry already: one entry per value, or a second one would
+    // stay current for ever.
+    if (find(value) != m_entries.end())
+        return;
+    m_entries.emplace_back(value, std::move(record));
 }
 
 void CAlarmManager::RemoveAlarm(CAlarmSource* value)

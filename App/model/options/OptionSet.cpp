@@ -153,7 +153,7 @@ bool COptionSet::ParseLine(const QString& line)
     return true;
 }
 
-int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
+int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages, const QString& plantFile)
 {
     CTextFileReader reader;
     if (!reader.Open(path, "r")) {
@@ -163,6 +163,7 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
     }
     if (!AcceptLoadFile(reader, path, messages))
         return -1;
+    const bool quoteLines = plantFile.isEmpty() || IsInPlantFolder(path, plantFile);
     QString line;
     while (reader.ReadLine(line, lineBufferSize)) {
         TrimCString(line);
@@ -171,12 +172,10 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
         try {
             // A line of no kind is the usual fault of a file that is no option file: reported
             // without the cost of an exception.
-            if (!ParseLine(line)) {
-                CNBException e(-115, line);
-                ReportLoadError(e, messages, path, reader.GetLineCount());
-            }
+            if (!ParseLine(line))
+                ReportLineError(CNBException(-115, line), messages, path, reader.GetLineCount(), quoteLines);
         } catch (CNBException& e) {
-            ReportLoadError(e, messages, path, reader.GetLineCount());
+            ReportLineError(e, messages, path, reader.GetLineCount(), quoteLines);
         }
     }
     reader.Close();

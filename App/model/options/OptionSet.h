@@ -47,8 +47,9 @@ public:
 
     // Reads the option file; every bad line becomes one error (type 4) in messages and is
     // skipped. -1 when the file cannot be opened (a beep and message 200) or is not one the
-    // readers take (its load message in messages), else 0.
-    int ReadOptionFile(const QString& path, CMessageList* messages);
+    // readers take (its load message in messages), else 0. Given the plant file, a message about
+    // a file outside its folder quotes only a line's first word.
+    int ReadOptionFile(const QString& path, CMessageList* messages, const QString& plantFile = QString());
     // Parses one trimmed line of the option file: false when it is none of the lines an option
     // file holds (error -115 for the caller); throws CNBException when a line of its kind is
     // not usable.

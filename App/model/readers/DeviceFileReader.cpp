@@ -135,6 +135,7 @@ int CDeviceFileReader::Read(const QString& path)
     }
     m_reader = &reader;
     m_path = path;
+    m_quoteLines = m_context && IsInPlantFolder(local, m_context->path);
     m_skip = 0;
     m_inCondition = 0;
     m_currentView = nullptr;
@@ -147,13 +148,12 @@ int CDeviceFileReader::Read(const QString& path)
         try {
             // A line no handler takes is the usual fault of a file that is no device file at
             // all: it is reported without the cost of an exception.
-            if (!HandleLine(line)) {
-                CNBException e(-115, line);
-                ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
-            }
+            if (!HandleLine(line))
+                ReportLineError(CNBException(-115, line), messages, GetFileNameFromPath(path), reader.GetLineCount(),
+                                m_quoteLines);
         } catch (CNBException& e) {
             // Device-file messages name the file without its folder.
-            ReportLoadError(e, messages, GetFileNameFromPath(path), reader.GetLineCount());
+            ReportLineError(e, messages, GetFileNameFromPath(path), reader.GetLineCount(), m_quoteLines);
         }
     }
     reader.Close();
@@ -369,9 +369,9 @@ void CDeviceFileReader::ReportTextsBeyondMask(const CBaseValue& value)
     if (!list || list->GetTextsBeyondMask() == 0)
         return;
     // The value stays, with the texts its mask can count: a message, not an exception.
-    CNBException e(loadTextsBeyondMask, list->GetName(), QString::number(list->GetTextCount()));
-    ReportLoadError(e, m_context ? m_context->messages : nullptr, GetFileNameFromPath(m_path),
-                    m_reader ? m_reader->GetLineCount() : 0);
+    const CNBException e(loadTextsBeyondMask, list->GetName(), QString::number(list->GetTextCount()));
+    ReportLineError(e, m_context ? m_context->messages : nullptr, GetFileNameFromPath(m_path),
+                    m_reader ? m_reader->GetLineCount() : 0, m_quoteLines);
 }
 
 int ReadDeviceAsmFile(CBaseTool* tool, const QString& path, CValueList& parameters, CValueList& recorded,

@@ -73,6 +73,8 @@ private:
     CfgLoadContext* m_context;
     CTextFileReader* m_reader = nullptr;
     QString m_path;
+    // Whether messages may quote the file's lines whole (it lies in the plant's folder).
+    bool m_quoteLines = false;
     int m_skip = 0;
     int m_inCondition = 0;
     class CBaseView* m_currentView = nullptr;

@@ -15,4 +15,16 @@ void ReportLoadError(CNBException& e, CMessageList* messages, const QString& fil
 // The same for a message whose arguments already say where.
 void ReportLoadError(CNBException& e, CMessageList* messages);
 
+// Whether the file lies within the plant file's folder, links resolved. A plant may name any file
+// as a device or option file, someone else's too when the program runs with more rights than the
+// plant's author: a message about a line of a file elsewhere quotes only the line's first word
+// (ShortQuote), since the file's name and the line number find it.
+bool IsInPlantFolder(const QString& file, const QString& plantFile);
+// The leading word of a text (letters, digits and _ ; % #, at most 16 characters), followed by
+// "..." when that is not the whole text.
+QString ShortQuote(const QString& text);
+// ReportLoadError for a line of the file; with quoteWhole false every argument text of the
+// exception is cut to its ShortQuote first.
+void ReportLineError(const CNBException& e, CMessageList* messages, const QString& file, int line, bool quoteWhole);
+
 } // namespace nb

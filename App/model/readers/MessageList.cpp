@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace nb {
 
 namespace {
@@ -57,9 +61,20 @@ int CMessageList::CountByType(int32_t mask) const
 int CMessageList::SaveAsText(const QString& path) const
 {
     const QByteArray name = QFile::encodeName(path);
-    std::FILE* file = std::fopen(name.constData(), "wb");
-    if (!file)
+    // The messages quote the files they are about, which may be another user's: only the
+    // owner reads them, also in a file an earlier run left readable by others.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0)
         throw CFileException::FromErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 07700);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw CFileException::FromErrno(error, path);
+    }
     QByteArray bytes;
     for (const auto& entry : m_entries) {
         bytes += Cp1252::encode(GetEntryText(*entry));

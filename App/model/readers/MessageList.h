@@ -55,7 +55,8 @@ public:
     // Entries whose type has at least one bit of mask.
     int CountByType(int32_t mask) const;
     // Creates (or truncates) the file and writes every entry's text form with CR LF, in
-    // Windows-1252. Throws CFileException when the file cannot be created or written.
+    // Windows-1252; the file is readable and writable by its owner only. Throws CFileException
+    // when the file cannot be created or written.
     int SaveAsText(const QString& path) const;
 
     int GetCount() const { return static_cast<int>(m_entries.size()); }

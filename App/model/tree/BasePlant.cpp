@@ -187,7 +187,7 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
     if (const CAppSettings* settings = CModelSettings::Installed()) {
         const QString optionFile = settings->GetOptionsFile();
         if (!optionFile.isEmpty())
-            GetOptionSet()->ReadOptionFile(optionFile, messages);
+            GetOptionSet()->ReadOptionFile(optionFile, messages, path);
     }
     return result;
 }

@@ -175,11 +175,11 @@ QString CBaseValue::ConfigKey() const
     return QString::number(deviceNr * 1000 + m_id);
 }
 
-void CBaseValue::StoreToConfig() const
+bool CBaseValue::StoreToConfig() const
 {
     CFormatedString text;
     GetText(text, 0);
-    CModelSettings::SetDataValue(ConfigKey(), text.GetText());
+    return CModelSettings::SetDataValue(ConfigKey(), text.GetText());
 }
 
 void CBaseValue::RestoreFromConfig()

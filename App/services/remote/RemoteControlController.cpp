@@ -1,11 +1,16 @@
 #include "remote/RemoteControlController.h"
 
+#include "AppSettings.h"
+#include "FileWriteFailure.h"
 #include "FormatedString.h"
 #include "common/DeviceChoices.h"
 #include "common/ServiceMessages.h"
 #include "tree/BaseTool.h"
+#include "tree/ModelSettings.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueNumeric.h"
+
+#include <cerrno>
 
 namespace nb {
 
@@ -108,10 +113,21 @@ CRemoteControlController::SetResult CRemoteControlController::Set(const QString&
             word->SetBits(BIT_ACKNOWLEDGE, m_acknowledge);
         }
     }
-    if (m_power)
-        m_power->StoreToConfig();
-    if (m_cosPhi)
-        m_cosPhi->StoreToConfig();
+    // The device has the setpoints now; a plant file that does not take them is told, or they
+    // would silently be gone at the next start.
+    bool stored = true;
+    int error = 0;
+    for (const CBaseValue* setpoint : {m_power, m_cosPhi}) {
+        errno = 0;
+        if (setpoint && !setpoint->StoreToConfig() && stored) {
+            stored = false;
+            error = errno;
+        }
+    }
+    if (!stored) {
+        const CAppSettings* settings = CModelSettings::Installed();
+        FileWriteFailure::Show(settings ? settings->GetIniFile() : QString(), error);
+    }
     return SetResult::Done;
 }
 

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +200,72 @@ TEST(TrustRule, TheRunningUsersOwnFilesCountOnlyForTheProgramsOwner)
     TrustRule::ScopedOverride who(kBob + 4242, kRoot);
     EXPECT_FALSE(TrustRule::runningUserOwnsProgram());
     EXPECT_EQ(TrustRule::isTrusted(good), ::geteuid() == 0);
+}
+
+// Started by a user through a copy of the dynamic loader that user owns, or under an argv[0] of
+// their choosing, the program is still the file it was loaded from: its folder, its owner and so
+// where "AutoLogin" is read from come from that file, never from the loader or the name.
+TEST(TrustRule, TheProgramIsItsOwnFileHoweverItWasStarted)
+{
+    const QString probe = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalFilePath();
+    ASSERT_FALSE(probe.isEmpty());
+    struct stat probeStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(probe).constData(), &probeStat), 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString loader = dir.filePath(QStringLiteral("ld.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/lib64/ld-linux-x86-64.so.2"), loader));
+    ASSERT_EQ(::chmod(QFile::encodeName(loader).constData(), 0755), 0);
+    const QString userRegistry = dir.filePath(QStringLiteral("registry"));
+    const QString fixedHive = QStringLiteral("/etc/norvi/registry/HKEY_LOCAL_MACHINE.reg");
+    const QString probeFolder = QFileInfo(probe).absolutePath() + u'/';
+
+    constexpr unsigned kOtherUser = 65534; // a plain user; the probe stays root's
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        bool asOtherUser;
+    } cases[] = {
+        {"started as it is", probe, {}, false},
+        {"through a copy of the loader", loader, {probe}, false},
+        {"under another argv[0]", QStringLiteral("/bin/bash"),
+         {QStringLiteral("-c"), QStringLiteral("exec -a \"$1\" \"$0\""), probe, dir.filePath(QStringLiteral("Main"))},
+         false},
+        {"by another user, through a copy of the loader that user owns", loader, {probe}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asOtherUser && !root)
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(loader).constData(), c.asOtherUser ? kOtherUser : ::geteuid(), -1), 0);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NB_REGISTRY_DIR"), userRegistry);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        if (c.asOtherUser) {
+            process.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+                    ::_exit(126);
+            });
+        }
+        process.start(c.program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        std::map<std::string, std::string> seen;
+        for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            seen[line.section(u'=', 0, 0).toStdString()] = line.section(u'=', 1).toStdString();
+        EXPECT_EQ(seen["programFile"], probe.toStdString());
+        EXPECT_EQ(seen["programDirectory"], probeFolder.toStdString());
+        EXPECT_EQ(seen["moduleFile"], probe.toStdString());
+        const bool owns = (c.asOtherUser ? kOtherUser : ::geteuid()) == probeStat.st_uid;
+        EXPECT_EQ(seen["ownsProgram"], owns ? "1" : "0");
+        EXPECT_EQ(seen["autoLoginFrom"],
+                  (owns ? userRegistry + QStringLiteral("/system/HKEY_LOCAL_MACHINE.reg") : fixedHive).toStdString());
+    }
 }
 
 class TrustedRegistryTest : public ::testing::Test {

@@ -375,14 +375,26 @@ TEST(AlarmFilesTest, AFileOfAnotherKindWithAnAlarmFilesNameIsLeftAsItIs)
     }
     ASSERT_TRUE(QFile::link(victim, alarms.path(QStringLiteral("12.alm"))));
 
-    EXPECT_FALSE(CreateTodaysAlarmFile());
-    EXPECT_EQ(AppendAlarmCome(TestAlarm(1, QStringLiteral("A")), QString()).offset, 0);
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
+    const auto told = [&boxes](const QString& file) {
+        return QStringLiteral("Die Datei ") + QDir::toNativeSeparators(file)
+               + QStringLiteral(" ist keine Alarmdatei und bleibt unverändert. Die Alarme dieses Tages werden nicht gespeichert.");
+    };
+    EXPECT_FALSE(CreateTodaysAlarmFile());
+    // Every alarm of the day is lost: the user is told once, with the file's name.
+    EXPECT_EQ(AppendAlarmCome(TestAlarm(1, QStringLiteral("A")), QString()).offset, 0);
+    EXPECT_EQ(AppendAlarmCome(TestAlarm(2, QStringLiteral("B")), QString()).offset, 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, told(alarms.path(QStringLiteral("11.alm"))));
+    EXPECT_EQ(boxes.boxes()[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_EQ(AppendManualAlarm(QStringLiteral("x"), QString()), 0);
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes().size(), 2u);
     alarms.now = utc(2001, 3, 12, 12);
     EXPECT_EQ(AppendAlarmCome(TestAlarm(1, QStringLiteral("A")), QString()).offset, 0);
+    EXPECT_EQ(AppendAlarmCome(TestAlarm(2, QStringLiteral("B")), QString()).offset, 0);
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_EQ(boxes.boxes()[2].text, told(alarms.path(QStringLiteral("12.alm"))));
     EXPECT_EQ(DeleteStaleAlarmFiles(), 0);
 
     EXPECT_EQ(alarms.bytes(QStringLiteral("11.alm")), foreign);

@@ -1,9 +1,13 @@
 #include "AlarmTestSupport.h"
 #include "MessageTarget.h"
+#include "RecordingMessageService.h"
 #include "alarms/AlarmItem.h"
 #include "alarms/AlarmManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace nb;
 using namespace nb::test;
@@ -25,7 +29,38 @@ std::vector<const CAlarmSource*> listed(const CAlarmManager& manager)
     return values;
 }
 
+// Runs a callback while a box is open, as the event loop of a real box runs other handlers.
+class BoxRunningHandlers : public RecordingMessageService {
+public:
+    std::function<void()> whileOpen;
+    int messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext) override
+    {
+        if (auto handler = std::exchange(whileOpen, nullptr))
+            handler();
+        return RecordingMessageService::messageBox(text, caption, type, helpContext);
+    }
+};
+
 } // namespace
+
+// Today's file is no alarm file: the box that says so lets the alarm's next update run, which
+// adds the same alarm again. The value stays one entry, and it goes with one removal.
+TEST(AlarmManagerTest, AnAlarmAddedAgainWhileItsBoxIsOpenIsOneEntry)
+{
+    AlarmFolder alarms;
+    alarms.now = utc(2001, 1, 10, 8);
+    alarms.put(QStringLiteral("10.alm"), QByteArray("Notizen, keine Alarme.\n").leftJustified(60, '.'));
+    BoxRunningHandlers boxes;
+    ScopedMessageService scope(&boxes);
+    TestAlarm pressure(3, QStringLiteral("Druck"));
+    CAlarmManager manager;
+    boxes.whileOpen = [&] { manager.AddAlarm(&pressure); };
+    manager.AddAlarm(&pressure);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(listed(manager), (std::vector<const CAlarmSource*>{&pressure}));
+    manager.RemoveAlarm(&pressure);
+    EXPECT_FALSE(manager.IsCurrent(&pressure));
+}
 
 TEST(AlarmManagerTest, AnAlarmComesOnceAndGoesOnce)
 {

@@ -14,6 +14,8 @@
 #include "visual/BaseView.h"
 #include "visual/VisualWndValue.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -110,6 +112,63 @@ TEST_P(ErrorsFixture, EveryFaultyLineIsOneMessageWithFileAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, ErrorsFixture, ::testing::Values(LineEnds::asWritten, LineEnds::lf));
+
+// A plant may name any file as a device file, someone else's too when the program runs with more
+// rights than the plant's author. A message about a file outside the plant's folder (a link there
+// included) quotes only a line's first word: the file's name and the line number find the line.
+TEST(DeviceFileReader, MessagesQuoteLinesOfFilesElsewhereOnlyByTheirFirstWord)
+{
+    QTemporaryDir elsewhere;
+    const QString shadowLine = QStringLiteral("root:$y$j9T$Salz$GeheimerHash:19000:0:99999:7:::");
+    const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)");
+    const QString unreadable = QStringLiteral("Die folgende Zeile konnte nicht ausgewertet werden '%1'");
+    // The errors fixture's messages that quote text from a line, as quoted from elsewhere.
+    QStringList errorsCut = errorsFixtureMessages();
+    errorsCut[10] = message(-115, unreadable.arg(QStringLiteral(";...")) + at.arg(QStringLiteral("errors.asm")).arg(15));
+    errorsCut[11] = message(-115, unreadable.arg(QStringLiteral("MOV...")) + at.arg(QStringLiteral("errors.asm")).arg(16));
+    errorsCut[12] = message(-111, "Die Zeile enthält zu viele Parameter. Folgende Zeichen wurden nicht mehr ausgewertet "
+                                  "'...'" + at.arg(QStringLiteral("errors.asm")).arg(17));
+    enum Where { inFolder, elsewhereByPath, elsewhereByLink };
+    const struct {
+        const char* name;
+        Where where;
+        QStringList shadowMessages;
+        QStringList errorsMessages;
+    } cases[] = {
+        {"in the plant's folder", inFolder, {message(-115, unreadable.arg(shadowLine) + at.arg(QStringLiteral("f.asm")).arg(1))},
+         errorsFixtureMessages()},
+        {"elsewhere", elsewhereByPath, {message(-115, unreadable.arg(QStringLiteral("root...")) + at.arg(QStringLiteral("f.asm")).arg(1))}, errorsCut},
+        {"a link to elsewhere", elsewhereByLink, {message(-115, unreadable.arg(QStringLiteral("root...")) + at.arg(QStringLiteral("f.asm")).arg(1))},
+         errorsCut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const struct {
+            QByteArray bytes;
+            const QStringList& expected;
+        } files[] = {{windowsText({shadowLine}), c.shadowMessages},
+                     {readerFixture(QStringLiteral("errors.asm"), LineEnds::asWritten), c.errorsMessages}};
+        for (const auto& f : files) {
+            const QString name = &f == files ? QStringLiteral("f.asm") : QStringLiteral("errors.asm");
+            const QString outside = elsewhere.filePath(name);
+            QString named = name;
+            if (c.where == elsewhereByPath)
+                named = outside;
+            PlantFolder folder(oneDevicePlant({}, {}, named));
+            if (c.where == inFolder) {
+                folder.write(name, f.bytes);
+            } else {
+                QFile file(outside);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(f.bytes);
+            }
+            if (c.where == elsewhereByLink)
+                ASSERT_TRUE(QFile::link(outside, folder.folder() + u'/' + name));
+            CBasePlant plant;
+            EXPECT_EQ(folder.load(plant), f.expected);
+        }
+    }
+}
 
 // Parameters 1.. are marked by their ids; the conditions decide which of them are read.
 struct ConditionCase {

@@ -8,6 +8,8 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
+
 namespace nb {
 namespace {
 
@@ -110,6 +112,36 @@ TEST(MessageListTest, SaveAsTextWritesCrLfLinesAndTruncates)
     CMessageList one;
     one.AddEntry(4, 0, QStringLiteral("x"));
     EXPECT_EQ(SaveAndRead(one, path), QByteArray("x\r\n"));
+}
+
+// The messages quote lines of files that may be another user's (a device file named by someone
+// else's plant): the check file is its owner's to read only, also one an earlier run left open.
+TEST(MessageListTest, SaveAsTextLeavesTheFileToItsOwner)
+{
+    QTemporaryDir dir;
+    CMessageList list;
+    list.AddEntry(4, 0, QStringLiteral("Fehler in Zeile 3"));
+    const mode_t oldMask = ::umask(022);
+    const struct {
+        const char* name;
+        int existing; // the mode of a file already there, -1 for none
+    } cases[] = {{"new", -1}, {"readable by all", 0644}, {"group may write", 0664}, {"owner only", 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QStringLiteral("/") + QLatin1String(c.name) + QStringLiteral(".log");
+        if (c.existing >= 0) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("alt\r\n");
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
+        }
+        EXPECT_EQ(SaveAndRead(list, path), QByteArray("Fehler in Zeile 3\r\n"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    ::umask(oldMask);
 }
 
 TEST(MessageListTest, SaveAsTextToAnUncreatableFileThrowsFileException)

@@ -19,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLineEdit>
@@ -156,6 +158,21 @@ TEST_F(RemoteControlTest, SetAppliesSetpointsBitsAndStoresThem)
 
     c.SelectDevice(2);
     EXPECT_EQ(c.Set(QString(), QString()), CRemoteControlController::SetResult::Nothing);
+}
+
+// Setpoints the plant file does not take are in the device but would be gone at the next start:
+// the user is told once, with the file's name and the reason.
+TEST_F(RemoteControlTest, SetpointsThePlantFileDoesNotTakeAreTold)
+{
+    ASSERT_TRUE(QFile::remove(settings.path()));
+    ASSERT_TRUE(QDir().mkdir(settings.path()));
+    CRemoteControlController c(&plant.plant);
+    EXPECT_EQ(c.Set(QStringLiteral("250"), QStringLiteral("i0.90")), CRemoteControlController::SetResult::Done);
+    EXPECT_EQ(word(0, 501), 250);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei ") + QDir::toNativeSeparators(settings.path())
+                                         + QStringLiteral(" kann nicht geschrieben werden: Es ist ein Ordner, keine Datei."));
+    EXPECT_EQ(boxes.boxes()[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
 }
 
 TEST_F(RemoteControlTest, ControlWordWrittenAsZeroClearsTheStates)
