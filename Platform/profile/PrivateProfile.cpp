@@ -171,19 +171,15 @@ std::shared_ptr<const Parsed> parse(QByteArray bytes)
             continue;
         sec.keyIndex = std::make_unique<QHash<QString, int>>();
         sec.keyIndex->reserve(qsizetype(sec.keys.size()));
-        for (int i = 0; i < int(sec.keys.size()); ++i) {
-            const QString folded = sec.keys[size_t(i)].name.toCaseFolded();
-            if (!sec.keyIndex->contains(folded))
-                sec.keyIndex->insert(folded, i);
-        }
+        // From the back, so that the first key of a name is the one left.
+        for (int i = int(sec.keys.size()) - 1; i >= 0; --i)
+            sec.keyIndex->insert(sec.keys[size_t(i)].name.toCaseFolded(), i);
     }
     // The index must name the first section of each name.
     p->sectionIndex.clear();
-    for (int i = 0; i < int(p->sections.size()); ++i) {
-        const QString folded = p->sections[i].name.toCaseFolded();
-        if (!p->sectionIndex.contains(folded))
-            p->sectionIndex.insert(folded, i);
-    }
+    p->sectionIndex.reserve(qsizetype(p->sections.size()));
+    for (int i = int(p->sections.size()) - 1; i >= 0; --i)
+        p->sectionIndex.insert(p->sections[size_t(i)].name.toCaseFolded(), i);
     return p;
 }
 
