@@ -42,8 +42,22 @@ struct Parsed {
         int headerLine = 0;
         int endLine = 0; // one past the section's last line
         std::vector<Key> keys;
-        QHash<QString, int> keyIndex; // case-folded name -> first key
+        // Case-folded name -> first key, only for a section of many keys: a hash per section
+        // would cost a plant file of 100,000 small sections hundreds of megabytes.
+        std::unique_ptr<QHash<QString, int>> keyIndex;
         std::vector<int> bodyLines; // non-comment, non-blank lines
+
+        static constexpr size_t indexedFrom = 16;
+        // The index of the first key of that name (case-insensitive), -1 when there is none.
+        int firstKey(const QString& name) const
+        {
+            if (keyIndex)
+                return keyIndex->value(name.toCaseFolded(), -1);
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (keys[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return int(i);
+            return -1;
+        }
     };
 
     QByteArray bytes;
@@ -65,8 +79,8 @@ struct Parsed {
     }
     static const Key* findKey(const Section& s, const QString& name)
     {
-        auto it = s.keyIndex.constFind(name.toCaseFolded());
-        return it == s.keyIndex.cend() ? nullptr : &s.keys[*it];
+        const int i = s.firstKey(name);
+        return i < 0 ? nullptr : &s.keys[size_t(i)];
     }
 };
 
@@ -149,19 +163,23 @@ std::shared_ptr<const Parsed> parse(QByteArray bytes)
         key.line = i;
         key.valueStart = p->lines[i].start + vs;
         cur->keys.push_back(std::move(key));
-        const QString folded = cur->keys.back().name.toCaseFolded();
-        if (!cur->keyIndex.contains(folded))
-            cur->keyIndex.insert(folded, int(cur->keys.size()) - 1);
     }
     if (cur)
         cur->endLine = int(p->lines.size());
+    for (Parsed::Section& sec : p->sections) {
+        if (sec.keys.size() < Parsed::Section::indexedFrom)
+            continue;
+        sec.keyIndex = std::make_unique<QHash<QString, int>>();
+        sec.keyIndex->reserve(qsizetype(sec.keys.size()));
+        // From the back, so that the first key of a name is the one left.
+        for (int i = int(sec.keys.size()) - 1; i >= 0; --i)
+            sec.keyIndex->insert(sec.keys[size_t(i)].name.toCaseFolded(), i);
+    }
     // The index must name the first section of each name.
     p->sectionIndex.clear();
-    for (int i = 0; i < int(p->sections.size()); ++i) {
-        const QString folded = p->sections[i].name.toCaseFolded();
-        if (!p->sectionIndex.contains(folded))
-            p->sectionIndex.insert(folded, i);
-    }
+    p->sectionIndex.reserve(qsizetype(p->sections.size()));
+    for (int i = int(p->sections.size()) - 1; i >= 0; --i)
+        p->sectionIndex.insert(p->sections[size_t(i)].name.toCaseFolded(), i);
     return p;
 }
 
@@ -375,7 +393,7 @@ QStringList PrivateProfile::GetPrivateProfileKeys(const QString& section, const 
         return {};
     QStringList names;
     for (int i = 0; i < int(s->keys.size()); ++i)
-        if (s->keyIndex.value(s->keys[i].name.toCaseFolded()) == i)
+        if (s->firstKey(s->keys[size_t(i)].name) == i)
             names << s->keys[i].name;
     return cutList(names, size);
 }

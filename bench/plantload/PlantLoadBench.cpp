@@ -1,9 +1,11 @@
 // Loading a plant of n devices, each with its own device file and page, against reading the
 // same files line by line with the text reader (the least any reader must do), and the growth
-// of a load from 10 to 100 devices.
+// of a load from 10 to 100 devices. And a plant that lists far more machines than a plant may
+// hold, against one that lists only those it keeps.
 #include "BenchRatio.h"
 
 #include "AppSettings.h"
+#include "PrivateProfile.h"
 #include "TextFileReader.h"
 #include "readers/MessageList.h"
 #include "tree/BasePlant.h"
@@ -21,6 +23,8 @@
 
 #include <map>
 #include <memory>
+
+#include <malloc.h>
 
 using namespace nb;
 
@@ -100,6 +104,39 @@ QStringList writePlant(const QString& folder, int devices)
     return files;
 }
 
+// A plant of one device per machine, all reading one small device file (about 90 bytes of plant
+// file per machine: 100,000 machines make 9 MB). Version 2 or INI.
+QStringList writeWidePlant(const QString& folder, int machines, bool v2)
+{
+    const QString plantFile = folder + QStringLiteral("/plant.cfg");
+    QFile file(plantFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    // Written as it is made: the lines of the plant would take more memory than its load.
+    const auto line = [&file](const QString& text) { file.write(text.toLatin1() + "\r\n"); };
+    for (const char* text : {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"})
+        line(QLatin1String(text));
+    if (v2)
+        line(QStringLiteral("###CFG_VERSION2###"));
+    line(QStringLiteral("[PLANT]"));
+    line(QStringLiteral("NAME=Breit"));
+    for (int m = 1; m <= machines; ++m)
+        line(QStringLiteral("ENGINE%1=Maschine %1").arg(m));
+    for (int m = 1; m <= machines; ++m) {
+        line(QStringLiteral("[ENGINE%1]").arg(m));
+        line(QStringLiteral("TOOL1=Gerät"));
+        line(QStringLiteral("[ENGINE%1TOOL1]").arg(m));
+        line(QStringLiteral("DEVICE_NR=%1").arg(m % 250));
+        line(v2 ? QStringLiteral("CanRead=1") : QStringLiteral("CANREAD=1"));
+        line(QStringLiteral("ASM-FILE=geraet.asm"));
+    }
+    writeFile(folder + QStringLiteral("/geraet.asm"),
+              {"%TAB 0,0,0,3;!y10,\"Drehzahl\",\"0000 1/min\",1,0,3000", ";&VIEW 1", ";@UNSI1,0,\"Wert 0000 V\",1",
+               ";&INTE1,\"Temperatur 000.0 °C\",10", ";&FEHL2,H'0001,\"Störung\",\"\",1,H'0001", ";&WRIT",
+               ";&UNSI0,\"Wert 0000 V\",1,0,500"});
+    return {plantFile, folder + QStringLiteral("/geraet.asm")};
+}
+
 // A registry of its own and one generated plant per device count, its file the settings' INI.
 class Plants {
 public:
@@ -111,18 +148,32 @@ public:
     // The files of the plant of n devices, the plant file first; the settings read that file.
     const QStringList& use(int devices)
     {
-        auto found = m_files.find(devices);
+        return use(QString::number(devices), [devices](const QString& folder) { return writePlant(folder, devices); });
+    }
+    // What the document reads from the plant file in use before it loads it.
+    void reloadSettings() { m_settings->ReloadConfigIds(); }
+    // The files of a plant of one device per machine.
+    const QStringList& useWide(int machines, bool v2)
+    {
+        return use(QStringLiteral("wide%1%2").arg(machines).arg(v2 ? "v2" : "ini"),
+                   [=](const QString& folder) { return writeWidePlant(folder, machines, v2); });
+    }
+
+private:
+    template <typename Write>
+    const QStringList& use(const QString& name, Write write)
+    {
+        auto found = m_files.find(name);
         if (found == m_files.end()) {
-            const QString folder = m_dir.filePath(QString::number(devices));
+            const QString folder = m_dir.filePath(name);
             QDir().mkpath(folder);
-            found = m_files.emplace(devices, writePlant(folder, devices)).first;
+            found = m_files.emplace(name, write(folder)).first;
         }
         m_settings->SetIniFile(found->second.first());
         m_settings->ReloadConfigIds();
         return found->second;
     }
 
-private:
     Plants()
     {
         qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
@@ -135,7 +186,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<ScopedModelSettings> m_inForce;
-    std::map<int, QStringList> m_files;
+    std::map<QString, QStringList> m_files;
 };
 
 void BM_LoadPlant(benchmark::State& state)
@@ -173,6 +224,51 @@ void BM_ReadLines(benchmark::State& state)
 }
 BENCHMARK(BM_ReadLines)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// Opening a plant of n machines of one device each, version 2 (1) or INI (0), as the document
+// does: the settings read from the plant file, then the load. Only the first 1000 machines are
+// kept (LoadLimits), so opening 100,000 should cost about what opening 1000 costs plus reading
+// the lines of the rest; the counter heapMB is the heap in use with the plant open.
+void BM_OpenWidePlant(benchmark::State& state)
+{
+    Plants& plants = Plants::instance();
+    const QStringList& files = plants.useWide(int(state.range(0)), state.range(1) != 0);
+    double heap = 0;
+    for (auto _ : state) {
+        PrivateProfile::clearCache();
+        plants.reloadSettings();
+        CBasePlant plant;
+        CMessageList list;
+        plant.Load(files.first(), 0, &list);
+        benchmark::DoNotOptimize(plant.GetTools().GetCount());
+        heap = double(mallinfo2().uordblks) / (1024 * 1024);
+    }
+    state.counters["heapMB"] = heap;
+}
+BENCHMARK(BM_OpenWidePlant)
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The baseline: the lines of the same plant file through the text reader.
+void BM_ReadWidePlantLines(benchmark::State& state)
+{
+    const QStringList& files = Plants::instance().useWide(int(state.range(0)), true);
+    for (auto _ : state) {
+        CTextFileReader reader;
+        if (!reader.Open(files.first(), "rt"))
+            continue;
+        qint64 characters = 0;
+        QString line;
+        while (reader.ReadLine(line, 512))
+            characters += line.size();
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_ReadWidePlantLines)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 NB_BENCH_RATIO("BM_LoadPlant/10", "BM_ReadLines/10");
@@ -182,3 +278,8 @@ NB_BENCH_RATIO("BM_LoadPlant/25", "BM_LoadPlant/10");
 NB_BENCH_RATIO("BM_LoadPlant/50", "BM_LoadPlant/10");
 NB_BENCH_RATIO("BM_LoadPlant/100", "BM_LoadPlant/10");
 NB_BENCH_RATIO("BM_ReadLines/100", "BM_ReadLines/10");
+// What a plant of 100 times the machines costs when only the first 1000 are kept, and what its
+// open costs against reading its lines.
+NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_OpenWidePlant/1000/1/iterations:3");
+NB_BENCH_RATIO("BM_OpenWidePlant/100000/0/iterations:3", "BM_OpenWidePlant/1000/0/iterations:3");
+NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_ReadWidePlantLines/100000/iterations:3");

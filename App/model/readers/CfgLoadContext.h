@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace nb {
 
@@ -53,7 +54,13 @@ struct CfgLoadContext {
     bool machinesLimited = false;
     bool devicesLimited = false;
     bool pagesLimited = false;
+    // Machines and devices that a limit left out, by a hash of their key (machine key, and
+    // machine key followed by tool key): the lines of their sections go without a message each.
+    std::unordered_set<size_t> droppedMachines;
+    std::unordered_set<size_t> droppedTools;
+    // Pages whose windows, and pages whose plain values, reached their limit.
     std::set<int> fullPages;
+    std::set<int> fullValuePages;
 
     static TextFormat BuiltInDefaultFormat();
 

@@ -329,26 +329,29 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
         return 0;
     }
     // A value read while no page is selected belongs nowhere and goes.
-    if (m_currentView && HasRoomOnPage(m_currentView->GetValues().GetCount()))
+    if (m_currentView && HasRoomOnPage(m_currentView->GetValues().GetCount(), PageContent::values))
         m_currentView->AddValue(std::move(value));
     return 0;
 }
 
-bool CDeviceFileReader::HasRoomOnPage(int count)
+bool CDeviceFileReader::HasRoomOnPage(int count, PageContent content)
 {
     const int limit = LoadLimits::Current().itemsPerPage;
     if (count < limit)
         return true;
     const int page = m_currentView->GetNumber();
-    if (!m_context || !m_context->fullPages.insert(page).second)
+    // Windows and plain values are counted apart, and each kind says once that it is full.
+    std::set<int>* full = !m_context ? nullptr : content == PageContent::windows ? &m_context->fullPages
+                                                                                  : &m_context->fullValuePages;
+    if (!full || !full->insert(page).second)
         return false;
-    ThrowExcess(loadTooManyItems, page, limit);
+    ThrowExcess(content == PageContent::windows ? loadTooManyItems : loadTooManyValues, page, limit);
 }
 
 void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const VisualLoadContext& visual)
 {
     // A window read while no page is selected belongs nowhere and goes.
-    if (!m_currentView || !HasRoomOnPage(m_currentView->GetItems().GetCount()))
+    if (!m_currentView || !HasRoomOnPage(m_currentView->GetItems().GetCount(), PageContent::windows))
         return;
     const int page = m_currentView->GetNumber();
     if (m_context && m_context->formatVersion == CfgLoadContext::formatIni) {

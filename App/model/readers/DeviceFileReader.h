@@ -60,9 +60,10 @@ private:
     bool HandleLine(const QString& line);
     // Takes a finished window: registers it on the current page (or deletes it without one).
     void PlaceWindow(std::unique_ptr<CVisualWndBase> window, int item, const struct VisualLoadContext& visual);
+    enum class PageContent { windows, values };
     // Whether the current page takes one more of what it holds count of; the first refusal per
-    // page throws its message.
-    bool HasRoomOnPage(int count);
+    // page and kind throws its message.
+    bool HasRoomOnPage(int count, PageContent content);
     // A text list that kept only the texts its mask can count says so.
     void ReportTextsBeyondMask(const CBaseValue& value);
     const COptionSet* Options() const;

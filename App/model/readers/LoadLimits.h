@@ -69,6 +69,11 @@ enum LoadLimitCode : int {
     loadTooManyItems = -136,
     loadTextsBeyondMask = -137,
     loadTooManyMessages = -138,
+    // The same excesses where there is no line to name (INI plant files), and plain values of a
+    // page (its windows are loadTooManyItems).
+    loadTooManyMachinesIni = -143,
+    loadTooManyDevicesIni = -144,
+    loadTooManyValues = -145,
 };
 
 } // namespace nb

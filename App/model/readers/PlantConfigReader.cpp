@@ -226,8 +226,10 @@ int CPlantConfigReader::HandlePlantSection(const QString& line)
         return 0;
     }
     if (startsWithNoCase(key, QLatin1String("ENGINE"))) {
-        if (!HasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
-                     loadTooManyMachines, value))
+        const int machines = m_plant.GetEngines().GetCount();
+        if (machines >= LoadLimits::Current().machines)
+            m_context.droppedMachines.insert(qHash(key));
+        if (!HasRoom(machines, LoadLimits::Current().machines, m_context.machinesLimited, loadTooManyMachines, value))
             return 0;
         auto* engine = new CBaseEngine(&m_plant);
         engine->SetSectionName(key);
@@ -257,13 +259,21 @@ int CPlantConfigReader::HandleEngineSection(const QString& line)
     if (!SplitKeyValue(line, key, value))
         return -1;
     const auto machine = m_context.machines.find(m_context.currentSection);
-    if (machine == m_context.machines.end())
-        throw CNBException(-116, m_context.currentSection);
+    if (machine == m_context.machines.end()) {
+        if (!m_context.droppedMachines.count(qHash(m_context.currentSection)))
+            throw CNBException(-116, m_context.currentSection);
+        // A machine the limit left out: its devices go with it, silently.
+        if (startsWithNoCase(key, QLatin1String("TOOL")))
+            m_context.droppedTools.insert(qHash(m_context.currentSection + key));
+        return 0;
+    }
     if (!startsWithNoCase(key, QLatin1String("TOOL")))
         return -1;
     CBaseEngine* engine = machine->second;
-    if (!HasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited, loadTooManyDevices,
-                 value))
+    const int devices = m_plant.GetTools().GetCount();
+    if (devices >= LoadLimits::Current().devices)
+        m_context.droppedTools.insert(qHash(m_context.currentSection + key));
+    if (!HasRoom(devices, LoadLimits::Current().devices, m_context.devicesLimited, loadTooManyDevices, value))
         return 0;
     auto* tool = new CBaseTool(engine); // -127 when the status block does not fit
     tool->SetNameText(value);
@@ -290,8 +300,12 @@ int CPlantConfigReader::HandleToolSection(const QString& line)
     if (!SplitKeyValue(line, key, value))
         return -1;
     const auto found = m_context.tools.find(m_context.currentSection);
-    if (found == m_context.tools.end())
+    if (found == m_context.tools.end()) {
+        // The section of a device that a limit left out is passed over.
+        if (m_context.droppedTools.count(qHash(m_context.currentSection)))
+            return 0;
         throw CNBException(-117, m_context.currentSection);
+    }
     CBaseTool* tool = found->second;
     if (key == QLatin1String("DEVICE_NR")) {
         tool->SetDeviceNr(uint16_t(atoiOf(value)));
@@ -382,8 +396,8 @@ bool CPlantConfigReader::IniHasRoom(int count, int limit, bool& limited, int cod
     try {
         HasRoom(count, limit, limited, code, profileString(section, key, nameSize, m_context.path));
     } catch (CNBException& e) {
-        // An INI file has no line numbers to give.
-        Report(e, m_context, 0);
+        // An INI file has no line numbers to give: its messages name none.
+        Report(e, m_context, -1);
     }
     return false;
 }
@@ -397,7 +411,7 @@ int CPlantConfigReader::LoadCfg(const QString& path, int /*fileKind*/)
         if (!key.startsWith(QLatin1String("ENGINE")))
             continue;
         if (!IniHasRoom(m_plant.GetEngines().GetCount(), LoadLimits::Current().machines, m_context.machinesLimited,
-                        loadTooManyMachines, plantSection, key))
+                        loadTooManyMachinesIni, plantSection, key))
             break;
         auto engine = std::make_unique<CBaseEngine>(&m_plant);
         if (LoadEngineCfg(*engine, key) != 0)
@@ -426,7 +440,7 @@ int CPlantConfigReader::LoadEngineCfg(CBaseEngine& engine, const QString& key)
         if (!toolKey.startsWith(QLatin1String("TOOL")))
             continue;
         if (!IniHasRoom(m_plant.GetTools().GetCount(), LoadLimits::Current().devices, m_context.devicesLimited,
-                        loadTooManyDevices, key, toolKey))
+                        loadTooManyDevicesIni, key, toolKey))
             break;
         try {
             auto tool = std::make_unique<CBaseTool>(&engine);

@@ -152,6 +152,31 @@ TEST_F(Profile, SectionsKeysAndEdges)
     EXPECT_TRUE(readAll(path).endsWith("noterminator=1\nc=3\n"));
 }
 
+// Small sections are searched and large ones looked up: both find the first key of a name
+// without regard to case, and list each name once, as written first.
+TEST_F(Profile, KeysOfSmallAndLargeSectionsAlike)
+{
+    for (const int filler : {0, 3, 40}) {
+        SCOPED_TRACE(filler);
+        QByteArray text = "[Abschnitt]\nÄnderung=first\nWert=1\n";
+        QStringList expected = {QStringLiteral("Änderung"), QStringLiteral("Wert")};
+        for (int i = 0; i < filler; ++i) {
+            text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+            expected << QStringLiteral("Key%1").arg(i);
+        }
+        text += "äNDERUNG=second\nWERT=2\nkey0=again\n";
+        const QString path = dir.filePath(QStringLiteral("s%1.ini").arg(filler));
+        writeAll(path, QString::fromUtf8(text).toLatin1());
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString("abschnitt", "ÄNDERUNG", "", 0, path), "first");
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString("ABSCHNITT", "wert", "", 0, path), "1");
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString("Abschnitt", "KEY0", "none", 0, path), filler ? "0" : "again");
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString("Abschnitt", "Wer", "none", 0, path), "none");
+        if (filler == 0)
+            expected << QStringLiteral("key0");
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileKeys("Abschnitt", path), expected);
+    }
+}
+
 TEST_F(Profile, IntegerValues)
 {
     const QString path = dir.filePath("i.ini");

@@ -235,21 +235,27 @@ TEST(LoadLimits, MachinesAndDevicesBeyondTheLimitsAreLeftOut)
         const QStringList messages = folder.load(plant);
         EXPECT_EQ(plant.GetEngines().GetCount(), machines);
         EXPECT_EQ(plant.GetTools().GetCount(), devices);
-        // The INI reader reads each machine's devices before it takes the next machine.
-        const std::vector<int> expectedCodes = v2 ? std::vector<int>{-133, -134} : std::vector<int>{-134, -133};
+        // The INI reader reads each machine's devices before it takes the next machine; an INI
+        // file has no lines, and its messages name none.
+        const std::vector<int> expectedCodes = v2 ? std::vector<int>{-133, -134} : std::vector<int>{-144, -143};
         ASSERT_EQ(codesOf(messages), expectedCodes) << messages.join(u'\n').toStdString();
         const QString& machineMessage = messages[v2 ? 0 : 1];
         const QString& deviceMessage = messages[v2 ? 1 : 0];
-        const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)")
-                               .arg(folder.path())
-                               .arg(v2 ? kPlantLayout.size() + 3 + machines : 0);
-        EXPECT_EQ(machineMessage, QStringLiteral("[-133]: Die Anlage hat mehr als %1 Maschinen; 'Maschine %2' und weitere "
+        const QString at = v2 ? QStringLiteral(" (Datei: %1 - Zeile: %2)").arg(folder.path()).arg(kPlantLayout.size() + 3 + machines)
+                              : QStringLiteral(" (Datei: %1)").arg(folder.path());
+        EXPECT_EQ(machineMessage, QStringLiteral("[%1]: Die Anlage hat mehr als %2 Maschinen; 'Maschine %3' und weitere "
                                                  "werden nicht angelegt")
+                                          .arg(v2 ? -133 : -143)
                                           .arg(machines)
                                           .arg(machines + 1)
                                       + at);
-        EXPECT_TRUE(deviceMessage.startsWith(
-            QStringLiteral("[-134]: Die Anlage hat mehr als %1 Geräte; 'Gerät %2' und weitere").arg(devices).arg(devices + 1)))
+        EXPECT_TRUE(deviceMessage.startsWith(QStringLiteral("[%1]: Die Anlage hat mehr als %2 Geräte; 'Gerät %3' und weitere")
+                                                 .arg(v2 ? -134 : -144)
+                                                 .arg(devices)
+                                                 .arg(devices + 1)))
+            << deviceMessage.toStdString();
+        EXPECT_TRUE(deviceMessage.endsWith(v2 ? QStringLiteral(" - Zeile: %1)").arg(kPlantLayout.size() + 3 + machines + 3 + devices)
+                                              : QStringLiteral(" (Datei: %1)").arg(folder.path())))
             << deviceMessage.toStdString();
     }
 }
@@ -275,7 +281,7 @@ TEST(LoadLimits, PagesAndPageItemsBeyondTheLimitsAreLeftOut)
                   QStringLiteral("[-136]: Die Seite 1 hat mehr als %1 Elemente; die weiteren werden nicht angelegt")
                           .arg(limits.itemsPerPage)
                       + at.arg(limits.itemsPerPage + 2),
-                  QStringLiteral("[-136]: Die Seite 2 hat mehr als %1 Elemente; die weiteren werden nicht angelegt")
+                  QStringLiteral("[-145]: Die Seite 2 hat mehr als %1 Werte; die weiteren werden nicht angelegt")
                           .arg(limits.itemsPerPage)
                       + at.arg(2 * limits.itemsPerPage + 6),
                   QStringLiteral("[-135]: Die Anlage hat mehr als %1 Seiten; die Seite %2 und weitere werden nicht angelegt")
@@ -288,6 +294,76 @@ TEST(LoadLimits, PagesAndPageItemsBeyondTheLimitsAreLeftOut)
     EXPECT_EQ(pageOf(plant, 2)->GetValues().GetCount(), limits.itemsPerPage);
     EXPECT_EQ(pageOf(plant, uint16_t(limits.pages))->GetItems().GetCount(), 1);
     EXPECT_EQ(pageOf(plant, uint16_t(limits.pages + 1)), nullptr);
+}
+
+// A machine or device that a limit leaves out goes with its sections: one message for the
+// excess, not one per line of the sections; machines and devices that were never listed are
+// still named line by line.
+TEST(LoadLimits, WhatALimitLeavesOutIsSaidOnceNotPerLineOfItsSections)
+{
+    LoadLimits small;
+    small.machines = 2;
+    small.devices = 3;
+    ScopedLoadLimits inForce(small);
+    QStringList lines = kPlantLayout + QStringList{kV2, "[PLANT]"};
+    for (int m = 1; m <= 4; ++m)
+        lines << QStringLiteral("ENGINE%1=Maschine %1").arg(m);
+    for (int m = 1; m <= 4; ++m) {
+        lines << QStringLiteral("[ENGINE%1]").arg(m) << "TOOL1=Gerät 1" << "TOOL2=Gerät 2";
+        for (int t = 1; t <= 2; ++t)
+            lines << QStringLiteral("[ENGINE%1TOOL%2]").arg(m).arg(t) << QStringLiteral("DEVICE_NR=%1").arg(10 * m + t)
+                  << "CanRead=1" << "ASM-FILE=device.asm";
+    }
+    lines << "[ENGINE9]" << "TOOL1=Gerät 9" << "[ENGINE1TOOL9]" << "DEVICE_NR=9";
+    PlantFolder folder(lines);
+    folder.write(QStringLiteral("device.asm"), windowsText({"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"}));
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    const int first = int(kPlantLayout.size()) + 3; // line of ENGINE1
+    const auto lineOf = [&lines](const QString& text) { return int(lines.indexOf(text)) + 1; };
+    const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)").arg(folder.path());
+    EXPECT_EQ(messages,
+              (QStringList{
+                  "[-133]: Die Anlage hat mehr als 2 Maschinen; 'Maschine 3' und weitere werden nicht angelegt" + at.arg(first + 2),
+                  // Machine 2's second device is the fourth.
+                  "[-134]: Die Anlage hat mehr als 3 Geräte; 'Gerät 2' und weitere werden nicht angelegt"
+                      + at.arg(lineOf("[ENGINE2]") + 2),
+                  "[-116]: Nicht definierte Maschine 'ENGINE9'" + at.arg(lineOf("[ENGINE9]") + 1),
+                  "[-117]: Nicht definiertes Gerät 'ENGINE1TOOL9'" + at.arg(lineOf("[ENGINE1TOOL9]") + 1),
+              }));
+    ASSERT_EQ(plant.GetEngines().GetCount(), 2);
+    ASSERT_EQ(plant.GetTools().GetCount(), 3);
+    for (int t = 0; t < 3; ++t) {
+        const CBaseTool& tool = *plant.GetTools().GetTool(t);
+        EXPECT_EQ(tool.GetDeviceNr(), t < 2 ? 11 + t : 21);
+        EXPECT_EQ(tool.GetParameters().GetCount(), 1);
+    }
+}
+
+// Windows and plain values of a page are limited apart, and each kind says so when it is full,
+// whichever comes first.
+TEST(LoadLimits, WindowsAndPlainValuesOfAPageEachSayWhenTheyAreFull)
+{
+    LoadLimits small;
+    small.itemsPerPage = 2;
+    ScopedLoadLimits inForce(small);
+    const QStringList windows = {";@UNSI1,0,\"Wert 0000\",1", ";@UNSI2,1,\"Wert 0000\",1", ";@UNSI3,2,\"Wert 0000\",1"};
+    const QStringList values = {";&UNSI3,\"Wert 0000\",1", ";&UNSI4,\"Wert 0000\",1", ";&UNSI5,\"Wert 0000\",1"};
+    const QStringList device = QStringList{";&VIEW 1"} + windows + values + QStringList{";&VIEW 2"} + values + windows;
+    PlantFolder folder(oneDevice(QStringLiteral("device.asm")));
+    folder.write(QStringLiteral("device.asm"), windowsText(device));
+    CBasePlant plant;
+    const QString at = QStringLiteral(" (Datei: device.asm - Zeile: %1)");
+    const QString fullOfWindows = QStringLiteral("[-136]: Die Seite %1 hat mehr als 2 Elemente; die weiteren werden nicht angelegt");
+    const QString fullOfValues = QStringLiteral("[-145]: Die Seite %1 hat mehr als 2 Werte; die weiteren werden nicht angelegt");
+    EXPECT_EQ(folder.load(plant), (QStringList{fullOfWindows.arg(1) + at.arg(4), fullOfValues.arg(1) + at.arg(7),
+                                               fullOfValues.arg(2) + at.arg(11), fullOfWindows.arg(2) + at.arg(14)}));
+    for (const uint16_t number : {uint16_t(1), uint16_t(2)}) {
+        const CBaseView* page = pageOf(plant, number);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetItems().GetCount(), 2);
+        EXPECT_EQ(page->GetValues().GetCount(), 2);
+    }
 }
 
 TEST(LoadLimits, ATextListKeepsTheTextsItsMaskCanCountAndSaysSo)
