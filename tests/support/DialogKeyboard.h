@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -144,6 +146,32 @@ inline QStringList LabelsShowingAmpersand(const QWidget& dialog)
             texts << label->text();
     }
     return texts;
+}
+
+// The text field of an edit, a spin box or an editable combo; nullptr for another control.
+inline QLineEdit* TextFieldOf(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit;
+    return control ? control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Whether the control's whole text, not empty, is selected, so that typing replaces it.
+inline bool WholeTextSelected(QWidget* control)
+{
+    const QLineEdit* edit = TextFieldOf(control);
+    return edit && !edit->text().isEmpty() && edit->selectedText() == edit->text();
+}
+
+// A click of the left button at the point of the widget (a list's viewport), with the keys held;
+// the click gives the focus as a real one does.
+inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QApplication::sendEvent(widget, &click);
+    }
 }
 
 } // namespace nb::test

@@ -2,6 +2,7 @@
 
 #include "DataExchange.h"
 #include "DialogControls.h"
+#include "EnterButton.h"
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
 #include "MessageService.h"
@@ -61,6 +62,8 @@ CCanIdMappingDlg::CCanIdMappingDlg(CanSettingsFactory factory, CConfig* config, 
     connect(ok, &QPushButton::clicked, this, &CCanIdMappingDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CCanIdMappingDlg::reject);
     connect(m_pList, &QListWidget::currentRowChanged, this, &CCanIdMappingDlg::onSelect);
+    // "Setzen" adds a line or changes the selected one.
+    EnterButton::Install({GetDlgItem(IDC_DEVICE), GetDlgItem(IDC_CAN_ID)}, set);
 
     auto* editButtons = new QHBoxLayout;
     editButtons->addWidget(add);
