@@ -414,14 +414,14 @@ const TypingCase kTyping[] = {
      112, "7", [](ProgramDialogs&) { return QString::number(DataLogging(false)); }, "420"},
     {"Serviceeinstellungen (306), Ctrl+Tab", Command(cmd::ID_PLANT_SETTINGS), {{Qt::Key_Tab, Qt::ControlModifier}},
      1093, "2000",
-     [](ProgramDialogs& p) {
-         return p.app.GetAppSettings()->GetIniString(QStringLiteral("DataBufferSize"), QString(), QStringLiteral("Config"));
+     [](ProgramDialogs&) {
+         return GetAppSettings()->GetIniString(QStringLiteral("DataBufferSize"), QString(), QStringLiteral("Config"));
      },
      "2000"},
     {"Serviceeinstellungen (306), Ctrl+PgDn, Tab", Command(cmd::ID_PLANT_SETTINGS),
      {{Qt::Key_PageDown, Qt::ControlModifier}, {Qt::Key_Tab, Qt::NoModifier}}, 1013, "950",
-     [](ProgramDialogs& p) {
-         return p.app.GetAppSettings()->GetIniString(QStringLiteral("VisValuesStartID"), QString(), QStringLiteral("Config"));
+     [](ProgramDialogs&) {
+         return GetAppSettings()->GetIniString(QStringLiteral("VisValuesStartID"), QString(), QStringLiteral("Config"));
      },
      "950"},
 };
