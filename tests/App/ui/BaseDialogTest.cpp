@@ -166,8 +166,9 @@ TEST(DialogEdits, TheFocusSelectsTheWholeTextExceptByMouse)
         step.move();
         ASSERT_EQ(QApplication::focusWidget(), step.focused) << step.how;
         EXPECT_EQ(WholeTextSelected(step.focused), step.selected) << step.how;
-        if (!step.selected)
+        if (!step.selected) {
             EXPECT_TRUE(TextFieldOf(step.focused)->selectedText().isEmpty()) << step.how;
+        }
     }
 
     // Another window's edit is not the dialog's: its focus is left alone.
