@@ -629,8 +629,9 @@ TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
             TypeText(&d, QString::fromLatin1(c.typed));
             PressEnter(&d);
             open = d.isVisible();
-            if (open)
+            if (open) {
                 EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
+            }
         });
         EXPECT_TRUE(selected);
         EXPECT_TRUE(tabSelected);
