@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -156,11 +157,19 @@ inline QLineEdit* TextFieldOf(QWidget* control)
     return control ? control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// Whether the control's whole text, not empty, is selected, so that typing replaces it.
+// Whether the control's whole text, not empty, is selected, so that typing replaces it (a spin
+// box's number: its unit stays).
 inline bool WholeTextSelected(QWidget* control)
 {
     const QLineEdit* edit = TextFieldOf(control);
-    return edit && !edit->text().isEmpty() && edit->selectedText() == edit->text();
+    if (!edit)
+        return false;
+    QString whole = edit->text();
+    if (const auto* spin = qobject_cast<const QSpinBox*>(control))
+        whole = spin->cleanText();
+    else if (const auto* real = qobject_cast<const QDoubleSpinBox*>(control))
+        whole = real->cleanText();
+    return !whole.isEmpty() && edit->selectedText() == whole;
 }
 
 // A click of the left button at the point of the widget (a list's viewport), with the keys held;

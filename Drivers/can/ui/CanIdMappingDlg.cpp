@@ -61,7 +61,10 @@ CCanIdMappingDlg::CCanIdMappingDlg(CanSettingsFactory factory, CConfig* config, 
     connect(remove, &QPushButton::clicked, this, &CCanIdMappingDlg::onDelete);
     connect(ok, &QPushButton::clicked, this, &CCanIdMappingDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CCanIdMappingDlg::reject);
-    connect(m_pList, &QListWidget::currentRowChanged, this, &CCanIdMappingDlg::onSelect);
+    // The highlighted line is the selected one. The list's current row alone is none: the list
+    // makes its first row current, unhighlighted, when it gets the focus, and "Setzen" must not
+    // replace that line then.
+    connect(m_pList, &QListWidget::itemSelectionChanged, this, &CCanIdMappingDlg::onSelect);
     // "Setzen" adds a line or changes the selected one.
     EnterButton::Install({GetDlgItem(IDC_DEVICE), GetDlgItem(IDC_CAN_ID)}, set);
 
@@ -97,9 +100,15 @@ void CCanIdMappingDlg::fillList(int current)
     m_pList->setCurrentRow(current);
 }
 
+int CCanIdMappingDlg::selectedRow() const
+{
+    const QList<QListWidgetItem*> selected = m_pList->selectedItems();
+    return selected.isEmpty() ? -1 : m_pList->row(selected.constFirst());
+}
+
 void CCanIdMappingDlg::onSelect()
 {
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (row < 0 || row >= m_mapping.Count())
         return;
     const CCanIdMapping::Line& line = m_mapping.Lines()[static_cast<size_t>(row)];
@@ -142,7 +151,7 @@ void CCanIdMappingDlg::onSet()
     const std::optional<CCanIdMapping::Line> line = takeEdits();
     if (!line)
         return;
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (!m_mapping.Set(row, *line)) {
         MessageService::instance().messageBox(LoadResString(IDS_DEVICE_EXISTS), CDriverModule::ModuleTitle(),
                                               MB_OK | MB_ICONEXCLAMATION, IDS_DEVICE_EXISTS);
@@ -153,7 +162,7 @@ void CCanIdMappingDlg::onSet()
 
 void CCanIdMappingDlg::onDelete()
 {
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (row < 0)
         return;
     m_mapping.Remove(row);

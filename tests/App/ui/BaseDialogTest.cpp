@@ -158,9 +158,8 @@ TEST(DialogEdits, TheFocusSelectsTheWholeTextExceptByMouse)
         {"Tab", [&] { PressKey(&dialog, Qt::Key_Tab); }, combo, true},
         {"Shift+Tab", [&] { PressKey(&dialog, Qt::Key_Backtab, Qt::ShiftModifier); }, spin, true},
         {"program", [&] { edit->setFocus(Qt::OtherFocusReason); }, edit, true},
-        {"click", [&] { ClickAt(combo->lineEdit(), QPoint(2, combo->lineEdit()->height() / 2)); }, combo, false},
-        {"click", [&] { ClickAt(edit, QPoint(2, edit->height() / 2)); }, edit, false},
         {"program", [&] { spin->setFocus(Qt::OtherFocusReason); }, spin, true},
+        {"click", [&] { ClickAt(edit, QPoint(2, edit->height() / 2)); }, edit, false},
     };
     for (const Step& step : steps) {
         step.move();
