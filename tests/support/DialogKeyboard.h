@@ -172,8 +172,8 @@ inline bool WholeTextSelected(QWidget* control)
     return !whole.isEmpty() && edit->selectedText() == whole;
 }
 
-// A click of the left button at the point of the widget (a list's viewport), with the keys held;
-// the click gives the focus as a real one does.
+// A click of the left button at the point of the widget (a list's viewport), with the keys held.
+// It does not move the focus: for a real click the window does that, before the widget sees it.
 inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
