@@ -3,6 +3,7 @@
 #include "ApplicationHelp.h"
 #include "DataExchange.h"
 #include "DialogControls.h"
+#include "FocusSelection.h"
 #include "MessageService.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@ namespace nb {
 CBaseDialog::CBaseDialog(unsigned templateId, QWidget* parent)
     : QDialog(parent), m_templateId(templateId), m_helpId(templateId)
 {
+    FocusSelection::Install(this);
 }
 
 QWidget* CBaseDialog::GetDlgItem(unsigned id) const

@@ -2,10 +2,13 @@
 
 #include "BasePropertyPage.h"
 #include "DialogControls.h"
+#include "FocusSelection.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -15,6 +18,31 @@
 #include <initializer_list>
 
 namespace nb {
+
+namespace {
+
+// +1 for the keys that show the next page, -1 for the page before, 0 for any other key.
+int PageStep(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
+        return 0;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+        return shift ? -1 : 1;
+    case Qt::Key_Backtab:
+        return -1;
+    case Qt::Key_PageDown:
+        return shift ? 0 : 1;
+    case Qt::Key_PageUp:
+        return shift ? 0 : -1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 CBasePropertySheet::CBasePropertySheet(unsigned captionId, QWidget* parent, int selectPage)
     : QDialog(parent)
@@ -32,6 +60,8 @@ CBasePropertySheet::CBasePropertySheet(const QString& caption, QWidget* parent, 
 
 CBasePropertySheet::~CBasePropertySheet()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     // The pages die with the widget below; they must not reach back into a half-destroyed sheet.
     for (CBasePropertyPage* page : m_pages)
         disconnect(page, nullptr, this, nullptr);
@@ -40,6 +70,10 @@ CBasePropertySheet::~CBasePropertySheet()
 void CBasePropertySheet::Construct(int selectPage)
 {
     m_selectPage = selectPage;
+    FocusSelection::Install(this);
+    // The page keys must reach the sheet before the focused control: a combo box or a list
+    // takes Ctrl+Tab and Ctrl+PgDn for itself.
+    qApp->installEventFilter(this);
     m_tabs = new QTabWidget(this);
     // The texts the string table holds for the buttons, until it is asked.
     m_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -211,6 +245,19 @@ void CBasePropertySheet::showEvent(QShowEvent* event)
         OnInitDialog();
     }
     QDialog::showEvent(event);
+}
+
+bool CBasePropertySheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this && m_initialized && GetPageCount() > 1) {
+        if (const int step = PageStep(*static_cast<QKeyEvent*>(event))) {
+            const int count = GetPageCount();
+            Activate(((m_active < 0 ? 0 : m_active) + step + count) % count);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CBasePropertySheet::Activate(int index)

@@ -13,7 +13,9 @@ class CBasePropertyPage;
 // Base of the program's property sheets: pages on tabs above the buttons OK, Cancel, Apply and
 // Help, whose texts come from the string table (strings 226 to 229) so that the language
 // library can replace them. The sheet opens with the focus on its page's first control; Tab
-// walks the tab bar, the page's controls, then the buttons.
+// walks the tab bar, the page's controls, then the buttons. Ctrl+Tab and Ctrl+PgDn go to the
+// next page, Ctrl+Shift+Tab and Ctrl+PgUp to the one before (round), whichever control has the
+// focus: a list or combo that would take those keys does not get them.
 class CBasePropertySheet : public QDialog {
     Q_OBJECT
 public:
@@ -64,6 +66,7 @@ protected:
     bool IsInitialized() const { return m_initialized; }
 
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Construct(int selectPage);

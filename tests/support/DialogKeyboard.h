@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSpinBox>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -144,6 +147,40 @@ inline QStringList LabelsShowingAmpersand(const QWidget& dialog)
             texts << label->text();
     }
     return texts;
+}
+
+// The text field of an edit, a spin box or an editable combo; nullptr for another control.
+inline QLineEdit* TextFieldOf(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit;
+    return control ? control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Whether the control's whole text, not empty, is selected, so that typing replaces it (a spin
+// box's number: its unit stays).
+inline bool WholeTextSelected(QWidget* control)
+{
+    const QLineEdit* edit = TextFieldOf(control);
+    if (!edit)
+        return false;
+    QString whole = edit->text();
+    if (const auto* spin = qobject_cast<const QSpinBox*>(control))
+        whole = spin->cleanText();
+    else if (const auto* real = qobject_cast<const QDoubleSpinBox*>(control))
+        whole = real->cleanText();
+    return !whole.isEmpty() && edit->selectedText() == whole;
+}
+
+// A click of the left button at the point of the widget (a list's viewport), with the keys held.
+// It does not move the focus: for a real click the window does that, before the widget sees it.
+inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QApplication::sendEvent(widget, &click);
+    }
 }
 
 } // namespace nb::test

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "DataExchange.h"
 #include "DialogControls.h"
+#include "EnterButton.h"
 #include "DialogDataExchange.h"
 #include "FileFilter.h"
 #include "ResourceSource.h"
@@ -146,10 +147,16 @@ CSystemSettingsPathsPage::CSystemSettingsPathsPage(CAppSettings& settings, QWidg
         const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
         OnSelect(selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.constFirst()));
     });
-    connect(m_list, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { OnSelect(m_list->indexOfTopLevelItem(item)); });
+    // A click on the highlighted entry copies it into the fields again; a Ctrl+click that took
+    // the highlight away leaves nothing chosen.
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item->isSelected())
+            OnSelect(m_list->indexOfTopLevelItem(item));
+    });
     connect(add, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnNew);
     connect(set, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnSet);
+    // "Setzen" appends a new name and changes the highlighted entry.
+    EnterButton::Install({m_name, m_path}, set);
     connect(remove, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnDelete);
     connect(browse, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnBrowse);
 }

@@ -1,6 +1,7 @@
 #include "UserAdminDlg.h"
 
 #include "DialogControls.h"
+#include "EnterButton.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
 #include "TabOrder.h"
@@ -117,7 +118,7 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     resize(480, 400);
 
     // Choosing a user, also the one shown at opening, enables "Löschen".
-    connect(m_list, &QListWidget::currentRowChanged, this, &CUserAdminDlg::OnSelectUser);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &CUserAdminDlg::OnSelectUser);
     connect(m_list, &QListWidget::itemClicked, this, &CUserAdminDlg::OnSelectUser);
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_blocked), static_cast<QAbstractButton*>(m_levelAdmin),
                                static_cast<QAbstractButton*>(m_level1), static_cast<QAbstractButton*>(m_level2)})
@@ -125,6 +126,7 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     for (QLineEdit* e : {m_newName, m_newPassword, m_newRepeat})
         connect(e, &QLineEdit::textChanged, this, &CUserAdminDlg::OnNewFieldsChanged);
     connect(m_add, &QPushButton::clicked, this, &CUserAdminDlg::OnAdd);
+    EnterButton::Install({m_newName, m_newPassword, m_newRepeat}, m_add);
     connect(m_delete, &QPushButton::clicked, this, &CUserAdminDlg::OnDelete);
 }
 
@@ -154,9 +156,15 @@ bool CUserAdminDlg::OnInitDialog()
     return true;
 }
 
+QListWidgetItem* CUserAdminDlg::SelectedItem() const
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
 QString CUserAdminDlg::SelectedName() const
 {
-    const QListWidgetItem* item = m_list->currentItem();
+    const QListWidgetItem* item = SelectedItem();
     return item ? item->text() : QString();
 }
 
@@ -195,7 +203,7 @@ int CUserAdminDlg::ShownLevel() const
 
 void CUserAdminDlg::OnSelectUser()
 {
-    m_delete->setEnabled(m_list->currentItem() != nullptr);
+    m_delete->setEnabled(SelectedItem() != nullptr);
     ShowSelectedSettings();
 }
 
@@ -262,7 +270,7 @@ void CUserAdminDlg::OnDelete()
     if (!ShowMessageYesNo(IDS_CONFIRM_DELETE, name))
         return;
     m_users.Remove(name);
-    delete m_list->takeItem(m_list->currentRow());
+    delete m_list->takeItem(m_list->row(SelectedItem()));
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     else

@@ -5,6 +5,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
@@ -47,6 +48,8 @@ private:
     void OnNewFieldsChanged();
     void OnAdd();
     void OnDelete();
+    // The highlighted entry: a Ctrl+click takes the highlight away and leaves none.
+    QListWidgetItem* SelectedItem() const;
     QString SelectedName() const;
     void ShowSettings(bool blocked, int level);
     void ShowSelectedSettings();

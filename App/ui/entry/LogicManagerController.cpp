@@ -4,6 +4,7 @@
 #include "visual/BaseValueTextList.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nb {
 
@@ -24,6 +25,27 @@ void CLogicManagerController::NormalizeTimes()
 {
     for (QString& time : m_times)
         time = m_logic.NormalizeTimeText(time);
+}
+
+bool CLogicManagerController::TakesTimeText(const QString& text) const
+{
+    const QString normalized = m_logic.NormalizeTimeText(text);
+    if (normalized == text)
+        return true;
+    bool typedIsNumber = false;
+    bool shownIsNumber = false;
+    const double typed = text.trimmed().toDouble(&typedIsNumber);
+    const double shown = normalized.trimmed().toDouble(&shownIsNumber);
+    if (!typedIsNumber || !shownIsNumber || !std::isfinite(typed))
+        return false;
+    const double largest = m_logic.NormalizeTimeText(QStringLiteral("99999999")).trimmed().toDouble();
+    return std::clamp(typed, 0.0, largest) == shown;
+}
+
+QStringList CLogicManagerController::TimeLimits() const
+{
+    return {m_logic.NormalizeTimeText(QStringLiteral("0")), m_logic.NormalizeTimeText(QStringLiteral("99999999")),
+            m_logic.GetLabel(CBaseValueLogicMgr::TimePicture).GetText()};
 }
 
 QString CLogicManagerController::TimeLabel(int which) const

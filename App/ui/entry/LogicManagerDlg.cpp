@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <utility>
+
 namespace nb {
 
 namespace {
@@ -73,8 +75,12 @@ CLogicManagerDlg::CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent)
         m_units[size_t(i)] = new QLabel(QStringLiteral("Sec."), this);
         DialogControls::SetControlId(m_units[size_t(i)], unitIds[size_t(i)]);
         m_units[size_t(i)]->setGeometry(left + 190, 42, 50, 20);
-        // Leaving the edit shows the time as it will be taken.
+        // Leaving the edit shows the time as it will be taken. Enter leaves the text as typed:
+        // it goes on to OK, which takes the time or says why not.
+        connect(m_times[size_t(i)], &QLineEdit::returnPressed, this, [this] { m_timeEntered = true; });
         connect(m_times[size_t(i)], &QLineEdit::editingFinished, this, [this] {
+            if (std::exchange(m_timeEntered, false))
+                return;
             UpdateData(true);
             UpdateData(false);
         });
@@ -189,6 +195,14 @@ void CLogicManagerDlg::UpdateEnabling()
 
 void CLogicManagerDlg::accept()
 {
+    for (QLineEdit* edit : m_times) {
+        if (m_entry.TakesTimeText(edit->text()))
+            continue;
+        CDataExchange::ShowPromptId(IDS_TIME_NOT_TAKEN, m_entry.TimeLimits());
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return;
+    }
     if (!UpdateData(true))
         return;
     m_entry.Accept();

@@ -33,6 +33,8 @@ public:
     static constexpr unsigned IDC_SECOND_LABEL = 1164;
     static constexpr unsigned IDC_FIRST_UNIT = 1165;
     static constexpr unsigned IDC_SECOND_UNIT = 1166;
+    // A time that would not be taken as typed.
+    static constexpr unsigned IDS_TIME_NOT_TAKEN = 2390;
 
     explicit CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent = nullptr);
 
@@ -50,6 +52,7 @@ protected:
 
 private:
     void UpdateEnabling();
+
     // A point of a selector in the dialog's coordinates.
     QPoint InDialog(const CLogicSelectorCtrl* selector, QPoint point) const;
 
@@ -61,6 +64,7 @@ private:
     std::array<QComboBox*, 3> m_signals{};
     std::array<CLogicSelectorCtrl*, 3> m_inputs{};
     std::array<CLogicSelectorCtrl*, 2> m_gates{};
+    bool m_timeEntered = false;
 };
 
 // The value-entry dialogs' selector classes for the program's own module; also done when the

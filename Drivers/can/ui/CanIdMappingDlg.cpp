@@ -2,6 +2,7 @@
 
 #include "DataExchange.h"
 #include "DialogControls.h"
+#include "EnterButton.h"
 #include "DialogDataExchange.h"
 #include "DriverModule.h"
 #include "DriverUserInterface.h"
@@ -61,7 +62,12 @@ CCanIdMappingDlg::CCanIdMappingDlg(CanSettingsFactory factory, CConfig* config, 
     connect(remove, &QPushButton::clicked, this, &CCanIdMappingDlg::onDelete);
     connect(ok, &QPushButton::clicked, this, &CCanIdMappingDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CCanIdMappingDlg::reject);
-    connect(m_pList, &QListWidget::currentRowChanged, this, &CCanIdMappingDlg::onSelect);
+    // The highlighted line is the selected one. The list's current row alone is none: the list
+    // makes its first row current, unhighlighted, when it gets the focus, and "Setzen" must not
+    // replace that line then.
+    connect(m_pList, &QListWidget::itemSelectionChanged, this, &CCanIdMappingDlg::onSelect);
+    // "Setzen" adds a line or changes the selected one.
+    EnterButton::Install({GetDlgItem(IDC_DEVICE), GetDlgItem(IDC_CAN_ID)}, set);
 
     auto* editButtons = new QHBoxLayout;
     editButtons->addWidget(add);
@@ -95,9 +101,15 @@ void CCanIdMappingDlg::fillList(int current)
     m_pList->setCurrentRow(current);
 }
 
+int CCanIdMappingDlg::selectedRow() const
+{
+    const QList<QListWidgetItem*> selected = m_pList->selectedItems();
+    return selected.isEmpty() ? -1 : m_pList->row(selected.constFirst());
+}
+
 void CCanIdMappingDlg::onSelect()
 {
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (row < 0 || row >= m_mapping.Count())
         return;
     const CCanIdMapping::Line& line = m_mapping.Lines()[static_cast<size_t>(row)];
@@ -140,7 +152,7 @@ void CCanIdMappingDlg::onSet()
     const std::optional<CCanIdMapping::Line> line = takeEdits();
     if (!line)
         return;
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (!m_mapping.Set(row, *line)) {
         MessageService::instance().messageBox(LoadResString(IDS_DEVICE_EXISTS), CDriverModule::ModuleTitle(),
                                               MB_OK | MB_ICONEXCLAMATION, IDS_DEVICE_EXISTS);
@@ -151,7 +163,7 @@ void CCanIdMappingDlg::onSet()
 
 void CCanIdMappingDlg::onDelete()
 {
-    const int row = m_pList->currentRow();
+    const int row = selectedRow();
     if (row < 0)
         return;
     m_mapping.Remove(row);

@@ -39,6 +39,8 @@ public:
     void accept() override;
 
 private:
+    // The highlighted line; -1 for none.
+    int selectedRow() const;
     void onSelect();
     void onNew();
     void onSet();

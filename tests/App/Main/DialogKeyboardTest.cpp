@@ -6,6 +6,7 @@
 #include "ProgramFixture.h"
 
 #include "datalogging/LinePropertiesDlg.h"
+#include "datalog/DataLoggingSettings.h"
 #include "entry/FlagsDialog.h"
 #include "entry/LogicManagerDlg.h"
 #include "entry/NumberEntryDialog.h"
@@ -16,6 +17,8 @@
 #include "entry/YesNoDialog.h"
 #include "frame/FrameCommands.h"
 #include "lists/SelectDirDialog.h"
+#include "BasePropertySheet.h"
+#include "AppSettings.h"
 #include "users/LoginDlg.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValueBit.h"
@@ -38,6 +41,9 @@
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTreeWidget>
 #include <QDialog>
 
 #include <gtest/gtest.h>
@@ -378,6 +384,263 @@ INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeyboard, ::testing::ValuesIn(kDialo
                                      name += *p;
                              return name;
                          });
+
+
+// An edit the focus comes to, when its dialog opens, by Tab or by a page switch, has its whole text
+// selected: what is typed replaces the value, and Enter takes it.
+struct TypingCase {
+    const char* name;
+    Open open;
+    // Pressed after the dialog opened, to bring the focus to the edit.
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    unsigned control;
+    const char* typed;
+    std::function<QString(ProgramDialogs&)> stored;
+    const char* expected;
+};
+
+int DataLogging(bool rate)
+{
+    int seconds = 0;
+    int span = 0;
+    GetDataLoggingSettings(&seconds, &span);
+    return rate ? seconds : span;
+}
+
+const TypingCase kTyping[] = {
+    {"Datenaufzeichnung - Parameter (286), opening", Button(cmd::ID_DATA_LOGGING, 105), {}, 113, "5",
+     [](ProgramDialogs&) { return QString::number(DataLogging(true)); }, "5"},
+    {"Datenaufzeichnung - Parameter (286), Tab", Button(cmd::ID_DATA_LOGGING, 105), {{Qt::Key_Tab, Qt::NoModifier}},
+     112, "7", [](ProgramDialogs&) { return QString::number(DataLogging(false)); }, "420"},
+    {"Serviceeinstellungen (306), Ctrl+Tab", Command(cmd::ID_PLANT_SETTINGS), {{Qt::Key_Tab, Qt::ControlModifier}},
+     1093, "2000",
+     [](ProgramDialogs&) {
+         return GetAppSettings()->GetIniString(QStringLiteral("DataBufferSize"), QString(), QStringLiteral("Config"));
+     },
+     "2000"},
+    {"Serviceeinstellungen (306), Ctrl+PgDn, Tab", Command(cmd::ID_PLANT_SETTINGS),
+     {{Qt::Key_PageDown, Qt::ControlModifier}, {Qt::Key_Tab, Qt::NoModifier}}, 1013, "950",
+     [](ProgramDialogs&) {
+         return GetAppSettings()->GetIniString(QStringLiteral("VisValuesStartID"), QString(), QStringLiteral("Config"));
+     },
+     "950"},
+};
+
+TEST_F(ProgramDialogs, TypingReplacesTheValueTheFocusComesTo)
+{
+    for (const TypingCase& c : kTyping) {
+        SCOPED_TRACE(c.name);
+        unsigned focused = 0;
+        bool selected = false;
+        QString shown;
+        bool closed = false;
+        c.open(*this, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+            for (const auto& [key, modifiers] : c.keys)
+                PressKey(&d, key, modifiers);
+            focused = ControlOf(d.focusWidget());
+            selected = WholeTextSelected(d.focusWidget());
+            if (const QLineEdit* field = TextFieldOf(d.focusWidget()))
+                shown = field->text();
+            TypeText(&d, QString::fromLatin1(c.typed));
+            PressEnter(&d);
+            closed = !d.isVisible();
+        });
+        EXPECT_EQ(focused, c.control);
+        EXPECT_TRUE(selected) << shown.toStdString();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(c.stored(*this), QString::fromLatin1(c.expected));
+    }
+}
+
+// The page keys of a sheet work from every control: a combo box, a list and the tab bar would
+// take them for themselves.
+TEST_F(ProgramDialogs, SheetsChangeThePageWithTheKeysFromAnyControl)
+{
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{Qt::Key_Tab, Qt::ControlModifier},
+                        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+                        {Qt::Key_PageDown, Qt::ControlModifier},
+                        {Qt::Key_PageUp, Qt::ControlModifier}};
+    struct From {
+        unsigned command;
+        int page;
+        unsigned control; // 0: the tab bar
+    };
+    const From starts[] = {{cmd::ID_SYSTEM_SETTINGS, 0, 1062}, {cmd::ID_SYSTEM_SETTINGS, 1, 1030},
+                           {cmd::ID_SYSTEM_SETTINGS, 0, 0},    {cmd::ID_PLANT_SETTINGS, 0, 1099},
+                           {cmd::ID_PLANT_SETTINGS, 1, 1045},  {cmd::ID_PLANT_SETTINGS, 0, 1064}};
+    for (const From& from : starts) {
+        ByCommand(from.command, [&](QDialog& d) {
+            auto* sheet = qobject_cast<CBasePropertySheet*>(&d);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            for (const Key& k : keys) {
+                SCOPED_TRACE(testing::Message() << "command " << from.command << ", control " << from.control
+                                                << ", key " << k.key);
+                ASSERT_TRUE(sheet->SetActivePage(from.page));
+                QWidget* start = from.control ? FindControl(d, from.control) : d.findChild<QTabBar*>();
+                ASSERT_NE(start, nullptr);
+                start->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == start; }));
+                PressKey(&d, k.key, k.modifiers);
+                EXPECT_EQ(sheet->GetActiveIndex(), 1 - from.page);
+                EXPECT_TRUE(d.isVisible());
+            }
+        });
+    }
+}
+
+// The paths page acts on the highlighted entry only: a Ctrl+click takes the highlight away, and
+// then "Löschen" deletes nothing and "Setzen" appends. Enter in the fields sets, as "Setzen" does,
+// and keeps the sheet open.
+TEST_F(ProgramDialogs, PathsActOnTheHighlightedEntryOnly)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers second;
+        bool highlighted;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"click, click", Qt::NoModifier, true, {QStringLiteral("B_PATH"), QStringLiteral("C_PATH")}},
+        {"click, Ctrl+click", Qt::ControlModifier, false,
+         {QStringLiteral("A_PATH"), QStringLiteral("B_PATH"), QStringLiteral("C_PATH")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        for (const char* name : {"A_PATH", "B_PATH"})
+            RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                                RegValue::fromString(QLatin1String(name), QStringLiteral("/") + QLatin1String(name)));
+        bool highlighted = false;
+        QStringList names;
+        bool open = false;
+        ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            PressKey(&d, Qt::Key_PageDown, Qt::ControlModifier);
+            auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
+            ASSERT_NE(list, nullptr);
+            const QList<QTreeWidgetItem*> found = list->findItems(QStringLiteral("A_PATH"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            const QPoint first = list->visualItemRect(found.first()).center();
+            ClickAt(list->viewport(), first);
+            ClickAt(list->viewport(), first, c.second);
+            highlighted = found.first()->isSelected();
+            qobject_cast<QAbstractButton*>(FindControl(d, 210))->click();
+            QWidget* name = FindControl(d, 233);
+            name->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QStringLiteral("C_PATH"));
+            PressEnter(&d);
+            open = d.isVisible();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (list->topLevelItem(i)->text(0).endsWith(QStringLiteral("_PATH")))
+                    names << list->topLevelItem(i)->text(0);
+            }
+        });
+        EXPECT_EQ(highlighted, c.highlighted);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(names, c.left);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+}
+
+// The user administration acts on the highlighted user only; Enter in the new user's fields
+// enters the user, as "Neu eintragen" does, and keeps the dialog open.
+TEST_F(ProgramDialogs, UserAdministrationActsOnTheHighlightedUserOnly)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers second;
+        bool deleted;
+    };
+    const Case cases[] = {{"click, click", Qt::NoModifier, true}, {"click, Ctrl+click", Qt::ControlModifier, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        bool open = false;
+        bool entered = false;
+        bool present = true;
+        ByCommand(cmd::ID_USER_ADMIN, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            auto* list = qobject_cast<QListWidget*>(FindControl(d, 302));
+            ASSERT_NE(list, nullptr);
+            FindControl(d, 233)->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QStringLiteral("PRUEFER"));
+            for (unsigned field : {204u, 205u}) {
+                FindControl(d, field)->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QStringLiteral("ABC"));
+            }
+            PressEnter(&d);
+            open = d.isVisible();
+            const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("PRUEFER"), Qt::MatchExactly);
+            entered = found.size() == 1;
+            ASSERT_TRUE(entered);
+            const QPoint at = list->visualItemRect(found.first()).center();
+            ClickAt(list->viewport(), at);
+            ClickAt(list->viewport(), at, c.second);
+            auto* remove = qobject_cast<QAbstractButton*>(FindControl(d, 210));
+            if (remove->isEnabled()) {
+                boxes.queueAnswer(IDYES);
+                remove->click();
+            }
+            present = !list->findItems(QStringLiteral("PRUEFER"), Qt::MatchExactly).isEmpty();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(entered);
+        EXPECT_EQ(present, !c.deleted);
+    }
+}
+
+// "Logik Manager": the first time selected at opening, the second after Tab; a time typed in
+// place of it is taken with Enter, and one the value cannot hold as typed is refused with a
+// message, the dialog staying open.
+TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
+{
+    struct Case {
+        const char* typed;
+        bool taken;
+        uint16_t first;
+    };
+    const Case cases[] = {{"3", true, 30}, {"2.53", false, 25}, {"zwei", false, 25}, {"0.5", true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        CBaseValueLogicMgr value(10, 3, &tool);
+        value.SetNameText(QStringLiteral("Logik 1"));
+        value.SetLabel(CBaseValueLogicMgr::TimePicture, Formatted("000.0"));
+        value.SetWord(25, 0, 0xFFFF);
+        value.SetWord(40, 1, 0xFFFF);
+        value.SetValid(1);
+        CLogicManagerDlg dialog(value, Frame());
+        bool selected = false;
+        bool tabSelected = false;
+        bool open = true;
+        Shown(dialog, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+            EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
+            selected = WholeTextSelected(d.focusWidget());
+            PressKey(&d, Qt::Key_Tab);
+            tabSelected = ControlOf(d.focusWidget()) == 1150u && WholeTextSelected(d.focusWidget());
+            PressKey(&d, Qt::Key_Backtab, Qt::ShiftModifier);
+            TypeText(&d, QString::fromLatin1(c.typed));
+            PressEnter(&d);
+            open = d.isVisible();
+            if (open) {
+                EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
+            }
+        });
+        EXPECT_TRUE(selected);
+        EXPECT_TRUE(tabSelected);
+        EXPECT_EQ(open, !c.taken);
+        EXPECT_EQ(value.GetBlockWord(0), c.first);
+        EXPECT_EQ(value.GetBlockWord(1), 40);
+        EXPECT_EQ(boxes.boxes().size(), c.taken ? 0u : 1u);
+    }
+}
 
 } // namespace
 } // namespace nb::test

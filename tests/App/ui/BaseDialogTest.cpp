@@ -1,15 +1,22 @@
 #include "ApplicationHelp.h"
 #include "BaseDialog.h"
 #include "DialogControls.h"
+#include "DialogKeyboard.h"
 #include "UiTestSupport.h"
 #include "RecordingMessageService.h"
 #include "RecordingHelpService.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nb;
 using namespace nb::test;
@@ -113,6 +120,64 @@ TEST_F(BaseDialog, HelpThatCannotBeShownIsReported)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Keine Hilfe."));
     EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+}
+
+
+// The dialog edits' rule: the focus that comes by opening, Tab, Shift+Tab or a move of the program's
+// own selects the whole text, for a line edit, a spin box and an editable combo alike; a mouse
+// click places the cursor; a date edit keeps choosing its own section.
+TEST(DialogEdits, TheFocusSelectsTheWholeTextExceptByMouse)
+{
+    CBaseDialog dialog(2000);
+    auto* edit = new QLineEdit(QStringLiteral("0120"), &dialog);
+    auto* spin = new QSpinBox(&dialog);
+    spin->setRange(0, 1000);
+    spin->setValue(500);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
+    combo->addItem(QStringLiteral("002.5"));
+    auto* date = new QDateTimeEdit(QDate(2026, 12, 13), &dialog);
+    date->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(spin), static_cast<QWidget*>(combo),
+                       static_cast<QWidget*>(date)})
+        layout->addWidget(w);
+    edit->setFocus();
+    ASSERT_TRUE(ShowActive(dialog));
+    EXPECT_TRUE(WholeTextSelected(edit)) << "opening";
+
+    struct Step {
+        const char* how;
+        std::function<void()> move;
+        QWidget* focused;
+        bool selected;
+    };
+    const Step steps[] = {
+        {"Tab", [&] { PressKey(&dialog, Qt::Key_Tab); }, spin, true},
+        {"Tab", [&] { PressKey(&dialog, Qt::Key_Tab); }, combo, true},
+        {"Shift+Tab", [&] { PressKey(&dialog, Qt::Key_Backtab, Qt::ShiftModifier); }, spin, true},
+        {"program", [&] { edit->setFocus(Qt::OtherFocusReason); }, edit, true},
+        {"program", [&] { spin->setFocus(Qt::OtherFocusReason); }, spin, true},
+        // The window gives the focus of a click before the widget sees the press.
+        {"click",
+         [&] {
+             edit->setFocus(Qt::MouseFocusReason);
+             ClickAt(edit, QPoint(2, edit->height() / 2));
+         },
+         edit, false},
+    };
+    for (const Step& step : steps) {
+        step.move();
+        ASSERT_EQ(QApplication::focusWidget(), step.focused) << step.how;
+        EXPECT_EQ(WholeTextSelected(step.focused), step.selected) << step.how;
+        if (!step.selected) {
+            EXPECT_TRUE(TextFieldOf(step.focused)->selectedText().isEmpty()) << step.how;
+        }
+    }
+
+    // A date edit selects its first section, as it does anywhere.
+    date->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(TextFieldOf(date)->selectedText(), QStringLiteral("13"));
 }
 
 } // namespace

@@ -270,6 +270,27 @@ TEST_F(RemoteControlTest, EnterInASetpointSetsItAndKeepsTheDialog)
     EXPECT_EQ(LabelsShowingAmpersand(dialog), QStringList());
 }
 
+// The setpoint's text is selected when the dialog opens and after Tab: what is typed replaces it.
+TEST_F(RemoteControlTest, TypingReplacesTheSelectedSetpoint)
+{
+    using D = CRemoteControlDialog;
+    CRemoteControlDialog dialog(&plant.plant, nullptr);
+    ASSERT_TRUE(ShowActive(dialog));
+    EXPECT_EQ(FocusedControl(), unsigned(D::IDC_POWER));
+    EXPECT_TRUE(WholeTextSelected(QApplication::focusWidget()));
+    TypeText(QStringLiteral("250"));
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(FocusedControl(), unsigned(D::IDC_COSPHI));
+    EXPECT_TRUE(WholeTextSelected(QApplication::focusWidget()));
+    PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(WholeTextSelected(QApplication::focusWidget()));
+    TypeText(QStringLiteral("5"));
+    PressEnter(&dialog);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(word(0, 501), 5);
+    EXPECT_EQ(stored(1501), QStringLiteral("0005"));
+}
+
 TEST_F(RemoteControlTest, TheDeviceComboShowsWholeNames)
 {
     const QString name = QStringLiteral("Blockheizkraftwerk Nord - Motorsteuerung");

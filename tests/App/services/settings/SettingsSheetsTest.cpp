@@ -342,11 +342,7 @@ TEST_F(SettingsTest, PathsPageActsOnTheHighlightedEntry)
     ASSERT_EQ(list->topLevelItemCount(), 3);
     auto* name = qobject_cast<QLineEdit*>(paths->GetDlgItem(CSystemSettingsPathsPage::IDC_NAME));
     const QPoint first = list->visualItemRect(list->topLevelItem(0)).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, first, list->viewport()->mapToGlobal(first), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &click);
-    }
+    ClickAt(list->viewport(), first);
     EXPECT_EQ(name->text(), QStringLiteral("A_PATH"));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(list, &down);

@@ -8,6 +8,7 @@
 #include "CanBoardSelectDlg.h"
 #include "Config.h"
 #include "DialogControls.h"
+#include "DialogKeyboard.h"
 #include "ModalDialog.h"
 #include "QuorbelBoardDlg.h"
 #include "RegistryKey.h"
@@ -271,6 +272,56 @@ TYPED_TEST(CanDialogsTest, MappingLinesAreEditedAndSaved)
     button(&d, D::IDC_OK)->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{805, 3}}));
+}
+
+// The options dialog opens on the time-out with its text selected, and Tab selects the next
+// field's: what is typed replaces the value, and Enter takes it.
+TYPED_TEST(CanDialogsTest, OptionsTypedOverTheSelectedValueAreTaken)
+{
+    using D = CCanOptionsDlg;
+    this->writePlant(500, 4, "WriteCanID=820\r\nBufferOffset=2\r\n");
+    D d(&DialogOf<TypeParam>::create, this->config());
+    ASSERT_TRUE(ShowActive(d));
+    EXPECT_EQ(FocusedControl(), D::IDC_TIMEOUT_READ);
+    EXPECT_TRUE(WholeTextSelected(QApplication::focusWidget()));
+    TypeText(QStringLiteral("250"));
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(FocusedControl(), D::IDC_WRITE_REPLY);
+    EXPECT_TRUE(WholeTextSelected(QApplication::focusWidget()));
+    TypeText(QStringLiteral("7"));
+    PressEnter(&d);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(this->m_boxes.boxes().empty());
+    const auto s = this->stored();
+    EXPECT_EQ(s.GetTimeoutRead(), 250);
+    EXPECT_EQ(s.GetRetryCount(), 7);
+}
+
+// Enter in the device or identifier field takes the line, as "Setzen" does, and keeps the
+// dialog open; OK then stores it.
+TYPED_TEST(CanDialogsTest, EnterInTheMappingFieldsSetsTheLine)
+{
+    this->setIdMappings({{801, 2}});
+    using D = CCanIdMappingDlg;
+    D d(&DialogOf<TypeParam>::create, this->config());
+    ASSERT_TRUE(ShowActive(d));
+    for (unsigned id : {D::IDC_DEVICE, D::IDC_CAN_ID}) {
+        edit(&d, id)->setFocus(Qt::TabFocusReason);
+        TypeText(id == D::IDC_DEVICE ? QStringLiteral("5") : QStringLiteral("810"));
+    }
+    PressEnter(&d);
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(d.List()->count(), 2);
+    EXPECT_EQ(d.List()->item(1)->text(), QStringLiteral("5\t810"));
+    // A refused line: the message, the dialog stays, nothing added.
+    edit(&d, D::IDC_CAN_ID)->setFocus(Qt::TabFocusReason);
+    TypeText(QStringLiteral("900"));
+    PressEnter(&d);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(this->m_boxes.boxes().size(), 1u);
+    EXPECT_EQ(d.List()->count(), 2);
+    button(&d, D::IDC_OK)->click();
+    EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}, {810, 5}}));
 }
 
 TYPED_TEST(CanDialogsTest, MappingCancelledSavesNothing)
