@@ -156,13 +156,15 @@ bool COptionSet::ParseLine(const QString& line)
 int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
 {
     CTextFileReader reader;
-    if (!reader.Open(path, "r")) {
-        MessageService::instance().beep(MB_ICONEXCLAMATION);
-        ShowErrorMessage(200, path);
+    if (!reader.Open(path, "r", LoadLimits::Current().fileBytes)) {
+        if (reader.GetRefusal() == FileGate::Refusal::Missing) {
+            MessageService::instance().beep(MB_ICONEXCLAMATION);
+            ShowErrorMessage(200, path);
+        } else {
+            AcceptLoadFile(reader, path, messages);
+        }
         return -1;
     }
-    if (!AcceptLoadFile(reader, path, messages))
-        return -1;
     QString line;
     while (reader.ReadLine(line, lineBufferSize)) {
         TrimCString(line);
@@ -179,6 +181,7 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
             ReportLoadError(e, messages, path, reader.GetLineCount());
         }
     }
+    ReportReadPastLimit(reader, path, messages);
     reader.Close();
     return 0;
 }
