@@ -169,6 +169,8 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
     }
     if (noFollow && S_ISLNK(st.st_mode))
         return refuse(Refusal::Unreadable, ELOOP);
+    if (S_ISDIR(st.st_mode))
+        return refuse(Refusal::Unreadable, EISDIR);
     if (!S_ISREG(st.st_mode))
         return refuse(Refusal::NotRegular);
     // The kernel's files pass for regular ones: judged by where the name, and where its links, lead.
@@ -253,7 +255,6 @@ FileGate::Refusal FileGate::openDevice(QFile& file, const QString& path, int64_t
         *error = f.error();
     if (!f.isOpen())
         return f.refusal();
-    file.setFileName(path);
     if (!file.open(f.m_fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (error)
             *error = EIO;

@@ -4,6 +4,7 @@
 
 class QFile;
 
+#include <cerrno>
 #include <cstdint>
 
 namespace nb {
@@ -31,7 +32,7 @@ public:
         None,
         Missing,     // no such file (or a file stands where a folder should)
         Unreadable,  // the open or a read failed: error() says why (EACCES, ELOOP, EIO, ...)
-        NotRegular,  // a FIFO, device, socket or folder
+        NotRegular,  // a FIFO, device or socket; a folder is Unreadable with EISDIR
         TooLarge,    // larger than the limit, by its size or by what it gave
         SystemFiles, // under /proc, /sys or /dev, or on the kernel's own file systems
         Empty,       // read whole and it holds nothing; the bytes are valid (empty)
@@ -104,7 +105,7 @@ public:
     static Contents check(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
     // Opens a QFile on the descriptor of a file that passed, for readers that seek (archives,
     // recordings, tips): what they read is bounded by the regular file itself, whose size was
-    // within the limit when it was opened. The file keeps the path as its name.
+    // within the limit when it was opened. A QFile opened on a descriptor has no file name.
     static Refusal openDevice(QFile& file, const QString& path, int64_t limit = defaultLimit, int* error = nullptr,
                               unsigned flags = NoFlags);
 
@@ -113,6 +114,11 @@ public:
     // Whether an open descriptor lies on the kernel's own file systems (proc, sysfs, debugfs...).
     static bool onKernelFileSystem(int fd);
 
+    // Whether the name leads to no file at all: missing, or a folder.
+    static bool namesNoFile(Refusal refusal, int error)
+    {
+        return refusal == Refusal::Missing || (refusal == Refusal::Unreadable && error == EISDIR);
+    }
     // The system error number that stands for a refusal, for callers that report errno values.
     static int errnoOf(Refusal refusal, int error);
     // A short, English reason for logs ("not a regular file", "Permission denied").

@@ -3,10 +3,6 @@
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmItem.h"
 
-#include "FileGate.h"
-
-#include <cstdint>
-
 namespace nb {
 
 bool CAlarmFile::OpenForReading(const QString& fileName)
@@ -15,9 +11,8 @@ bool CAlarmFile::OpenForReading(const QString& fileName)
     const QString path = AlarmFilePath(fileName);
     if (path.isEmpty())
         return false;
-    // An alarm file is read only when it is a regular file: a FIFO put in the alarm folder must
-    // not hold the dialog.
-    if (FileGate::openDevice(m_file, path, INT32_MAX) != FileGate::Refusal::None)
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
         return false;
     if (!Rewind()) {
         Close();

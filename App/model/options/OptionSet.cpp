@@ -157,7 +157,7 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages)
 {
     CTextFileReader reader;
     if (!reader.Open(path, "r", LoadLimits::Current().fileBytes)) {
-        if (reader.GetRefusal() == FileGate::Refusal::Missing) {
+        if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError())) {
             MessageService::instance().beep(MB_ICONEXCLAMATION);
             ShowErrorMessage(200, path);
         } else {

@@ -120,7 +120,7 @@ int CDeviceFileReader::Read(const QString& path)
     CMessageList* messages = m_context ? m_context->messages : nullptr;
     if (!reader.Open(local, "rt", LoadLimits::Current().fileBytes)) {
         // A file that is there but cannot be read says why, not that it is missing.
-        if (reader.GetRefusal() == FileGate::Refusal::Missing)
+        if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError()))
             ShowFileNotFoundBox(local);
         else
             AcceptLoadFile(reader, local, messages);

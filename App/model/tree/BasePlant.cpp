@@ -169,9 +169,10 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
         CreateOptions();
     {
         // A FIFO, a device, a kernel file, an unreadable or a huge file is refused before
-        // anything reads it; a missing file goes on as before (the readers say so).
+        // anything reads it; a missing file or a folder goes on as before (the readers say so).
         CTextFileReader file;
-        if (!file.Open(path, "rb", LoadLimits::Current().fileBytes) && file.GetRefusal() != FileGate::Refusal::Missing) {
+        if (!file.Open(path, "rb", LoadLimits::Current().fileBytes) 
+            && !FileGate::namesNoFile(file.GetRefusal(), file.GetError())) {
             AcceptLoadFile(file, path, messages);
             return 0;
         }

@@ -186,13 +186,14 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     const QString title = LoadResString(IDS_LOAD_PROTOCOL_TITLE);
 
     // A plant not made yet, or one the gate refused, opens empty; the check file says why.
-    if (plantFile.refusal == FileGate::Refusal::Missing)
+    const bool noFile = FileGate::namesNoFile(plantFile.refusal, plantFile.error);
+    if (noFile)
         messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_FILE_NOT_FOUND), {path}));
     else
         ReportRefusedLoadFile(plantFile.refusal, plantFile.error, path, &messages);
 
     m_plant->CreateOptions();
-    if (plantFile.readable() || plantFile.refusal == FileGate::Refusal::Missing)
+    if (plantFile.readable() || noFile)
         m_plant->Load(path, kind, &messages);
     ReportPlantFileNames(m_settings, messages);
 

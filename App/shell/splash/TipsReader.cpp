@@ -23,6 +23,7 @@ bool CTipsReader::Open(const QString& path)
     // device there must not hold the program.
     if (FileGate::openDevice(m_file, path) != FileGate::Refusal::None)
         return false;
+    m_path = path;
     m_utf8 = m_file.peek(3) == QByteArray(kBom);
     m_ended = false;
     return true;
@@ -113,7 +114,7 @@ QString CTipsReader::TimeStamp() const
 {
     if (!m_file.isOpen())
         return QString();
-    return FormatTimeStamp(QFileInfo(m_file.fileName()).lastModified());
+    return FormatTimeStamp(QFileInfo(m_path).lastModified());
 }
 
 QString CTipsReader::FormatTimeStamp(const QDateTime& time)

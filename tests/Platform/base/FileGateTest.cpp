@@ -82,7 +82,7 @@ TEST(FileGate, SaysWhyAFileIsRefused)
         {huge, FileGate::NoFlags, Refusal::TooLarge, 0, {}},
         {fifo, FileGate::NoFlags, Refusal::NotRegular, 0, {}},
         {toFifo, FileGate::NoFlags, Refusal::NotRegular, 0, {}},
-        {folder, FileGate::NoFlags, Refusal::NotRegular, 0, {}},
+        {folder, FileGate::NoFlags, Refusal::Unreadable, EISDIR, {}},
         {dir.filePath(QStringLiteral("missing.cfg")), FileGate::NoFlags, Refusal::Missing, ENOENT, {}},
         {regular + QStringLiteral("/below"), FileGate::NoFlags, Refusal::Missing, ENOTDIR, {}},
         {dangling, FileGate::NoFlags, Refusal::Missing, ENOENT, {}},
