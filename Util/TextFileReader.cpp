@@ -2,9 +2,8 @@
 
 #include "Cp1252.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 namespace nb {
 
@@ -13,51 +12,84 @@ CTextFileReader::~CTextFileReader()
     Close();
 }
 
-bool CTextFileReader::Open(const QString& fileName, const char* mode)
+bool CTextFileReader::Open(const QString& fileName, const char* mode, int64_t limit)
 {
     Close();
+    m_refusal = FileGate::Refusal::None;
+    m_error = 0;
     const QByteArray m(mode ? mode : "r");
-    if (!m.startsWith('r') || m.contains('+') || m.contains('w') || m.contains('a'))
+    if (!m.startsWith('r') || m.contains('+') || m.contains('w') || m.contains('a')) {
+        m_refusal = FileGate::Refusal::Unreadable;
+        m_error = EINVAL;
         return false;
+    }
     m_textMode = !m.contains('b');
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    m_file = FileGate::open(fileName, limit);
+    if (!m_file.isOpen()) {
+        m_refusal = m_file.refusal();
+        m_error = m_file.error();
         return false;
     }
-    const bool regular = S_ISREG(st.st_mode);
-    // Only a regular file is read blocking: a FIFO, terminal or device stays non-blocking, so no
-    // read waits for a writer that never comes (it reads as ended instead).
-    if (regular) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    m_regular = regular;
-    m_size = regular ? int64_t(st.st_size) : 0;
+    m_buffer.clear();
+    m_bufferPos = 0;
+    m_pos = 0;
+    m_readError = false;
+    m_size = m_file.stamp().size;
     m_lines = 0;
     m_ended = false;
     m_fileName = fileName;
     // A byte-order mark says UTF-8 and is not part of the first line.
     m_utf8 = false;
-    if (regular && m_file.peek(3) == QByteArray("\xEF\xBB\xBF")) {
+    fill();
+    if (m_buffer.size() - m_bufferPos >= 3 && QByteArrayView(m_buffer).sliced(m_bufferPos, 3) == "\xEF\xBB\xBF") {
         m_utf8 = true;
-        m_file.skip(3);
+        m_bufferPos += 3;
+        m_pos += 3;
     }
+    return true;
+}
+
+// Tops up the buffer so that at least three bytes are ahead, or all that is left.
+bool CTextFileReader::fill()
+{
+    if (m_buffer.size() - m_bufferPos >= 3 || !m_file.isOpen() || m_readError)
+        return m_buffer.size() > m_bufferPos;
+    m_buffer.remove(0, m_bufferPos);
+    m_bufferPos = 0;
+    constexpr qsizetype chunk = 65536;
+    while (m_buffer.size() < 3) {
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + chunk);
+        const int64_t n = m_file.read(m_buffer.data() + had, chunk);
+        m_buffer.resize(had + qsizetype(std::max<int64_t>(n, 0)));
+        if (n < 0)
+            m_readError = true;
+        if (n <= 0)
+            break;
+    }
+    return m_buffer.size() > m_bufferPos;
+}
+
+bool CTextFileReader::getChar(char& c)
+{
+    if (!fill())
+        return false;
+    c = m_buffer[m_bufferPos++];
+    ++m_pos;
+    return true;
+}
+
+bool CTextFileReader::peekChar(char& c)
+{
+    if (!fill())
+        return false;
+    c = m_buffer[m_bufferPos];
     return true;
 }
 
 bool CTextFileReader::getByte(char& c)
 {
-    if (m_ended || !m_file.getChar(&c))
+    if (m_ended || !getChar(c))
         return false;
     if (!m_textMode)
         return true;
@@ -67,8 +99,8 @@ bool CTextFileReader::getByte(char& c)
     }
     if (c == '\r') {
         char next = 0;
-        if (m_file.peek(&next, 1) == 1 && next == '\n') {
-            m_file.getChar(&next);
+        if (peekChar(next) && next == '\n') {
+            getChar(next);
             c = '\n';
         }
     }
@@ -87,8 +119,8 @@ bool CTextFileReader::ReadLine(QString& line, int maxLength)
         // In UTF-8 a character is its lead byte and its continuation bytes; never split one.
         if (m_utf8 && !bytes.isEmpty()) {
             char next = 0;
-            if (m_file.peek(&next, 1) == 1 && (static_cast<unsigned char>(next) & 0xC0) == 0x80) {
-                m_file.getChar(&next);
+            if (peekChar(next) && (static_cast<unsigned char>(next) & 0xC0) == 0x80) {
+                getChar(next);
                 bytes += next;
                 continue;
             }
@@ -103,9 +135,9 @@ bool CTextFileReader::ReadLine(QString& line, int maxLength)
     // Continuation bytes of the last character of a full piece.
     while (m_utf8 && !bytes.isEmpty()) {
         char next = 0;
-        if (m_file.peek(&next, 1) != 1 || (static_cast<unsigned char>(next) & 0xC0) != 0x80)
+        if (!peekChar(next) || (static_cast<unsigned char>(next) & 0xC0) != 0x80)
             break;
-        m_file.getChar(&next);
+        getChar(next);
         bytes += next;
     }
     if (bytes.isEmpty())
@@ -119,8 +151,10 @@ bool CTextFileReader::Close()
 {
     if (!m_file.isOpen())
         return false;
-    const bool ok = m_file.error() == QFileDevice::NoError;
+    const bool ok = !m_readError;
     m_file.close();
+    m_buffer.clear();
+    m_bufferPos = 0;
     m_fileName.clear();
     return ok;
 }
@@ -131,10 +165,7 @@ int CTextFileReader::GetPercentRead() const
         return 100;
     if (!m_file.isOpen())
         return 0;
-    const int64_t pos = m_file.pos();
-    if (pos < 0)
-        return 0;
-    return int(pos * 100 / m_size);
+    return int(std::min<int64_t>(m_pos, m_size) * 100 / m_size);
 }
 
 } // namespace nb

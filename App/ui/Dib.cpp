@@ -5,7 +5,8 @@
 #include "ResourceSource.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include "FileGate.h"
+
 #include <QPainter>
 
 namespace nb {
@@ -34,23 +35,27 @@ CDib::~CDib()
 int CDib::AttachMapFile(const QString& fileName, int /*share*/)
 {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read, not mapped: a mapped file that another program shortens kills the reader. The
+    // gate opens no FIFO or device (whose open or read would never end) and reads no further
+    // than the limit.
+    const FileGate::Contents file = FileGate::read(fileName, kMaxFileSize);
+    switch (file.refusal) {
+    case FileGate::Refusal::None:
+        break;
+    case FileGate::Refusal::Missing:
+    case FileGate::Refusal::Unreadable:
+    case FileGate::Refusal::NotRegular:
+    case FileGate::Refusal::SystemFiles:
         showFileMessage(IDS_BITMAP_OPEN_FAILED, fileName);
         return 0;
-    }
-    // Read, not mapped: a mapped file that another program shortens kills the reader.
-    const qint64 size = file.size();
-    if (size > kMaxFileSize) {
+    case FileGate::Refusal::TooLarge:
+    case FileGate::Refusal::Empty:
         showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
         return 0;
     }
-    const QByteArray data = file.read(size);
+    const QByteArray& data = file.bytes;
     if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') {
-        if (file.error() != QFileDevice::NoError)
-            showFileMessage(IDS_BITMAP_OPEN_FAILED, fileName);
-        else
-            showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
+        showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
         return 0;
     }
     DibFormat::Layout layout;

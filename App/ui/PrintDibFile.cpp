@@ -3,7 +3,8 @@
 #include "Dib.h"
 #include "DibFormat.h"
 
-#include <QFile>
+#include "FileGate.h"
+
 #include <QPainter>
 
 namespace nb {
@@ -12,12 +13,12 @@ int PrintDibFile(QPainter& dc, const QString& fileName, int left, int top, int r
 {
     if (!dc.isActive() || right <= left || bottom <= top)
         return 0;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > CDib::kMaxFileSize)
+    const FileGate::Contents file = FileGate::read(fileName, CDib::kMaxFileSize);
+    if (file.refusal != FileGate::Refusal::None)
         return 0;
-    const QByteArray data = file.read(file.size());
+    const QByteArray& data = file.bytes;
     DibFormat::Layout layout;
-    if (file.error() != QFileDevice::NoError || DibFormat::Parse(data, layout) != DibFormat::Result::Ok)
+    if (DibFormat::Parse(data, layout) != DibFormat::Result::Ok)
         return 0;
     const QImage image = DibFormat::Decode(data, layout);
     if (image.isNull())

@@ -2,7 +2,7 @@
 
 #include "Cp1252.h"
 
-#include <QFile>
+#include "FileGate.h"
 
 namespace nb {
 
@@ -63,16 +63,10 @@ QString TextFile::decode(QByteArrayView bytes)
 
 QString TextFile::read(const QString& path, bool* ok)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
+    const FileGate::Contents file = FileGate::read(path);
     if (ok)
-        *ok = file.error() == QFileDevice::NoError;
-    return decode(bytes);
+        *ok = file.readable();
+    return decode(file.bytes);
 }
 
 QByteArray TextFile::encodeWindows(const QString& text)

@@ -1,6 +1,7 @@
 #include "PrivateProfile.h"
 
 #include "Cp1252.h"
+#include "FileGate.h"
 #include "Numbers.h"
 
 #include <QFile>
@@ -227,13 +228,16 @@ std::shared_ptr<const Parsed> load(const QString& path)
         if (it != g_cache.end() && it->second.stamp == stamp)
             return it->second.parsed;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A FIFO, a device, a kernel file or a huge file reads as a missing one.
+    FileGate::Contents contents = FileGate::read(path, PrivateProfile::maxFileSize);
+    if (!contents.readable())
         return nullptr;
-    auto parsed = parse(f.readAll());
+    auto parsed = parse(std::move(contents.bytes));
     if (useCache) {
+        // Stamped as read: a file replaced between the look and the read is read again next time.
+        const FileStamp read{contents.stamp.mtimeNs, contents.stamp.size, contents.stamp.inode};
         std::lock_guard lock(g_cacheMutex);
-        g_cache[local.toStdString()] = {stamp, parsed};
+        g_cache[local.toStdString()] = {read, parsed};
     }
     return parsed;
 }
@@ -315,13 +319,13 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
 // Current contents, parsed without the cache (a write always starts from the bytes on disk).
 std::shared_ptr<const Parsed> loadForWrite(const QString& path, bool* exists)
 {
-    QFile f(path);
-    *exists = f.exists();
+    FileGate::Contents contents = FileGate::read(path, PrivateProfile::maxFileSize);
+    *exists = contents.refusal != FileGate::Refusal::Missing;
     if (!*exists)
         return parse(QByteArray());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!contents.readable())
         return nullptr;
-    return parse(f.readAll());
+    return parse(std::move(contents.bytes));
 }
 
 // Bytes [0, at) + insert + [at, end).

@@ -1,4 +1,6 @@
 #pragma once
+#include "FileGate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,12 +11,16 @@ namespace nb {
 // stripped, ';' lines skipped, lines without '=' kept in the file but not listed as keys.
 // Files are Windows-1252 unless they begin with a UTF-8 byte-order mark.
 // Reads are cached by path and modification time and may run on several threads at once.
+// A file is read through FileGate: one that is not a regular file, lies under /proc, /sys or
+// /dev or holds more than maxFileSize bytes reads as a missing file, and cannot be written.
 // A write changes only the line it writes and replaces the file atomically.
 //
 // A null QString (QString()) is the null pointer of the Windows call where that matters
 // (key or value of WritePrivateProfileString); an empty QString is the empty text.
 class PrivateProfile {
 public:
+    static constexpr qint64 maxFileSize = FileGate::defaultLimit;
+
     // The value, cut to size - 1 characters as a buffer of that size cuts it; the default when
     // the section, the key or the file is missing. size <= 0 means no limit.
     static QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,

@@ -1,5 +1,6 @@
 #include "TrustRule.h"
 
+#include "FileGate.h"
 #include "ModulePath.h"
 
 #include <QDir>
@@ -15,9 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace nb {
@@ -102,12 +101,6 @@ QString pathOf(const QStringList& folders, const QString& name = QString())
     if (!name.isEmpty())
         path += (folders.isEmpty() ? QString() : QStringLiteral("/")) + name;
     return path;
-}
-
-// Root's files there are the kernel's view of anyone's doing (a command line, an environment).
-bool isSystemFilesFolder(const QString& topName)
-{
-    return topName == QLatin1String("proc") || topName == QLatin1String("sys") || topName == QLatin1String("dev");
 }
 
 // Walks a path from "/" as it is named and opens the file at its end; see the class comment.
@@ -217,7 +210,8 @@ bool Walker::open(const QString& file)
         if (S_ISDIR(st.st_mode)) {
             if (rest.isEmpty())
                 return unreadable(path, EISDIR);
-            if (names.isEmpty() && isSystemFilesFolder(name))
+            // Root's files there are the kernel's view of anyone's doing (a command line, an environment).
+            if (FileGate::isSystemPath(path))
                 return refuse(Refusal::SystemFiles, QStringLiteral("%1 lies under /proc, /sys or /dev").arg(absolute));
             if (!ownedAndClosed(path, seen, true))
                 return false;
@@ -252,8 +246,7 @@ bool Walker::openFile(int folder, const QString& path, const QByteArray& name, c
         return refuse(Refusal::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
     if (!ownedAndClosed(path, now, false))
         return false;
-    struct statfs fs{};
-    if (::fstatfs(opened.get(), &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC))
+    if (FileGate::onKernelFileSystem(opened.get()))
         return refuse(Refusal::SystemFiles, QStringLiteral("%1 lies on the kernel's own file system").arg(path));
     m_file = std::move(opened);
     return true;

@@ -9,6 +9,8 @@
 #include "RecordingMessageService.h"
 #include "RecordingUrlOpener.h"
 
+#include "Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -184,6 +186,7 @@ TEST(ShellOpenTest, DocumentsAndLinksOnly)
 
 TEST(TextFileReaderTest, OpensWithoutWaitingAndTellsARegularFile)
 {
+    nb::test::ScopedWatchdog watchdog("opening FIFOs and devices");
     QTemporaryDir tmp;
     const QString plain = tmp.path() + QStringLiteral("/plain.txt");
     writeFile(plain, "eins\r\n");
@@ -193,22 +196,55 @@ TEST(TextFileReaderTest, OpensWithoutWaitingAndTellsARegularFile)
     ASSERT_TRUE(r.Open(plain));
     EXPECT_TRUE(r.IsRegularFile());
     EXPECT_EQ(r.GetFileSize(), 6);
-    // A FIFO without a writer opens at once and is told apart; a folder does not open.
-    ASSERT_TRUE(r.Open(fifo));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::None);
+    // A FIFO without a writer is refused at once and told apart; so is a folder.
+    EXPECT_FALSE(r.Open(fifo));
     EXPECT_FALSE(r.IsRegularFile());
-    EXPECT_EQ(r.GetFileSize(), 0);
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::NotRegular);
     QString line;
     EXPECT_FALSE(r.ReadLine(line, 256));
     // Nor does a FIFO whose writer is there but silent keep the open or a read waiting.
     const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    ASSERT_TRUE(r.Open(fifo));
-    EXPECT_FALSE(r.ReadLine(line, 256));
-    r.Close();
+    EXPECT_FALSE(r.Open(fifo));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::NotRegular);
     ::close(writer);
-    ASSERT_TRUE(r.Open(QStringLiteral("/dev/zero")));
-    EXPECT_FALSE(r.IsRegularFile());
+    EXPECT_FALSE(r.Open(QStringLiteral("/dev/zero")));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::NotRegular);
+    EXPECT_FALSE(r.Open(QStringLiteral("/proc/self/pagemap")));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::SystemFiles);
     EXPECT_FALSE(r.Open(tmp.path()));
+    EXPECT_FALSE(r.Open(tmp.path() + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::Missing);
+}
+
+// Reading stops at the limit whatever size the file said when it was opened; the reader then
+// tells that the file went on.
+TEST(TextFileReaderTest, ReadsNoFurtherThanItsLimit)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/growing.txt");
+    writeFile(path, "eins\r\n");
+    CTextFileReader r;
+    ASSERT_TRUE(r.Open(path, "rt", 12));
+    {
+        QFile more(path);
+        ASSERT_TRUE(more.open(QIODevice::Append));
+        more.write("zwei\r\ndrei\r\nvier\r\n");
+    }
+    QStringList lines;
+    for (QString line; r.ReadLine(line, 256);)
+        lines << line;
+    EXPECT_EQ(lines, QStringList({"eins\n", "zwei\n"}));
+    EXPECT_EQ(r.GetBytesRead(), 12);
+    EXPECT_TRUE(r.IsOverLimit());
+    // Too large by its size: refused before anything is read.
+    EXPECT_FALSE(r.Open(path, "rt", 12));
+    EXPECT_EQ(r.GetRefusal(), FileGate::Refusal::TooLarge);
+    ASSERT_TRUE(r.Open(path, "rt", 24));
+    for (QString line; r.ReadLine(line, 256);) {
+    }
+    EXPECT_FALSE(r.IsOverLimit());
 }
 
 TEST(TextFileReaderTest, PercentRead)

@@ -1,6 +1,7 @@
 #include "datalog/DataLoggingFile.h"
 
 #include "ContentArchive.h"
+#include "FileGate.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -10,6 +11,7 @@
 #include "datalog/DataLoggingSettings.h"
 #include "datalog/RecordingDocument.h"
 #include "datalog/WriterFile.h"
+#include "recording/CyclicBuffer.h"
 #include "tree/BasePlant.h"
 #include "tree/ModelClasses.h"
 
@@ -198,9 +200,11 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
 {
     RegisterModelClasses();
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        QFile file;
+        int error = 0;
+        const FileGate::Refusal refusal = FileGate::openDevice(file, path, CCyclicBuffer::maxFileSize, &error);
+        if (refusal != FileGate::Refusal::None)
+            throw CFileException::FromErrno(FileGate::errnoOf(refusal, error), path);
         CContentArchive ar(&file, CArchive::load, CArchive::defaultBufferSize);
         std::unique_ptr<CWriterFile> writer(ar.ReadObjectAs<CWriterFile>());
         if (!writer)
@@ -215,9 +219,8 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
 
 bool IsRecordingFile(const QString& path)
 {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (FileGate::openDevice(file, path, CCyclicBuffer::maxFileSize, nullptr, FileGate::NoFollow) != FileGate::Refusal::None)
         return false;
     // A recording's first object is its writer file, of any schema.
     const QByteArray name(NB_RUNTIME_CLASS(CWriterFile)->ClassName());

@@ -2,6 +2,7 @@
 
 #include "BackgroundTask.h"
 #include "Cp1252.h"
+#include "FileGate.h"
 #include "TextFile.h"
 #include "com/ComManager.h"
 #include "readers/FileNotFoundBox.h"
@@ -103,13 +104,13 @@ bool CLanguageTextList::LoadFile(const QString& path)
     m_entries.clear();
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Someone else's file: a FIFO, a device or a huge file is not read.
+    const FileGate::Contents file = FileGate::read(path);
+    if (!file.readable()) {
         ShowFileNotFoundBox(path);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    LoadBytes(bytes);
+    LoadBytes(file.bytes);
     return true;
 }
 

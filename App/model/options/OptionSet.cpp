@@ -156,13 +156,15 @@ bool COptionSet::ParseLine(const QString& line)
 int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages, const QString& plantFile)
 {
     CTextFileReader reader;
-    if (!reader.Open(path, "r")) {
-        MessageService::instance().beep(MB_ICONEXCLAMATION);
-        ShowErrorMessage(200, path);
+    if (!reader.Open(path, "r", LoadLimits::Current().fileBytes)) {
+        if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError())) {
+            MessageService::instance().beep(MB_ICONEXCLAMATION);
+            ShowErrorMessage(200, path);
+        } else {
+            AcceptLoadFile(reader, path, messages);
+        }
         return -1;
     }
-    if (!AcceptLoadFile(reader, path, messages))
-        return -1;
     const bool quoteLines = plantFile.isEmpty() || IsInPlantFolder(path, plantFile);
     QString line;
     while (reader.ReadLine(line, lineBufferSize)) {
@@ -178,6 +180,7 @@ int COptionSet::ReadOptionFile(const QString& path, CMessageList* messages, cons
             ReportLineError(e, messages, path, reader.GetLineCount(), quoteLines);
         }
     }
+    ReportReadPastLimit(reader, path, messages);
     reader.Close();
     return 0;
 }

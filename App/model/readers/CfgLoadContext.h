@@ -51,6 +51,10 @@ struct CfgLoadContext {
     // Bytes of the device files read so far, and what went beyond the load limits (each
     // reported once).
     int64_t deviceFileBytes = 0;
+    // The device files counted in deviceFileBytes (device and inode): a file that many devices
+    // read counts once. Whether the budget's excess has been said.
+    std::set<std::pair<uint64_t, uint64_t>> deviceFilesCounted;
+    bool deviceFilesOverBudget = false;
     bool machinesLimited = false;
     bool devicesLimited = false;
     bool pagesLimited = false;

@@ -117,21 +117,28 @@ int CDeviceFileReader::Read(const QString& path)
     const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
     const QString local = WinPath::resolve(path, folder);
     CTextFileReader reader;
-    if (!reader.Open(local, "rt")) {
-        ShowFileNotFoundBox(local);
+    CMessageList* messages = m_context ? m_context->messages : nullptr;
+    if (!reader.Open(local, "rt", LoadLimits::Current().fileBytes)) {
+        // A file that is there but cannot be read says why, not that it is missing.
+        if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError()))
+            ShowFileNotFoundBox(local);
+        else
+            AcceptLoadFile(reader, local, messages);
         return -1;
     }
-    CMessageList* messages = m_context ? m_context->messages : nullptr;
-    if (!AcceptLoadFile(reader, local, messages))
-        return -1;
+    // A device file may serve many devices: what the plant's files hold together is bounded too,
+    // each file counted once, by what was read of it.
+    bool counted = false;
+    const std::pair<uint64_t, uint64_t> identity{reader.GetStamp().device, reader.GetStamp().inode};
     if (m_context) {
-        // A device file may serve many devices: what all of them read together is bounded too.
+        counted = m_context->deviceFilesCounted.count(identity) != 0;
         const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
-        if (reader.GetFileSize() > budget - m_context->deviceFileBytes) {
-            ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
+        if (!counted && reader.GetFileSize() > budget - m_context->deviceFileBytes) {
+            if (!m_context->deviceFilesOverBudget)
+                ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
+            m_context->deviceFilesOverBudget = true;
             return -1;
         }
-        m_context->deviceFileBytes += reader.GetFileSize();
     }
     m_reader = &reader;
     m_path = path;
@@ -155,6 +162,11 @@ int CDeviceFileReader::Read(const QString& path)
             // Device-file messages name the file without its folder.
             ReportLineError(e, messages, GetFileNameFromPath(path), reader.GetLineCount(), m_quoteLines);
         }
+    }
+    ReportReadPastLimit(reader, local, messages);
+    if (m_context && !counted) {
+        m_context->deviceFilesCounted.insert(identity);
+        m_context->deviceFileBytes += reader.GetBytesRead();
     }
     reader.Close();
     m_reader = nullptr;

@@ -4,7 +4,12 @@
 #include "TextFileReader.h"
 #include "readers/LoadError.h"
 
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+
 #include <QStringList>
+
+#include <cerrno>
 
 #include <atomic>
 
@@ -34,16 +39,62 @@ ScopedLoadLimits::~ScopedLoadLimits()
 
 bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessageList* messages)
 {
-    if (!reader.IsRegularFile()) {
+    if (reader.IsOpen())
+        return true;
+    ReportRefusedLoadFile(reader.GetRefusal(), reader.GetError(), path, messages);
+    return false;
+}
+
+void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages)
+{
+    switch (refusal) {
+    case FileGate::Refusal::None:
+    case FileGate::Refusal::Missing:
+        return;
+    case FileGate::Refusal::NotRegular:
         ReportLoadLimit(messages, loadFileNotRegular, {path});
-        return false;
+        return;
+    case FileGate::Refusal::TooLarge:
+        ReportLoadLimit(messages, loadFileTooLarge, {path, QString::number(LoadLimits::Current().fileBytes)});
+        return;
+    case FileGate::Refusal::SystemFiles:
+        ReportLoadLimit(messages, loadFileSystemFolder, {path});
+        return;
+    case FileGate::Refusal::Unreadable:
+        ReportLoadLimit(messages, loadFileUnreadable, {path, UnreadableReason(error)});
+        return;
+    case FileGate::Refusal::Empty:
+        ReportLoadLimit(messages, loadFileEmpty, {path});
+        return;
     }
-    const int64_t limit = LoadLimits::Current().fileBytes;
-    if (reader.GetFileSize() > limit) {
-        ReportLoadLimit(messages, loadFileTooLarge, {path, QString::number(limit)});
-        return false;
+}
+
+void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMessageList* messages)
+{
+    if (reader.IsOverLimit())
+        ReportLoadLimit(messages, loadFileReadPastLimit, {path, QString::number(reader.GetBytesRead())});
+}
+
+QString UnreadableReason(int error)
+{
+    constexpr unsigned IDS_NO_READ_PERMISSION = 2300;
+    constexpr unsigned IDS_LINK_REFUSED = 2301;
+    constexpr unsigned IDS_IO_ERROR = 2302;
+    constexpr unsigned IDS_NAME_TOO_LONG = 2303;
+    constexpr unsigned IDS_SYSTEM_ERROR = 2304; // "Systemfehler %1"
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return LoadResString(IDS_NO_READ_PERMISSION);
+    case ELOOP:
+        return LoadResString(IDS_LINK_REFUSED);
+    case EIO:
+        return LoadResString(IDS_IO_ERROR);
+    case ENAMETOOLONG:
+        return LoadResString(IDS_NAME_TOO_LONG);
+    default:
+        return FormatInsertArgs(LoadResString(IDS_SYSTEM_ERROR), {QString::number(error)});
     }
-    return true;
 }
 
 void ReportLoadLimit(CMessageList* messages, int code, const QStringList& arguments)

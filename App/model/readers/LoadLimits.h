@@ -1,4 +1,6 @@
 #pragma once
+#include "FileGate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,9 +52,20 @@ private:
     LoadLimits m_limits;
 };
 
-// Whether an open file is one the readers take: a regular file of at most LoadLimits fileBytes.
-// A refused one gets its load message (the path as given, and why) when there is a list.
+// Whether the reader opened the file (its Open opens only regular files of at most the limit it
+// was given, LoadLimits fileBytes for the readers). A file the gate refused gets its load message
+// (the path as given, and why) when there is a list; a missing one none: the callers say that
+// their own way.
 bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessageList* messages);
+
+// The load message of a file the gate refused (nothing for a missing file or none refused).
+void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages);
+
+// After reading: a file that went on past the reader's limit gets its load message.
+void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMessageList* messages);
+
+// Why a file cannot be read, in the user's words, from the system's error number.
+QString UnreadableReason(int error);
 
 // The load message of an excess or refusal, from the readers' message strings (code c: string
 // 3000 + |c| - 100) with the given arguments, as an error entry; nothing without a list.
@@ -69,6 +82,10 @@ enum LoadLimitCode : int {
     loadTooManyItems = -136,
     loadTextsBeyondMask = -137,
     loadTooManyMessages = -138,
+    loadFileUnreadable = -139,
+    loadFileEmpty = -140,
+    loadFileSystemFolder = -141,
+    loadFileReadPastLimit = -142,
     // The same excesses where there is no line to name (INI plant files), and plain values of a
     // page (its windows are loadTooManyItems).
     loadTooManyMachinesIni = -143,

@@ -161,7 +161,7 @@ QString CPlantConfigReader::BoundedGeometry(const QString& text)
 int CPlantConfigReader::ReadPlantCfgV2(const QString& path, int /*fileKind*/)
 {
     CTextFileReader reader;
-    if (!reader.Open(path, "rt")) {
+    if (!reader.Open(path, "rt", LoadLimits::Current().fileBytes)) {
         ShowFileNotFoundBox(path);
         return -1;
     }
@@ -197,6 +197,7 @@ int CPlantConfigReader::ReadPlantCfgV2(const QString& path, int /*fileKind*/)
             Report(e, m_context, reader.GetLineCount());
         }
     }
+    ReportReadPastLimit(reader, path, m_context.messages);
     reader.Close();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ArchiveException.h"
 #include "ContentArchive.h"
 #include "FileException.h"
+#include "FileGate.h"
 #include "alarms/AlarmFiles.h"
 #include "recording/LineAttributes.h"
 #include "tree/BaseEngine.h"
@@ -184,9 +185,11 @@ int CStandardValues::Load(const QString& path)
 {
     m_plant.reset();
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CFileException::FromErrno(errno ? errno : ENOENT, path);
+        QFile file;
+        int error = 0;
+        const FileGate::Refusal refusal = FileGate::openDevice(file, path, FileGate::defaultLimit, &error);
+        if (refusal != FileGate::Refusal::None)
+            throw CFileException::FromErrno(FileGate::errnoOf(refusal, error), path);
         m_plant = ReadFrom(file);
         return 1;
     } catch (const CException& e) {

@@ -168,11 +168,14 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
     if (!m_options)
         CreateOptions();
     {
-        // A FIFO, a device or a huge file is refused before anything reads it; a file that
-        // cannot be opened at all goes on as before (the readers say so).
+        // A FIFO, a device, a kernel file, an unreadable or a huge file is refused before
+        // anything reads it; a missing file or a folder goes on as before (the readers say so).
         CTextFileReader file;
-        if (file.Open(path, "rb") && !AcceptLoadFile(file, path, messages))
+        if (!file.Open(path, "rb", LoadLimits::Current().fileBytes) 
+            && !FileGate::namesNoFile(file.GetRefusal(), file.GetError())) {
+            AcceptLoadFile(file, path, messages);
             return 0;
+        }
     }
     GetOptionSet()->ReadFromConfig();
     CfgLoadContext context;

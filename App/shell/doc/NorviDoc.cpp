@@ -18,6 +18,7 @@
 #include "com/ComManager.h"
 #include "datalog/DataLogger.h"
 #include "datalog/DataLoggingFile.h"
+#include "readers/LoadLimits.h"
 #include "readers/MessageList.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
@@ -160,6 +161,11 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     clearAndShowEmpty();
     setPath(QString());
 
+    // The plant file is someone else's: judged through the gate before anything reads it (the
+    // INI engine below would otherwise be the first). A refused file opens as an empty plant,
+    // as a missing one does; the INI engine's own gate makes its values the defaults.
+    const FileGate::Contents plantFile = FileGate::check(path, LoadLimits::Current().fileBytes);
+
     m_settings.SetIniFile(path);
 
     const QString ownId = m_product.GetSoftwareID();
@@ -179,12 +185,16 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     CMessageList messages;
     const QString title = LoadResString(IDS_LOAD_PROTOCOL_TITLE);
 
-    // A plant not made yet opens empty; the check file says why it is.
-    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+    // A plant not made yet, or one the gate refused, opens empty; the check file says why.
+    const bool noFile = FileGate::namesNoFile(plantFile.refusal, plantFile.error);
+    if (noFile)
         messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_FILE_NOT_FOUND), {path}));
+    else
+        ReportRefusedLoadFile(plantFile.refusal, plantFile.error, path, &messages);
 
     m_plant->CreateOptions();
-    m_plant->Load(path, kind, &messages);
+    if (plantFile.readable() || noFile)
+        m_plant->Load(path, kind, &messages);
     ReportPlantFileNames(m_settings, messages);
 
     CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;

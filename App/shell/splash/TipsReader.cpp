@@ -1,6 +1,7 @@
 #include "splash/TipsReader.h"
 
 #include "Cp1252.h"
+#include "FileGate.h"
 
 #include <QFileInfo>
 
@@ -18,9 +19,11 @@ QString twoDigits(int n)
 bool CTipsReader::Open(const QString& path)
 {
     Close();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // The tips file is named by the installation and read on the user's click: a FIFO or a
+    // device there must not hold the program.
+    if (FileGate::openDevice(m_file, path) != FileGate::Refusal::None)
         return false;
+    m_path = path;
     m_utf8 = m_file.peek(3) == QByteArray(kBom);
     m_ended = false;
     return true;
@@ -111,7 +114,7 @@ QString CTipsReader::TimeStamp() const
 {
     if (!m_file.isOpen())
         return QString();
-    return FormatTimeStamp(QFileInfo(m_file.fileName()).lastModified());
+    return FormatTimeStamp(QFileInfo(m_path).lastModified());
 }
 
 QString CTipsReader::FormatTimeStamp(const QDateTime& time)

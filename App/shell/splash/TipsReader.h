@@ -45,6 +45,7 @@ private:
     QString decode(const QByteArray& line) const;
 
     QFile m_file;
+    QString m_path; // the file opened; the QFile holds only its descriptor
     bool m_utf8 = false;
     bool m_ended = false;
 };

@@ -2,6 +2,7 @@
 #include "PrintDibFile.h"
 #include "UiTestSupport.h"
 #include "RecordingMessageService.h"
+#include "Watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace nb;
 using namespace nb::test;
@@ -213,7 +216,15 @@ TEST_F(DibTest, UnreadableFilesShowTheOpenMessage)
 {
     QTemporaryDir dir;
     const QString longName = dir.filePath(QString(200, u'b') + ".bmp");
-    for (const QString& path : {fixture("no-such.bmp"), dir.path(), longName}) {
+    // A page picture that is a FIFO, the endless device or a kernel file must not hold the program.
+    const QString fifo = dir.filePath("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = dir.filePath("zero.bmp");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString pagemap = dir.filePath("pagemap.bmp");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), pagemap));
+    ScopedWatchdog watchdog("attaching pictures that are no files");
+    for (const QString& path : {fixture("no-such.bmp"), dir.path(), longName, fifo, zero, pagemap}) {
         boxes.clear();
         CDib dib;
         EXPECT_EQ(dib.AttachMapFile(path, 0), 0);

@@ -1,5 +1,7 @@
 #include "PrivateProfile.h"
 
+#include "Watchdog.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using nb::PrivateProfile;
 
@@ -221,6 +226,33 @@ TEST_F(Profile, NewFileAndRefusedWrites)
     // Missing file or empty path: defaults.
     EXPECT_EQ(PrivateProfile::GetPrivateProfileString("a", "b", "d", 260, dir.filePath("none.ini")), "d");
     EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("a", "b", 5, QString()), 5);
+}
+
+// An INI file that is no plain file, or one far too large, reads as a missing one and is never
+// written: no read waits for a FIFO's writer, runs on through a device or holds a huge file.
+TEST_F(Profile, FilesTheGateRefusesReadAsMissing)
+{
+    nb::test::ScopedWatchdog watchdog("reading refused INI files");
+    const QString fifo = dir.filePath("fifo.cfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = dir.filePath("zero.cfg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.filePath("huge.cfg");
+    writeAll(huge, "[global]\r\nSoftwareID=X\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), off_t(PrivateProfile::maxFileSize + 1)), 0);
+    const QString limit = dir.filePath("limit.cfg");
+    writeAll(limit, "[global]\r\nSoftwareID=X\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(limit).constData(), off_t(PrivateProfile::maxFileSize)), 0);
+
+    for (const QString& path : {fifo, zero, huge, QStringLiteral("/proc/self/pagemap")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, path), "d");
+        EXPECT_TRUE(PrivateProfile::GetPrivateProfileSectionNames(path).isEmpty());
+        EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("global", "SoftwareID", "Y", path));
+    }
+    // A file of exactly the limit is still read.
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, limit), "X");
+    EXPECT_EQ(QFileInfo(huge).size(), PrivateProfile::maxFileSize + 1);
 }
 
 TEST_F(Profile, CacheSeesChangesFromOutside)

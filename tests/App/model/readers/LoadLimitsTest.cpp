@@ -4,6 +4,7 @@
 // stored.
 #include "ReaderTestSupport.h"
 #include "RecordingMessageService.h"
+#include "Watchdog.h"
 
 #include "readers/LoadLimits.h"
 #include "tree/BaseTool.h"
@@ -70,6 +71,7 @@ struct RefusedDeviceFile {
 
 TEST(LoadLimits, OnlyRegularFilesWithinTheLimitAreReadAsDeviceFiles)
 {
+    ScopedWatchdog watchdog("reading refused device files");
     const qint64 limit = LoadLimits::Current().fileBytes;
     const RefusedDeviceFile cases[] = {
         {"a FIFO nobody writes to",
@@ -82,6 +84,28 @@ TEST(LoadLimits, OnlyRegularFilesWithinTheLimitAreReadAsDeviceFiles)
          QStringLiteral("[-130]: Die Datei /dev/zero ist keine gewöhnliche Datei und wird nicht gelesen")},
         {"an empty device", [](const QString&) { return QStringLiteral("/dev/null"); },
          QStringLiteral("[-130]: Die Datei /dev/null ist keine gewöhnliche Datei und wird nicht gelesen")},
+        {"a link to an endless device",
+         [](const QString& folder) {
+             QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.asm"));
+             return QStringLiteral("zero.asm");
+         },
+         QStringLiteral("[-130]: Die Datei FOLDER/zero.asm ist keine gewöhnliche Datei und wird nicht gelesen")},
+        {"a kernel file that says it is empty and never ends",
+         [](const QString&) { return QStringLiteral("/proc/self/pagemap"); },
+         QStringLiteral("[-141]: Die Datei /proc/self/pagemap liegt unter /proc, /sys oder /dev und wird nicht gelesen")},
+        {"a link to it",
+         [](const QString& folder) {
+             QFile::link(QStringLiteral("/proc/self/pagemap"), folder + QStringLiteral("/pagemap.asm"));
+             return QStringLiteral("pagemap.asm");
+         },
+         QStringLiteral("[-141]: Die Datei FOLDER/pagemap.asm liegt unter /proc, /sys oder /dev und wird nicht gelesen")},
+        {"a file that cannot be read: it is there, but not missing",
+         [](const QString& folder) {
+             QFile::link(QStringLiteral("loop.asm"), folder + QStringLiteral("/loop.asm"));
+             return QStringLiteral("loop.asm");
+         },
+         QStringLiteral("[-139]: Die Datei FOLDER/loop.asm kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele "
+                        "Verknüpfungen")},
         {"one byte beyond the limit",
          [limit](const QString& folder) {
              writeHole(folder + QStringLiteral("/huge.asm"), limit + 1);
@@ -129,6 +153,8 @@ TEST(LoadLimits, AFileAtTheLimitAndOneOutsideThePlantFolderAreRead)
     EXPECT_EQ(full.GetTools().GetTool(0)->GetParameters().GetCount(), 1);
 }
 
+// What the plant's device files hold together is bounded: a file that many devices read counts
+// once, and the excess is said once, however many files it leaves out.
 TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
 {
     LoadLimits small;
@@ -137,23 +163,42 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
     QStringList device = {"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"};
     while (windowsText(device).size() < 400)
         device << ";* Kommentar";
-    QStringList plantLines = kPlantLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
-    for (int t = 1; t <= 4; ++t)
-        plantLines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
-    for (int t = 1; t <= 4; ++t)
-        plantLines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=geraet.asm";
-    PlantFolder folder(plantLines);
-    folder.write(QStringLiteral("geraet.asm"), windowsText(device));
-    CBasePlant plant;
-    const QStringList messages = folder.load(plant);
-    // Two reads fit into 1000 bytes, the third and fourth do not.
-    EXPECT_EQ(messages,
-              QStringList(2, QStringLiteral("[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; "
-                                            "die Datei %1/geraet.asm wird nicht mehr gelesen")
-                                 .arg(folder.folder())));
-    ASSERT_EQ(plant.GetTools().GetCount(), 4);
-    EXPECT_EQ(plant.GetTools().GetTool(1)->GetParameters().GetCount(), 1);
-    EXPECT_EQ(plant.GetTools().GetTool(2)->GetParameters().GetCount(), 0);
+    const auto plantOf = [](const QStringList& files) {
+        QStringList lines = kPlantLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
+        for (int t = 1; t <= files.size(); ++t)
+            lines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
+        for (int t = 1; t <= files.size(); ++t)
+            lines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=" + files[t - 1];
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        QStringList files;
+        std::vector<int> parameters; // of each device
+        QStringList messages;        // FOLDER stands for the plant's folder
+    } cases[] = {
+        {"one file for four devices counts once", {"geraet.asm", "geraet.asm", "geraet.asm", "geraet.asm"}, {1, 1, 1, 1}, {}},
+        {"the same file under another name is the same file", {"geraet.asm", "link.asm", "geraet.asm"}, {1, 1, 1}, {}},
+        {"four files: two fit, the excess is said once",
+         {"a.asm", "b.asm", "c.asm", "d.asm", "a.asm"},
+         {1, 1, 0, 0, 1},
+         {"[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; die Datei FOLDER/c.asm wird nicht mehr "
+          "gelesen"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantFolder folder(plantOf(c.files));
+        for (const char* name : {"geraet.asm", "a.asm", "b.asm", "c.asm", "d.asm"})
+            folder.write(QString::fromLatin1(name), windowsText(device));
+        QFile::link(folder.folder() + QStringLiteral("/geraet.asm"), folder.folder() + QStringLiteral("/link.asm"));
+        CBasePlant plant;
+        QStringList expected = c.messages;
+        expected.replaceInStrings(QStringLiteral("FOLDER"), folder.folder());
+        EXPECT_EQ(folder.load(plant), expected);
+        ASSERT_EQ(plant.GetTools().GetCount(), int(c.parameters.size()));
+        for (int t = 0; t < int(c.parameters.size()); ++t)
+            EXPECT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), c.parameters[size_t(t)]) << t;
+    }
 }
 
 TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)
@@ -181,8 +226,14 @@ TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
     makeFifo(pipe);
     const QString huge = folder.folder() + QStringLiteral("/huge.cfg");
     writeHole(huge, LoadLimits::Current().fileBytes + 1);
+    const QString zero = folder.folder() + QStringLiteral("/zero.cfg");
+    QFile::link(QStringLiteral("/dev/zero"), zero);
+    const QString pagemap = QStringLiteral("/proc/self/pagemap");
+    ScopedWatchdog watchdog("loading refused plant files");
     const std::pair<QString, QString> cases[] = {
         {pipe, QStringLiteral("[-130]: Die Datei %1 ist keine gewöhnliche Datei und wird nicht gelesen").arg(pipe)},
+        {zero, QStringLiteral("[-130]: Die Datei %1 ist keine gewöhnliche Datei und wird nicht gelesen").arg(zero)},
+        {pagemap, QStringLiteral("[-141]: Die Datei %1 liegt unter /proc, /sys oder /dev und wird nicht gelesen").arg(pagemap)},
         {huge, QStringLiteral("[-131]: Die Datei %1 ist größer als %2 Bytes und wird nicht gelesen")
                    .arg(huge)
                    .arg(LoadLimits::Current().fileBytes)},

@@ -3,10 +3,12 @@
 #include "DocTestSupport.h"
 
 #include "ChildProcess.h"
+#include "Cp1252.h"
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "RegistryStore.h"
 #include "WaitUntil.h"
+#include "Watchdog.h"
 #include "datalog/DataLogger.h"
 #include "readers/MessageList.h"
 #include "shortterm/StsRecorder.h"
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <set>
 
@@ -247,14 +251,37 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
     writeFile(demo.path(QStringLiteral("Leer.cfg")), {});
     writeFile(demo.path(QStringLiteral("Binaer.cfg")), QByteArray::fromHex("00ff1b5b00ae7f0d0a0102fffe"));
     writeFile(demo.path(QStringLiteral("Einstellungen.cfg")), "[global]\r\nComDriver=Demo\r\n[Config]\r\nIDControl=77\r\n");
+    // Files that are no plant file to be read: none may hold the open (a FIFO's open waits for a
+    // writer, /dev/zero and the kernel's files never end, a huge file exhausts memory).
+    const QString fifo = demo.path(QStringLiteral("Fifo.cfg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), demo.path(QStringLiteral("Null.cfg"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), demo.path(QStringLiteral("Kern.cfg"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Schleife.cfg"), demo.path(QStringLiteral("Schleife.cfg"))));
+    {
+        QFile huge(demo.path(QStringLiteral("Riesig.cfg")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(3) * 1024 * 1024 * 1024));
+    }
+    ScopedWatchdog watchdog("opening plant files that are no plant file");
     const struct {
         const char* name;
         int kind;
-        bool notFound; // the check file and a box say "Datei nicht gefunden"
+        bool notFound;       // the check file and a box say "Datei nicht gefunden"
+        const char* message; // what the check file says of the file instead (PATH its path)
     } cases[] = {
-        {"nichtda.cfg", CNorviDoc::kindCfg, true}, {"nichtda.asm", CNorviDoc::kindAsm, true},
-        {"Ordner.cfg", CNorviDoc::kindCfg, true},  {"Leer.cfg", CNorviDoc::kindCfg, false},
-        {"Binaer.cfg", CNorviDoc::kindCfg, false}, {"Einstellungen.cfg", CNorviDoc::kindCfg, false},
+        {"nichtda.cfg", CNorviDoc::kindCfg, true, nullptr},
+        {"nichtda.asm", CNorviDoc::kindAsm, true, nullptr},
+        {"Ordner.cfg", CNorviDoc::kindCfg, true, nullptr},
+        {"Leer.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH ist leer"},
+        {"Binaer.cfg", CNorviDoc::kindCfg, false, nullptr},
+        {"Einstellungen.cfg", CNorviDoc::kindCfg, false, nullptr},
+        {"Fifo.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH ist keine gewöhnliche Datei und wird nicht gelesen"},
+        {"Null.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH ist keine gewöhnliche Datei und wird nicht gelesen"},
+        {"Kern.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH liegt unter /proc, /sys oder /dev und wird nicht gelesen"},
+        {"Riesig.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH ist größer als 16777216 Bytes und wird nicht gelesen"},
+        {"Schleife.cfg", CNorviDoc::kindCfg, false,
+         "Die Datei PATH kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele Verknüpfungen"},
     };
     for (const bool plantOpen : {true, false}) {
         for (const auto& c : cases) {
@@ -265,7 +292,9 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
                 doc->OnCloseDocument();
             const QString path = demo.path(QString::fromLatin1(c.name));
             const bool existed = QFileInfo::exists(path);
-            const QByteArray before = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+            // The test itself reads only the plain small files (a link may lead to a kernel file).
+            const QFileInfo info(path);
+            const QByteArray before = info.isFile() && !info.isSymLink() && info.size() < 4096 ? readFile(path) : QByteArray();
             QFile::remove(check.path());
             boxes.clear();
             frame.calls.clear();
@@ -280,11 +309,16 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
             EXPECT_EQ(cfgFileValue(), path);
             EXPECT_EQ(frame.calls.back(), "title " + QFileInfo(path).fileName().toStdString());
             ASSERT_TRUE(check.exists());
-            EXPECT_EQ(readFile(check.path()).contains(("Datei nicht gefunden " + path).toUtf8()), c.notFound);
+            const QByteArray checked = readFile(check.path());
+            EXPECT_EQ(checked.contains(("Datei nicht gefunden " + path).toUtf8()), c.notFound);
+            if (c.message) {
+                EXPECT_TRUE(checked.contains(Cp1252::encode(QString::fromUtf8(c.message).replace(QStringLiteral("PATH"), path))))
+                    << checked.toStdString();
+            }
             // The reader's box for a plant file it cannot open; none for a device file.
             EXPECT_EQ(boxes.boxes().size(), c.notFound && c.kind == CNorviDoc::kindCfg ? 1u : 0u);
             EXPECT_EQ(QFileInfo::exists(path), existed);
-            if (QFileInfo(path).isFile()) {
+            if (!before.isEmpty()) {
                 EXPECT_EQ(readFile(path), before);
             }
         }

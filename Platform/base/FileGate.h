@@ -1,0 +1,128 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+#include <cerrno>
+#include <cstdint>
+
+namespace nb {
+
+// The one way in for a file that a user or a plant names (plant, device and option files,
+// pictures, INSTALL.INI, tips, language texts, standard values, recordings): such a file is
+// someone else's, and its name may lead anywhere.
+//
+// The file must be a regular file, judged on the descriptor that is read (fstat after the open),
+// not on the name. It is opened read-only, without waiting for a FIFO's writer, without becoming
+// the controlling terminal, and, when the caller asks, without following a link at its end (a
+// link that was not checked). Nothing under /proc, /sys or /dev is read, whatever link leads
+// there: the kernel's files say a size of 0 or 4096 and never end. Reading stops after limit + 1
+// bytes whatever the size says; a file still going at the limit is over it.
+//
+// Nothing here throws or shows anything; the result says why a file was refused so that the
+// caller can say it in its own words. Safe on any thread.
+class FileGate {
+public:
+    // Far above any real file of the system (the demonstration's largest is a few KB), far below
+    // what would exhaust memory when read whole.
+    static constexpr int64_t defaultLimit = int64_t(16) * 1024 * 1024;
+
+    enum class Refusal {
+        None,
+        Missing,     // no such file (or a file stands where a folder should)
+        Unreadable,  // the open or a read failed: error() says why (EACCES, ELOOP, EIO, ...)
+        NotRegular,  // a FIFO, device or socket; a folder is Unreadable with EISDIR
+        TooLarge,    // larger than the limit, by its size or by what it gave
+        SystemFiles, // under /proc, /sys or /dev, or on the kernel's own file systems
+        Empty,       // read whole and it holds nothing; the bytes are valid (empty)
+    };
+
+    enum Flag : unsigned {
+        NoFlags = 0,
+        NoFollow = 1, // refuse a link at the end of the path (Unreadable, ELOOP)
+    };
+
+    // What fstat said of the descriptor that was read: lets a cache tell a changed file.
+    struct Stamp {
+        int64_t mtimeNs = -1;
+        int64_t size = -1;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    // An open regular file that passed the gate; reads never go past the limit + 1 bytes.
+    class File {
+    public:
+        File() = default;
+        File(File&& other) noexcept;
+        File& operator=(File&& other) noexcept;
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        ~File();
+
+        bool isOpen() const { return m_fd >= 0; }
+        Refusal refusal() const { return m_refusal; }
+        int error() const { return m_error; }
+        const Stamp& stamp() const { return m_stamp; }
+        int64_t limit() const { return m_limit; }
+        // Bytes read so far.
+        int64_t bytesRead() const { return m_read; }
+        // Whether the file went on past the limit (what was read stops at it).
+        bool overLimit() const { return m_overLimit; }
+
+        // Reads up to size bytes, never past the limit: 0 at the end or at the limit (then
+        // overLimit() tells it), -1 on an error (error() then says which).
+        int64_t read(char* buffer, int64_t size);
+        void close();
+
+    private:
+        friend class FileGate;
+        int m_fd = -1;
+        Refusal m_refusal = Refusal::None;
+        int m_error = 0;
+        Stamp m_stamp;
+        int64_t m_limit = defaultLimit;
+        int64_t m_read = 0;
+        bool m_overLimit = false;
+    };
+
+    struct Contents {
+        Refusal refusal = Refusal::None;
+        int error = 0;
+        Stamp stamp;
+        QByteArray bytes; // the whole file, when it passed (empty when Empty)
+        // Read whole; an empty file is a file too.
+        bool readable() const { return refusal == Refusal::None || refusal == Refusal::Empty; }
+    };
+
+    // Opens the file when it passes; otherwise a closed File whose refusal() says why.
+    static File open(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
+    // Reads the whole file when it passes and holds at most limit bytes.
+    static Contents read(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
+    // Reads it through to the end without keeping it: whether it passes, how large it is.
+    static Contents check(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
+    // Opens a QFile on the descriptor of a file that passed, for readers that seek (archives,
+    // recordings, tips): what they read is bounded by the regular file itself, whose size was
+    // within the limit when it was opened. A QFile opened on a descriptor has no file name.
+    static Refusal openDevice(QFile& file, const QString& path, int64_t limit = defaultLimit, int* error = nullptr,
+                              unsigned flags = NoFlags);
+
+    // Whether an absolute path lies under /proc, /sys or /dev (judged as written).
+    static bool isSystemPath(const QString& absolutePath);
+    // Whether an open descriptor lies on the kernel's own file systems (proc, sysfs, debugfs...).
+    static bool onKernelFileSystem(int fd);
+
+    // Whether the name leads to no file at all: missing, or a folder.
+    static bool namesNoFile(Refusal refusal, int error)
+    {
+        return refusal == Refusal::Missing || (refusal == Refusal::Unreadable && error == EISDIR);
+    }
+    // The system error number that stands for a refusal, for callers that report errno values.
+    static int errnoOf(Refusal refusal, int error);
+    // A short, English reason for logs ("not a regular file", "Permission denied").
+    static QString describe(Refusal refusal, int error);
+};
+
+} // namespace nb
