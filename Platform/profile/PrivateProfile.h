@@ -1,4 +1,6 @@
 #pragma once
+#include "FileWriteResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,9 @@ namespace nb {
 // stripped, ';' lines skipped, lines without '=' kept in the file but not listed as keys.
 // Files are Windows-1252 unless they begin with a UTF-8 byte-order mark.
 // Reads are cached by path and modification time and may run on several threads at once.
-// A write changes only the line it writes and replaces the file atomically.
+// A write changes only the line it writes and replaces the file atomically: the new contents go
+// to a file beside it that is renamed over it (with its permissions); a folder that may not take
+// that file has the file written in place.
 //
 // A null QString (QString()) is the null pointer of the Windows call where that matters
 // (key or value of WritePrivateProfileString); an empty QString is the empty text.
@@ -34,13 +38,15 @@ public:
     static QStringList GetPrivateProfileSection(const QString& section, const QString& path);
 
     // Writes key=value. A null key deletes the section, a null value deletes the key.
-    // Creates the file (CRLF, Windows-1252) when it does not exist. False when the file cannot
-    // be written.
-    static bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                                          const QString& path);
+    // Creates the file (CRLF, Windows-1252) when it does not exist. A file that cannot be
+    // written answers the system's reason (the errno of the call that failed); arguments that
+    // would change other lines answer EINVAL, an empty path ENOENT.
+    static FileWriteResult WritePrivateProfileString(const QString& section, const QString& key,
+                                                     const QString& value, const QString& path);
     // Replaces the section's body with the given "key=value" lines; an empty list empties it
-    // (the header stays). A null section is an error.
-    static bool WritePrivateProfileSection(const QString& section, const QStringList& lines, const QString& path);
+    // (the header stays). A null section is an error (EINVAL).
+    static FileWriteResult WritePrivateProfileSection(const QString& section, const QStringList& lines,
+                                                      const QString& path);
 
     // Forgets every cached file (tests and benchmarks).
     static void clearCache();
