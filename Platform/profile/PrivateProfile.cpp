@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "Numbers.h"
+#include "WriteFully.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -282,29 +283,10 @@ bool hasLineBreak(const QString& s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Writes, syncs and closes fd; 0 or the errno of the first call that failed. fd is closed.
 int writeAndClose(int fd, const QByteArray& bytes)
 {
-    int error = writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
+    int error = WriteFully(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;
