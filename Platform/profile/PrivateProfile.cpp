@@ -340,8 +340,10 @@ int replaceFile(const QString& path, const QByteArray& bytes)
         if (error != 0)
             ::unlink(temporary.constData());
     } else if (errno == EACCES) {
-        // A folder that may not take the new file: the file itself is written, in place.
-        const int direct = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+        // A folder that may not take the new file: the file itself is written, in place (a FIFO
+        // nobody reads is refused, not waited for).
+        const int direct =
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
         error = direct < 0 ? errno : writeAndClose(direct, bytes);
     } else {
         error = errno;
