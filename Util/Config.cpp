@@ -8,6 +8,8 @@
 
 #include <QStandardPaths>
 
+#include <cerrno>
+
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -109,34 +111,34 @@ int CConfig::GetIniMap(std::map<int, int>& map, const QString& section) const
     return int(map.size());
 }
 
-bool CConfig::WriteIniMap(const std::map<quint16, quint16>& map, const QString& section)
+FileWriteResult CConfig::WriteIniMap(const std::map<quint16, quint16>& map, const QString& section)
 {
     if (m_iniFile.isEmpty())
-        return false;
-    bool ok = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
+        return FileWriteResult::Failed(ENOENT);
+    FileWriteResult result = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
     for (const auto& [k, v] : map)
-        ok = WriteIniInt(QString::number(k), v, section, false) && ok;
-    return ok;
+        result &= WriteIniInt(QString::number(k), v, section, false);
+    return result;
 }
 
-bool CConfig::WriteIniMap(const std::map<int, int>& map, const QString& section)
+FileWriteResult CConfig::WriteIniMap(const std::map<int, int>& map, const QString& section)
 {
     if (m_iniFile.isEmpty())
-        return false;
-    bool ok = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
+        return FileWriteResult::Failed(ENOENT);
+    FileWriteResult result = PrivateProfile::WritePrivateProfileSection(sectionOf(section), QStringList(), m_iniFile);
     for (const auto& [k, v] : map)
-        ok = WriteIniInt(QString::number(k), v, section, false) && ok;
-    return ok;
+        result &= WriteIniInt(QString::number(k), v, section, false);
+    return result;
 }
 
-bool CConfig::WriteIniString(const QString& key, const QString& value, const QString& section)
+FileWriteResult CConfig::WriteIniString(const QString& key, const QString& value, const QString& section)
 {
     if (m_iniFile.isEmpty())
-        return false;
+        return FileWriteResult::Failed(ENOENT);
     return PrivateProfile::WritePrivateProfileString(sectionOf(section), key, value, m_iniFile);
 }
 
-bool CConfig::WriteIniInt(const QString& key, int value, const QString& section, bool hex)
+FileWriteResult CConfig::WriteIniInt(const QString& key, int value, const QString& section, bool hex)
 {
     return WriteIniString(key, hex ? hexText(value) : QString::number(value), section);
 }

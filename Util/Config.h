@@ -1,4 +1,5 @@
 #pragma once
+#include "FileWriteResult.h"
 #include "RegistryKey.h"
 
 #include <QString>
@@ -45,13 +46,15 @@ public:
     // returns the map's count. The 16-bit form keeps the low 16 bits of keys and values.
     int GetIniMap(std::map<quint16, quint16>& map, const QString& section = QString()) const;
     int GetIniMap(std::map<int, int>& map, const QString& section = QString()) const;
-    // Empties the section, then writes every pair in decimal. False when a write failed.
-    bool WriteIniMap(const std::map<quint16, quint16>& map, const QString& section = QString());
-    bool WriteIniMap(const std::map<int, int>& map, const QString& section = QString());
-    // A null value deletes the key.
-    bool WriteIniString(const QString& key, const QString& value, const QString& section = QString());
+    // Empties the section, then writes every pair in decimal. The first failed write's reason
+    // when a write failed.
+    FileWriteResult WriteIniMap(const std::map<quint16, quint16>& map, const QString& section = QString());
+    FileWriteResult WriteIniMap(const std::map<int, int>& map, const QString& section = QString());
+    // A null value deletes the key. A failed write answers the system's reason (ENOENT while no
+    // INI file is set).
+    FileWriteResult WriteIniString(const QString& key, const QString& value, const QString& section = QString());
     // Decimal, or "0x%04X" with hex.
-    bool WriteIniInt(const QString& key, int value, const QString& section = QString(), bool hex = false);
+    FileWriteResult WriteIniInt(const QString& key, int value, const QString& section = QString(), bool hex = false);
     // The INI folder followed by the value, always taken as relative to it (backslashes
     // become '/').
     QString GetIniPath(const QString& key, const QString& defaultValue = QString(), const QString& section = QString()) const;

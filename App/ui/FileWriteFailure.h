@@ -1,13 +1,12 @@
 #pragma once
+#include "FileWriteResult.h"
+
 #include <QString>
 
 namespace nb {
 
 // A file the program meant to write (the plant file with its settings or options) that could
-// not be written, told to the user with the file's name and the reason. The reason is looked
-// for again at the file itself (its folder missing, a folder in its place, no right to write,
-// a full disk); osError, the system's error of the failed write, is the reason when the file
-// itself shows none.
+// not be written, told to the user with the file's name and the reason the failed write gave.
 class FileWriteFailure {
 public:
     enum : unsigned {
@@ -15,14 +14,11 @@ public:
         IDS_UNKNOWN_REASON = 2182,
     };
 
-    // The system's error that keeps the file from being written, 0 when none can be seen now.
-    // Nothing is written: the file is opened for writing without being changed, or its folder
-    // is asked whether a new file may be made there.
-    static int Probe(const QString& path);
-    // The whole text: string 2181 with the file's name and the reason.
-    static QString Text(const QString& path, int osError = 0);
+    // The whole text: string 2181 with the file's name and the write's reason (string 2182
+    // when it gave none).
+    static QString Text(const QString& path, const FileWriteResult& write);
     // The text in a box with the exclamation icon.
-    static void Show(const QString& path, int osError = 0);
+    static void Show(const QString& path, const FileWriteResult& write);
 };
 
 } // namespace nb

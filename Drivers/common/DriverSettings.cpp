@@ -66,7 +66,7 @@ bool CDriverSettings::Save()
     // A changed value that has no file to go to is lost: the caller must hear of it.
     if (m_pConfig->GetIniFile().isEmpty())
         return !PlantValuesChanged();
-    bool ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
+    bool ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection).Written();
     ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection) && ok;
     PlantValuesWritten(ok);
     return ok;

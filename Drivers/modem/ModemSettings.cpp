@@ -42,7 +42,7 @@ void CModemSettings::LoadOwn(CConfig& config)
 bool CModemSettings::SaveOwn(CConfig& config)
 {
     const QString& section = GetSection();
-    bool ok = config.WriteIniString(kInit, m_sInit, section);
+    bool ok = config.WriteIniString(kInit, m_sInit, section).Written();
     ok = config.WriteIniString(kConnect, m_sConnect, section) && ok;
     ok = config.WriteIniString(kDisconnect, m_sDisconnect, section) && ok;
     ok = config.WriteIniString(kPhoneNumber, m_sPhoneNumber, section) && ok;

@@ -47,7 +47,7 @@ bool CKivSettings::Save()
         return false;
     if (config->GetIniFile().isEmpty())
         return ok;
-    bool ownOk = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), GetSection());
+    bool ownOk = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), GetSection()).Written();
     ownOk = SaveOwn(*config) && ownOk;
     if (!ownOk)
         PlantValuesWritten(false);

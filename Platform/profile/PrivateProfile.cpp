@@ -3,13 +3,17 @@
 #include "Cp1252.h"
 #include "FileGate.h"
 #include "Numbers.h"
+#include "WriteFully.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -301,30 +305,99 @@ bool hasLineBreak(const QString& s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes)
+// Writes, syncs and closes fd; 0 or the errno of the first call that failed. fd is closed.
+int writeAndClose(int fd, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    const bool ok = out.commit();
-    forget(path);
-    return ok;
+    int error = WriteFully(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
-// Current contents, parsed without the cache (a write always starts from the bytes on disk).
-std::shared_ptr<const Parsed> loadForWrite(const QString& path, bool* exists)
+// A new file beside target, opened for writing, its name in *name; -1 with errno when the folder
+// does not take one. Made with the target's mode, or as the umask makes a new file.
+int createBeside(const QByteArray& target, const struct stat* existing, QByteArray* name)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = folder + '.' + base + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 36);
+        // Nobody else may open it before it has the target's permissions.
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW,
+                              existing ? 0600 : 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0 && existing && ::fchmod(fd, existing->st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name->constData());
+            errno = error;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// 0, or the errno of the call that kept the file from being replaced.
+int replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st {};
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return EISDIR;
+    // As the rename would replace a file nobody may write.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return errno;
+    QByteArray temporary;
+    const int fd = createBeside(target, exists ? &st : nullptr, &temporary);
+    int error = 0;
+    if (fd >= 0) {
+        error = writeAndClose(fd, bytes);
+        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.constData());
+    } else if (errno == EACCES) {
+        // A folder that may not take the new file: the file itself is written, in place (a FIFO
+        // nobody reads is refused, not waited for).
+        const int direct =
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+        error = direct < 0 ? errno : writeAndClose(direct, bytes);
+    } else {
+        error = errno;
+    }
+    forget(path);
+    return error;
+}
+
+FileWriteResult resultOf(int error)
+{
+    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
+}
+
+// Current contents, parsed without the cache (a write always starts from the bytes on disk);
+// null with the reason in *error when they cannot be read.
+std::shared_ptr<const Parsed> loadForWrite(const QString& path, bool* exists, int* error)
 {
     FileGate::Contents contents = FileGate::read(path, PrivateProfile::maxFileSize);
     *exists = contents.refusal != FileGate::Refusal::Missing;
     if (!*exists)
         return parse(QByteArray());
-    if (!contents.readable())
+    if (!contents.readable()) {
+        // The reason a reader would be given: a file the gate refuses is not ours to write.
+        switch (contents.refusal) {
+        case FileGate::Refusal::Unreadable: *error = contents.error != 0 ? contents.error : EIO; break;
+        case FileGate::Refusal::TooLarge: *error = EFBIG; break;
+        case FileGate::Refusal::NotRegular:
+        case FileGate::Refusal::SystemFiles: *error = EPERM; break;
+        default: *error = EIO; break;
+        }
         return nullptr;
+    }
     return parse(std::move(contents.bytes));
 }
 
@@ -428,44 +501,45 @@ QStringList PrivateProfile::GetPrivateProfileSection(const QString& section, con
     return out;
 }
 
-bool PrivateProfile::WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                                               const QString& path0)
+FileWriteResult PrivateProfile::WritePrivateProfileString(const QString& section, const QString& key,
+                                                          const QString& value, const QString& path0)
 {
-    if (section.isNull() || path0.isEmpty())
-        return false;
-    if (hasLineBreak(section) || section.contains(QLatin1Char(']')) || hasLineBreak(key)
+    if (path0.isEmpty())
+        return FileWriteResult::Failed(ENOENT);
+    if (section.isNull() || hasLineBreak(section) || section.contains(QLatin1Char(']')) || hasLineBreak(key)
         || key.contains(QLatin1Char('=')) || hasLineBreak(value))
-        return false; // would change other lines of the file
+        return FileWriteResult::Failed(EINVAL); // would change other lines of the file
     const QString path = targetPath(path0);
     std::lock_guard lock(g_writeMutex);
     bool exists = false;
-    auto p = loadForWrite(path, &exists);
+    int error = 0;
+    auto p = loadForWrite(path, &exists, &error);
     if (!p)
-        return false;
+        return FileWriteResult::Failed(error);
     const Parsed::Section* s = p->findSection(section);
 
     if (key.isNull()) { // delete the section
         if (!s)
-            return true;
+            return FileWriteResult();
         const qsizetype from = p->lines[s->headerLine].start;
         const int last = s->endLine - 1;
         const qsizetype to = p->lines[last].start + p->lines[last].length + p->lines[last].termLength;
-        return replaceFile(path, spliced(p->bytes, from, to - from, QByteArray()));
+        return resultOf(replaceFile(path, spliced(p->bytes, from, to - from, QByteArray())));
     }
     const Parsed::Key* k = s ? Parsed::findKey(*s, key) : nullptr;
     if (value.isNull()) { // delete the key
         if (!k)
-            return true;
+            return FileWriteResult();
         const auto& l = p->lines[k->line];
-        return replaceFile(path, spliced(p->bytes, l.start, l.length + l.termLength, QByteArray()));
+        return resultOf(replaceFile(path, spliced(p->bytes, l.start, l.length + l.termLength, QByteArray())));
     }
     if (k) {
         if (k->value == value)
-            return true;
+            return FileWriteResult();
         const auto& l = p->lines[k->line];
         // Trailing blanks of the old value go with it.
         const qsizetype oldLength = l.start + l.length - k->valueStart;
-        return replaceFile(path, spliced(p->bytes, k->valueStart, oldLength, p->encode(value)));
+        return resultOf(replaceFile(path, spliced(p->bytes, k->valueStart, oldLength, p->encode(value))));
     }
     const QByteArray entry = p->encode(key) + '=' + p->encode(value) + p->newline;
     if (s) {
@@ -473,32 +547,35 @@ bool PrivateProfile::WritePrivateProfileString(const QString& section, const QSt
         const int after = s->keys.empty() ? s->headerLine : s->keys.back().line;
         QByteArray prefix;
         const qsizetype at = insertionAfter(*p, after, &prefix);
-        return replaceFile(path, spliced(p->bytes, at, 0, prefix + entry));
+        return resultOf(replaceFile(path, spliced(p->bytes, at, 0, prefix + entry)));
     }
     QByteArray text = '[' + p->encode(section) + ']' + p->newline + entry;
-    return replaceFile(path, appendAtEnd(*p, text));
+    return resultOf(replaceFile(path, appendAtEnd(*p, text)));
 }
 
-bool PrivateProfile::WritePrivateProfileSection(const QString& section, const QStringList& lines,
-                                                const QString& path0)
+FileWriteResult PrivateProfile::WritePrivateProfileSection(const QString& section, const QStringList& lines,
+                                                           const QString& path0)
 {
-    if (section.isNull() || path0.isEmpty() || hasLineBreak(section) || section.contains(QLatin1Char(']')))
-        return false;
+    if (path0.isEmpty())
+        return FileWriteResult::Failed(ENOENT);
+    if (section.isNull() || hasLineBreak(section) || section.contains(QLatin1Char(']')))
+        return FileWriteResult::Failed(EINVAL);
     for (const QString& l : lines)
         if (hasLineBreak(l))
-            return false;
+            return FileWriteResult::Failed(EINVAL);
     const QString path = targetPath(path0);
     std::lock_guard lock(g_writeMutex);
     bool exists = false;
-    auto p = loadForWrite(path, &exists);
+    int error = 0;
+    auto p = loadForWrite(path, &exists, &error);
     if (!p)
-        return false;
+        return FileWriteResult::Failed(error);
     QByteArray body;
     for (const QString& l : lines)
         body += p->encode(l) + p->newline;
     const Parsed::Section* s = p->findSection(section);
     if (!s)
-        return replaceFile(path, appendAtEnd(*p, '[' + p->encode(section) + ']' + p->newline + body));
+        return resultOf(replaceFile(path, appendAtEnd(*p, '[' + p->encode(section) + ']' + p->newline + body)));
     QByteArray prefix;
     const qsizetype from = insertionAfter(*p, s->headerLine, &prefix);
     qsizetype to = from;
@@ -506,7 +583,7 @@ bool PrivateProfile::WritePrivateProfileSection(const QString& section, const QS
         const auto& l = p->lines[s->endLine - 1];
         to = l.start + l.length + l.termLength;
     }
-    return replaceFile(path, spliced(p->bytes, from, to - from, prefix + body));
+    return resultOf(replaceFile(path, spliced(p->bytes, from, to - from, prefix + body)));
 }
 
 void PrivateProfile::clearCache()

@@ -1,5 +1,6 @@
 #pragma once
 #include "FileGate.h"
+#include "FileWriteResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,9 @@ namespace nb {
 // Reads are cached by path and modification time and may run on several threads at once.
 // A file is read through FileGate: one that is not a regular file, lies under /proc, /sys or
 // /dev or holds more than maxFileSize bytes reads as a missing file, and cannot be written.
-// A write changes only the line it writes and replaces the file atomically.
+// A write changes only the line it writes and replaces the file atomically: the new contents go
+// to a file beside it that is renamed over it (with its permissions); a folder that may not take
+// that file has the file written in place.
 //
 // A null QString (QString()) is the null pointer of the Windows call where that matters
 // (key or value of WritePrivateProfileString); an empty QString is the empty text.
@@ -40,13 +43,15 @@ public:
     static QStringList GetPrivateProfileSection(const QString& section, const QString& path);
 
     // Writes key=value. A null key deletes the section, a null value deletes the key.
-    // Creates the file (CRLF, Windows-1252) when it does not exist. False when the file cannot
-    // be written.
-    static bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                                          const QString& path);
+    // Creates the file (CRLF, Windows-1252) when it does not exist. A file that cannot be
+    // written answers the system's reason (the errno of the call that failed); arguments that
+    // would change other lines answer EINVAL, an empty path ENOENT.
+    static FileWriteResult WritePrivateProfileString(const QString& section, const QString& key,
+                                                     const QString& value, const QString& path);
     // Replaces the section's body with the given "key=value" lines; an empty list empties it
-    // (the header stays). A null section is an error.
-    static bool WritePrivateProfileSection(const QString& section, const QStringList& lines, const QString& path);
+    // (the header stays). A null section is an error (EINVAL).
+    static FileWriteResult WritePrivateProfileSection(const QString& section, const QStringList& lines,
+                                                      const QString& path);
 
     // Forgets every cached file (tests and benchmarks).
     static void clearCache();

@@ -1,5 +1,7 @@
 #include "HiveFile.h"
 
+#include "WriteFully.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,23 +29,6 @@ std::map<QString, std::shared_ptr<HiveFile>>& files()
 long errorFromErrno(int e)
 {
     return (e == EACCES || e == EPERM || e == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 // Holds the exclusive lock of a hive file for one change.
@@ -185,7 +170,7 @@ long HiveFile::writeLocked(const QByteArray& bytes)
     struct stat st{};
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
         mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteFully(fd, bytes) && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -18,6 +18,8 @@
 #include "TextFileReader.h"
 #include "values/ValueList.h"
 
+#include <cerrno>
+
 namespace nb {
 
 namespace {
@@ -85,12 +87,12 @@ void COptionSet::ReadFromConfig()
     m_words[1] = settings->GetLanguageNumber();
 }
 
-bool COptionSet::WriteToConfig() const
+FileWriteResult COptionSet::WriteToConfig() const
 {
     CAppSettings* settings = CModelSettings::Installed();
     if (!settings)
-        return false;
-    bool written = true;
+        return FileWriteResult::Failed(ENOENT);
+    FileWriteResult written;
     for (int n = 1; n <= optionCount && written; ++n)
         written = settings->WriteIniInt(OptionKey(n), m_words[static_cast<size_t>(n)], kOptionsSection);
     return written;

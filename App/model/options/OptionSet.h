@@ -1,4 +1,5 @@
 #pragma once
+#include "FileWriteResult.h"
 #include "Object.h"
 
 #include <QString>
@@ -29,9 +30,9 @@ public:
     // [Options] Opt1..Opt32 of the open plant file (default 0); Opt1 then holds the number of
     // the user-interface language.
     virtual void ReadFromConfig();
-    // Writes Opt1..Opt32 in order and stops at the first word that cannot be written: false
-    // then, or when no settings are in force.
-    virtual bool WriteToConfig() const;
+    // Writes Opt1..Opt32 in order and stops at the first word that cannot be written, answering
+    // its reason; ENOENT when no settings are in force.
+    virtual FileWriteResult WriteToConfig() const;
     // Reads the device-defined options: readValues gets the values to read and answers true
     // when the read ended with OK; then every definition sets its word. With false nothing
     // changes. Answers whether the words were set.

@@ -88,9 +88,11 @@ TriggerDescriptions ReadTriggerDescriptions(const CConfig& config)
 bool WriteTriggerDescriptions(CConfig& config, const TriggerDescriptions& d)
 {
     const bool tool = config.WriteIniString(QStringLiteral("ToolDescription"),
-                                            d.tool.isNull() ? QStringLiteral("") : d.tool, section());
+                                            d.tool.isNull() ? QStringLiteral("") : d.tool, section())
+                          .Written();
     const bool activation = config.WriteIniString(QStringLiteral("ActivationDescription"),
-                                                  d.activation.isNull() ? QStringLiteral("") : d.activation, section());
+                                                  d.activation.isNull() ? QStringLiteral("") : d.activation, section())
+                                .Written();
     return tool && activation;
 }
 

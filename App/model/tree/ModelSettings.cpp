@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 
+#include <cerrno>
+
 namespace nb {
 
 namespace {
@@ -78,10 +80,10 @@ QString CModelSettings::GetDataValue(const QString& key)
     return settings ? settings->GetIniString(key, QString(), dataSection) : QString();
 }
 
-bool CModelSettings::SetDataValue(const QString& key, const QString& value)
+FileWriteResult CModelSettings::SetDataValue(const QString& key, const QString& value)
 {
     CAppSettings* settings = Installed();
-    return settings && settings->WriteIniString(key, value, dataSection);
+    return settings ? settings->WriteIniString(key, value, dataSection) : FileWriteResult::Failed(ENOENT);
 }
 
 QString CModelSettings::DataLoggingPath()

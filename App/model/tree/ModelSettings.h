@@ -1,4 +1,5 @@
 #pragma once
+#include "FileWriteResult.h"
 #include "ServiceSlot.h"
 
 #include <QString>
@@ -26,9 +27,10 @@ public:
     static bool TestMode();
     // [global] UseStdCheck.
     static bool UseStdCheck();
-    // A value of the plant file's section [Data] (empty when missing), and writing one.
+    // A value of the plant file's section [Data] (empty when missing), and writing one (the
+    // write fails with ENOENT while no settings are in force).
     static QString GetDataValue(const QString& key);
-    static bool SetDataValue(const QString& key, const QString& value);
+    static FileWriteResult SetDataValue(const QString& key, const QString& value);
     // The data-logging folder (Environment value DL_PATH) with a trailing separator.
     static QString DataLoggingPath();
 };

@@ -175,7 +175,7 @@ QString CBaseValue::ConfigKey() const
     return QString::number(deviceNr * 1000 + m_id);
 }
 
-bool CBaseValue::StoreToConfig() const
+FileWriteResult CBaseValue::StoreToConfig() const
 {
     CFormatedString text;
     GetText(text, 0);

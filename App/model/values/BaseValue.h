@@ -1,6 +1,7 @@
 #pragma once
 #include "tree/BaseNode.h"
 #include "Event.h"
+#include "FileWriteResult.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,9 +74,9 @@ public:
     // The next quoted field of a definition text, as tagged text, becomes the name.
     virtual void ParseName(QString& text);
 
-    // The value's text in the plant file's section [Data] under DEVICE_NR * 1000 + id. False
-    // when it could not be written (errno tells why when the write got that far).
-    bool StoreToConfig() const;
+    // The value's text in the plant file's section [Data] under DEVICE_NR * 1000 + id; a failed
+    // write answers its reason.
+    FileWriteResult StoreToConfig() const;
     void RestoreFromConfig();
     QString ConfigKey() const;
 

@@ -10,8 +10,6 @@
 #include "values/BaseValue.h"
 #include "values/BaseValueNumeric.h"
 
-#include <cerrno>
-
 namespace nb {
 
 namespace {
@@ -115,18 +113,14 @@ CRemoteControlController::SetResult CRemoteControlController::Set(const QString&
     }
     // The device has the setpoints now; a plant file that does not take them is told, or they
     // would silently be gone at the next start.
-    bool stored = true;
-    int error = 0;
+    FileWriteResult stored;
     for (const CBaseValue* setpoint : {m_power, m_cosPhi}) {
-        errno = 0;
-        if (setpoint && !setpoint->StoreToConfig() && stored) {
-            stored = false;
-            error = errno;
-        }
+        if (setpoint)
+            stored &= setpoint->StoreToConfig();
     }
     if (!stored) {
         const CAppSettings* settings = CModelSettings::Installed();
-        FileWriteFailure::Show(settings ? settings->GetIniFile() : QString(), error);
+        FileWriteFailure::Show(settings ? settings->GetIniFile() : QString(), stored);
     }
     return SetResult::Done;
 }

@@ -5,8 +5,6 @@
 #include "com/ComManager.h"
 #include "tree/BasePlant.h"
 
-#include <cerrno>
-
 namespace nb {
 
 namespace {
@@ -25,7 +23,7 @@ QString stored(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-bool write(CConfig& config, const CfgSettingKey& key, int value)
+FileWriteResult write(CConfig& config, const CfgSettingKey& key, int value)
 {
     return config.WriteIniInt(QLatin1String(key.key), value, QLatin1String(key.section));
 }
@@ -57,14 +55,14 @@ CfgGeneralSettings CfgGeneralSettings::Load(const CConfig& config)
     return s;
 }
 
-bool CfgGeneralSettings::Save(CConfig& config) const
+FileWriteResult CfgGeneralSettings::Save(CConfig& config) const
 {
-    bool ok = config.WriteIniString(QStringLiteral("ErrorHelpfile"), stored(errorHelpFile), kGlobal);
-    ok = config.WriteIniString(QStringLiteral("ComDriver"), stored(comDriver), kGlobal) && ok;
-    ok = write(config, kComAutostart, comAutostart) && ok;
-    ok = write(config, kCommRMC, commRMC) && ok;
-    ok = write(config, kCommVisual, commVisual) && ok;
-    return ok;
+    FileWriteResult result = config.WriteIniString(QStringLiteral("ErrorHelpfile"), stored(errorHelpFile), kGlobal);
+    result &= config.WriteIniString(QStringLiteral("ComDriver"), stored(comDriver), kGlobal);
+    result &= write(config, kComAutostart, comAutostart);
+    result &= write(config, kCommRMC, commRMC);
+    result &= write(config, kCommVisual, commVisual);
+    return result;
 }
 
 CfgServiceSettings CfgServiceSettings::Load(const CConfig& config)
@@ -81,17 +79,17 @@ CfgServiceSettings CfgServiceSettings::Load(const CConfig& config)
     return s;
 }
 
-bool CfgServiceSettings::Save(CConfig& config) const
+FileWriteResult CfgServiceSettings::Save(CConfig& config) const
 {
-    bool ok = write(config, kTestMode, testMode);
-    ok = write(config, kDataBufferSize, dataBufferSize) && ok;
-    ok = write(config, kVisValuesStartId, visValuesStartId) && ok;
-    ok = write(config, kVisValuesCount, visValuesCount) && ok;
-    ok = write(config, kIdControl, idControl) && ok;
-    ok = write(config, kComIdleSleep, comIdleSleep) && ok;
-    ok = write(config, kShowAppName, showAppName) && ok;
-    ok = config.WriteIniString(QStringLiteral("Caption"), stored(caption), kGlobal) && ok;
-    return ok;
+    FileWriteResult result = write(config, kTestMode, testMode);
+    result &= write(config, kDataBufferSize, dataBufferSize);
+    result &= write(config, kVisValuesStartId, visValuesStartId);
+    result &= write(config, kVisValuesCount, visValuesCount);
+    result &= write(config, kIdControl, idControl);
+    result &= write(config, kComIdleSleep, comIdleSleep);
+    result &= write(config, kShowAppName, showAppName);
+    result &= config.WriteIniString(QStringLiteral("Caption"), stored(caption), kGlobal);
+    return result;
 }
 
 bool CCfgDriverSettings::IsConnected() const
@@ -128,17 +126,17 @@ int CCfgDriverSettings::EditDriverProperties(const QString& registryName) const
     return driver->Object()->EditProperties();
 }
 
-bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settings, CBasePlant* plant) const
+FileWriteResult CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settings,
+                                          CBasePlant* plant) const
 {
+    FileWriteResult result;
     // Null and empty compare equal: a missing key left empty stays missing.
-    bool ok = settings.alarms == settings.alarmsRead
-                  || config.WriteIniString(QStringLiteral("Alarms"), stored(settings.alarms), kGlobal);
+    if (settings.alarms != settings.alarmsRead)
+        result = config.WriteIniString(QStringLiteral("Alarms"), stored(settings.alarms), kGlobal);
     // An empty name selects the driver the manager falls back to, as a plant without one does.
     if (m_manager && !IsConnected())
         m_manager->SelectDriver(settings.comDriver);
-    ok = settings.Save(config) && ok;
-    // The polling below may touch errno; the caller names the writes' reason.
-    const int writeError = errno;
+    result &= settings.Save(config);
     if (plant && m_manager) {
         CRequestList& requests = m_manager->GetRequestList();
         plant->SetVisualizationPolling(false, requests);
@@ -148,8 +146,7 @@ bool CCfgDriverSettings::Apply(CConfig& config, const CfgGeneralSettings& settin
         if (settings.commRMC != 0)
             plant->SetRemoteControlPolling(true, requests);
     }
-    errno = writeError;
-    return ok;
+    return result;
 }
 
 } // namespace nb

@@ -1,4 +1,6 @@
 #pragma once
+#include "FileWriteResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +43,9 @@ struct CfgGeneralSettings {
     // The values of the plant file, each with its default when missing.
     static CfgGeneralSettings Load(const CConfig& config);
     // Writes ErrorHelpfile, ComDriver, ComAutostart, CommRMC and CommVisual (Alarms is written
-    // by CCfgDriverSettings::Apply, before the driver changes). False when a write failed.
-    bool Save(CConfig& config) const;
+    // by CCfgDriverSettings::Apply, before the driver changes). The first failed write's reason
+    // when a write failed.
+    FileWriteResult Save(CConfig& config) const;
 };
 
 // The service page's settings ([Config] and [global]).
@@ -66,7 +69,7 @@ struct CfgServiceSettings {
     static const CfgSettingKey kShowAppName;
 
     static CfgServiceSettings Load(const CConfig& config);
-    bool Save(CConfig& config) const;
+    FileWriteResult Save(CConfig& config) const;
 };
 
 // What the general page does beyond reading and writing keys: the driver list, the driver's
@@ -90,8 +93,9 @@ public:
 
     // OK of the general page: writes the settings; when not connected the chosen driver is
     // selected at once; then the cyclic requests of the plant are registered once more
-    // (withdrawn first, so none is served twice) after CommVisual and CommRMC.
-    bool Apply(CConfig& config, const CfgGeneralSettings& settings, CBasePlant* plant) const;
+    // (withdrawn first, so none is served twice) after CommVisual and CommRMC. The first failed
+    // write's reason when a write failed.
+    FileWriteResult Apply(CConfig& config, const CfgGeneralSettings& settings, CBasePlant* plant) const;
 
 private:
     CComManager* m_manager;

@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
-
 namespace nb {
 
 CCfgSettingsPage::CCfgSettingsPage(CAppSettings& settings, CComManager* manager, CBasePlant* plant, QWidget* parent)
@@ -113,11 +111,10 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
 
 bool CCfgSettingsPage::Write()
 {
-    errno = 0;
-    if (m_drivers.Apply(m_settings, m_values, m_plant))
-        return true;
-    FileWriteFailure::Show(m_settings.GetIniFile(), errno);
-    return false;
+    const FileWriteResult written = m_drivers.Apply(m_settings, m_values, m_plant);
+    if (!written)
+        FileWriteFailure::Show(m_settings.GetIniFile(), written);
+    return written.Written();
 }
 
 bool CCfgSettingsPage::OnApply()
@@ -211,11 +208,10 @@ void CCfgSettingsServicePage::DoDataExchange(CDataExchange* pDX)
 
 bool CCfgSettingsServicePage::Write()
 {
-    errno = 0;
-    if (m_values.Save(m_settings))
-        return true;
-    FileWriteFailure::Show(m_settings.GetIniFile(), errno);
-    return false;
+    const FileWriteResult written = m_values.Save(m_settings);
+    if (!written)
+        FileWriteFailure::Show(m_settings.GetIniFile(), written);
+    return written.Written();
 }
 
 bool CCfgSettingsServicePage::OnApply()

@@ -45,8 +45,6 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include <cerrno>
-
 namespace nb {
 
 namespace {
@@ -692,12 +690,10 @@ void CMainFrame::RefreshConfiguration()
     const COptionSet* options = plant->GetOptionSet();
     if (!options)
         return;
-    errno = 0;
-    const bool written = options->WriteToConfig();
-    const int error = errno;
+    const FileWriteResult written = options->WriteToConfig();
     // Success is told only for options that are in the plant file now.
     if (!written) {
-        FileWriteFailure::Show(m_document.GetPathName(), error);
+        FileWriteFailure::Show(m_document.GetPathName(), written);
         return;
     }
     MessageService::instance().messageBox(LoadResString(IDS_REFRESH_DONE), QCoreApplication::applicationName(),

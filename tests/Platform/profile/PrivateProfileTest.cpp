@@ -8,14 +8,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+using nb::FileWriteResult;
 using nb::PrivateProfile;
 
 namespace {
@@ -307,4 +312,158 @@ TEST_F(Profile, ConcurrentReadersAndAWriter)
     for (auto& t : readers)
         t.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+namespace {
+
+// f's answer (0..255) where file modes hold: in a child without root's rights when the test runs
+// as root, else right here; -1 when the child could not run.
+int whereModesHold(const std::function<int()>& f)
+{
+    if (::geteuid() != 0)
+        return f();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        ::_exit(f());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// A write that fails answers the system's reason of the call that failed, whatever errno says
+// afterwards, and leaves the file and its folder as they were.
+TEST_F(Profile, AFailedWriteAnswersItsReason)
+{
+    const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::ReadOther;
+    const auto ro = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto openFolder = rw | QFileDevice::ExeOwner | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto closedFolder = ro | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    struct Case {
+        const char* name;
+        const char* file; // under the case's folder
+        std::function<void(const QString& folder, const QString& path)> make;
+        int error; // 0: written
+    };
+    const QByteArray before = "; kept\r\n[g]\r\nv=1\r\n";
+    const Case cases[] = {
+        {"missing folder", "none/p.ini", [](const QString&, const QString&) {}, ENOENT},
+        {"its folder is a file", "file/p.ini", [](const QString& f, const QString&) { writeAll(f + "/file", "x"); },
+         ENOTDIR},
+        {"a folder in its place", "p.ini", [](const QString&, const QString& p) { QDir().mkpath(p); }, EISDIR},
+        {"a file nobody may write", "p.ini",
+         [&](const QString&, const QString& p) {
+             writeAll(p, before);
+             QFile::setPermissions(p, ro);
+         },
+         EACCES},
+        {"a new file in a folder that takes none", "p.ini",
+         [&](const QString& f, const QString&) { QFile::setPermissions(f, closedFolder); }, EACCES},
+        {"a file nobody may write in a folder that takes none", "p.ini",
+         [&](const QString& f, const QString& p) {
+             writeAll(p, before);
+             QFile::setPermissions(p, ro);
+             QFile::setPermissions(f, closedFolder);
+         },
+         EACCES},
+        // No file may be made beside it: the file itself is written.
+        {"a writable file in a folder that takes none", "p.ini",
+         [&](const QString& f, const QString& p) {
+             writeAll(p, before);
+             QFile::setPermissions(p, rw | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+             QFile::setPermissions(f, closedFolder);
+         },
+         0},
+    };
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), openFolder));
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool section : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (section ? ", section" : ", key"));
+            const QString folder = dir.filePath(QStringLiteral("c%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, openFolder));
+            const QString path = folder + '/' + QLatin1String(c.file);
+            c.make(folder, path);
+            const QByteArray old = readAll(path);
+            const QStringList oldEntries = entries(folder);
+            const int answer = whereModesHold([&] {
+                // A stale errno is no reason.
+                errno = ENOSPC;
+                const FileWriteResult r = section
+                                              ? PrivateProfile::WritePrivateProfileSection("g", {"v=2"}, path)
+                                              : PrivateProfile::WritePrivateProfileString("g", "v", "2", path);
+                return r.Written() != (r.Error() == 0) ? 254 : r.Error();
+            });
+            QFile::setPermissions(folder, openFolder);
+            EXPECT_EQ(answer, c.error) << strerror(answer);
+            if (c.error != 0) {
+                EXPECT_EQ(readAll(path), old);
+                EXPECT_EQ(entries(folder), oldEntries);
+            } else {
+                EXPECT_EQ(readAll(path), QByteArray("; kept\r\n[g]\r\nv=2\r\n"));
+            }
+        }
+    }
+}
+
+TEST_F(Profile, RefusedArgumentsAnswerTheirReason)
+{
+    const QString path = dir.filePath("a.ini");
+    writeAll(path, "[g]\r\nv=1\r\n");
+    struct Case {
+        const char* name;
+        FileWriteResult result;
+        int error;
+    };
+    const Case cases[] = {
+        {"line break in a value", PrivateProfile::WritePrivateProfileString("g", "v", "a\r\n[x]", path), EINVAL},
+        {"null section", PrivateProfile::WritePrivateProfileString(QString(), "v", "1", path), EINVAL},
+        {"line break in a section line", PrivateProfile::WritePrivateProfileSection("g", {"a\nb"}, path), EINVAL},
+        {"no file named", PrivateProfile::WritePrivateProfileString("g", "v", "1", QString()), ENOENT},
+        {"no file named, section", PrivateProfile::WritePrivateProfileSection("g", {}, QString()), ENOENT},
+        {"unchanged value", PrivateProfile::WritePrivateProfileString("g", "v", "1", path), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.Written(), c.error == 0);
+        EXPECT_EQ(c.result.Error(), c.error);
+    }
+    EXPECT_EQ(readAll(path), QByteArray("[g]\r\nv=1\r\n"));
+}
+
+// The file that replaces the old one has its permissions; a new one those of the umask.
+TEST_F(Profile, AReplacedFileKeepsItsPermissions)
+{
+    const QString path = dir.filePath("m.ini");
+    writeAll(path, "[g]\nv=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("g", "v", "2", path));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = ::umask(022);
+    const QString fresh = dir.filePath("fresh.ini");
+    const bool written = PrivateProfile::WritePrivateProfileString("g", "v", "1", fresh).Written();
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
