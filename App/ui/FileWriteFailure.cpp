@@ -48,7 +48,7 @@ QString FileWriteFailure::Text(const QString& path, int osError)
         error = osError;
     // Nothing to name: the write failed all the same, and that is what the user must know.
     const QString reason = error != 0 ? SystemErrorText(error) : LoadResString(IDS_UNKNOWN_REASON);
-    return FormatInsertArgs(LoadResString(IDS_CANNOT_WRITE), {QDir::toNativeSeparators(path), reason});
+    return FormatResString(IDS_CANNOT_WRITE, {QDir::toNativeSeparators(path), reason});
 }
 
 void FileWriteFailure::Show(const QString& path, int osError)
