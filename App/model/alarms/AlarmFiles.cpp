@@ -147,7 +147,7 @@ void tellNoAlarmFile(const QString& path)
         return;
     toldNoAlarmFile().insert(path);
     MessageService::instance().messageBox(
-        FormatInsertArgs(LoadResString(kNoAlarmFileString), {QDir::toNativeSeparators(path)}),
+        FormatResString(kNoAlarmFileString, {QDir::toNativeSeparators(path)}),
         QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION, kNoAlarmFileString);
 }
 
