@@ -273,8 +273,8 @@ QString CAppSettings::GetLanguageLibraryToLoad(QString* refused) const
     if (!inside.isEmpty() && (real == inside || real.startsWith(inside + u'/')))
         return path;
     if (refused) {
-        *refused = FormatInsertArgs(LoadResString(kLanguageOutsideFolderString),
-                                    {QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)});
+        *refused = FormatResString(kLanguageOutsideFolderString,
+                                   {QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)});
     }
     return QString();
 }

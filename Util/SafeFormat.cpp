@@ -1,5 +1,7 @@
 #include "SafeFormat.h"
 
+#include "ResourceSource.h"
+
 #include <algorithm>
 
 namespace nb {
@@ -127,6 +129,11 @@ QString FormatInsertArgs(const QString& text, const QStringList& args)
         out += c;
     }
     return out;
+}
+
+QString FormatResString(unsigned id, const QStringList& args)
+{
+    return FormatInsertArgs(LoadResString(id), args);
 }
 
 } // namespace nb

@@ -39,4 +39,8 @@ QString FormatTextArgs(const QString& text, const QStringList& args);
 // they stand; a number without an argument and every other '%' stay as written ("%%" too).
 QString FormatInsertArgs(const QString& text, const QStringList& args);
 
+// The string-table text with this number, its inserts filled as FormatInsertArgs does: in one
+// pass, so an argument's own "%2" stays as it stands.
+QString FormatResString(unsigned id, const QStringList& args);
+
 } // namespace nb

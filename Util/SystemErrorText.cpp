@@ -1,6 +1,7 @@
 #include "SystemErrorText.h"
 
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <cerrno>
 
@@ -64,10 +65,9 @@ unsigned textId(int e)
 QString SystemErrorText(int errnoValue)
 {
     const unsigned id = textId(errnoValue);
-    QString text = LoadResString(id);
     if (id == IDS_ERR_GENERIC)
-        text.replace(QStringLiteral("%1"), QString::number(errnoValue));
-    return text;
+        return FormatResString(id, {QString::number(errnoValue)});
+    return LoadResString(id);
 }
 
 QString FileErrorText(const QString& path, int errnoValue)

@@ -2,7 +2,7 @@
 
 #include "DibFormat.h"
 #include "MessageService.h"
-#include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <QCoreApplication>
 #include "FileGate.h"
@@ -18,8 +18,7 @@ namespace {
 // The message with the file name for "%1"; the path is never cut.
 void showFileMessage(unsigned stringId, const QString& fileName)
 {
-    QString text = LoadResString(stringId);
-    text.replace(QLatin1String("%1"), fileName);
+    const QString text = FormatResString(stringId, {fileName});
     MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -14,7 +14,7 @@ QString FileWriteFailure::Text(const QString& path, const FileWriteResult& write
 {
     // Nothing to name: the write failed all the same, and that is what the user must know.
     const QString reason = write.Error() != 0 ? SystemErrorText(write.Error()) : LoadResString(IDS_UNKNOWN_REASON);
-    return FormatInsertArgs(LoadResString(IDS_CANNOT_WRITE), {QDir::toNativeSeparators(path), reason});
+    return FormatResString(IDS_CANNOT_WRITE, {QDir::toNativeSeparators(path), reason});
 }
 
 void FileWriteFailure::Show(const QString& path, const FileWriteResult& write)

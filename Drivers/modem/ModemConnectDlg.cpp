@@ -8,6 +8,7 @@
 #include "ModemPort.h"
 #include "ModemSettings.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,9 +159,7 @@ void CModemConnectDlg::onFinished(int result)
     if (result == CModemDialer::kCancelled) {
         setStatus(LoadResString(IDS_CANCELLED));
     } else {
-        QString text = LoadResString(IDS_FAILED);
-        text.replace(QStringLiteral("%d"), QString::number(result));
-        setStatus(text);
+        setStatus(FormatTextArgs(LoadResString(IDS_FAILED), {QString::number(result)}));
     }
     updateButtons();
 }

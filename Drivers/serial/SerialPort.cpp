@@ -86,7 +86,7 @@ int CSerialPort::Open(int portNumber, const SerialLineSettings& settings)
     m_lineState.parity = settings.parity;
     m_lineState.stopBits = settings.stopBits;
     if (portNumber < 1 || portNumber > kMaxPortNumber) {
-        setLastError(FormatInsertArgs(LoadResString(IDS_NO_PORT_NUMBER), {QString::number(portNumber)}));
+        setLastError(FormatResString(IDS_NO_PORT_NUMBER, {QString::number(portNumber)}));
         return 0;
     }
     m_portNumber = static_cast<uint8_t>(portNumber);

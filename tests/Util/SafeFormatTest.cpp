@@ -1,7 +1,10 @@
 #include "SafeFormat.h"
+#include "ResourceSource.h"
+#include "TableResourceProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,6 +45,30 @@ TEST(SafeFormatTest, InsertsTakeTheArgumentOfTheirNumber)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatInsertArgs(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.out)) << c.text;
+}
+
+TEST(SafeFormatTest, AStringTableTextTakesItsArgumentsInOnePass)
+{
+    auto strings = std::make_shared<TableResourceProvider>();
+    strings->table().setString(1, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2"));
+    strings->table().setString(2, QStringLiteral("Datei nicht gefunden %1 (%1)"));
+    strings->table().setString(3, QStringLiteral("100%% von %1, %s %d"));
+    ScopedLanguageProvider language{strings};
+    struct Case {
+        unsigned id;
+        QStringList args;
+        const char* out;
+    } cases[] = {
+        // A path or reason that itself holds an insert is never filled again.
+        {1, {"/tmp/a%2b.cfg", "%1 voll"}, "Die Datei /tmp/a%2b.cfg kann nicht geschrieben werden: %1 voll"},
+        {1, {"x.cfg"}, "Die Datei x.cfg kann nicht geschrieben werden: %2"},
+        {1, {}, "Die Datei %1 kann nicht geschrieben werden: %2"},
+        {2, {"plant.cfg", "unused"}, "Datei nicht gefunden plant.cfg (plant.cfg)"},
+        {3, {"%%"}, "100%% von %%, %s %d"},
+        {4, {"a"}, ""}, // missing from the table, as LoadString answers
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatResString(c.id, c.args), QString::fromUtf8(c.out)) << c.id << " " << c.out;
 }
 
 TEST(SafeFormatTest, DirectivesAreParsedForTheCallerToFill)

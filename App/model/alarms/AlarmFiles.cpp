@@ -147,7 +147,7 @@ void tellNoAlarmFile(const QString& path)
         return;
     toldNoAlarmFile().insert(path);
     MessageService::instance().messageBox(
-        FormatInsertArgs(LoadResString(kNoAlarmFileString), {QDir::toNativeSeparators(path)}),
+        FormatResString(kNoAlarmFileString, {QDir::toNativeSeparators(path)}),
         QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION, kNoAlarmFileString);
 }
 
@@ -250,7 +250,7 @@ QString FileExceptionPrompt(const QString& path, const CException& exception, un
         else if (archiveError->Cause() == CArchiveException::newerVersion)
             promptId = kNewerVersionString;
     }
-    const QString prompt = FormatInsertArgs(LoadResString(promptId), {QDir::toNativeSeparators(path)});
+    const QString prompt = FormatResString(promptId, {QDir::toNativeSeparators(path)});
     return CTemplateText().ExpandTemplateVariables(prompt);
 }
 

@@ -91,7 +91,7 @@ struct ErrorCopy {
         // A recording that was not saved: which file, and why where the system said it.
         if (saving && !archive) {
             const QString reason = osError != 0 ? SystemErrorText(osError) : LoadResString(kUnknownReasonString);
-            return FormatInsertArgs(LoadResString(kCannotSaveString), {QDir::toNativeSeparators(path), reason});
+            return FormatResString(kCannotSaveString, {QDir::toNativeSeparators(path), reason});
         }
         if (archive)
             return FileExceptionPrompt(path, CArchiveException(cause, fileName), defaultPromptId);

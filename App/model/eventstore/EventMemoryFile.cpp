@@ -109,7 +109,7 @@ CEventMemoryFile::~CEventMemoryFile()
 
 QString CEventMemoryFile::AccessErrorText(const QString& reason) const
 {
-    return FormatInsertArgs(LoadResString(kAccessErrorString), {QDir::toNativeSeparators(m_path), reason});
+    return FormatResString(kAccessErrorString, {QDir::toNativeSeparators(m_path), reason});
 }
 
 void CEventMemoryFile::ReportError(const QString& text) const
@@ -175,7 +175,7 @@ bool CEventMemoryFile::CreateLocked(const QString& path)
         // Only what this call made goes again.
         if (db)
             QFile::remove(path);
-        ReportError(FormatInsertArgs(LoadResString(kCannotCreateString), {QDir::toNativeSeparators(path), error}));
+        ReportError(FormatResString(kCannotCreateString, {QDir::toNativeSeparators(path), error}));
     }
     return created;
 }
@@ -188,7 +188,7 @@ int CEventMemoryFile::Create(const QString& path)
 
 void CEventMemoryFile::ReportOpenFailure(const QString& reason) const
 {
-    ReportError(FormatInsertArgs(LoadResString(kCannotOpenString), {QDir::toNativeSeparators(m_path), reason}));
+    ReportError(FormatResString(kCannotOpenString, {QDir::toNativeSeparators(m_path), reason}));
 }
 
 int CEventMemoryFile::Open(const QString& path)
@@ -258,15 +258,15 @@ int CEventMemoryFile::Open(const QString& path)
         break;
     case SqliteFileKind::Busy:
         // Another program's lock says nothing about the file: it stays as it is.
-        return refuse(FormatInsertArgs(LoadResString(kBusyString), {QDir::toNativeSeparators(path)}));
+        return refuse(FormatResString(kBusyString, {QDir::toNativeSeparators(path)}));
     case SqliteFileKind::Foreign:
-        return refuse(FormatInsertArgs(LoadResString(kForeignStoreString), {QDir::toNativeSeparators(path)}));
+        return refuse(FormatResString(kForeignStoreString, {QDir::toNativeSeparators(path)}));
     }
     int64_t highestId = 0;
     const int rc = SqliteMaxOf(db, "SELECT max(ID) FROM EventMemory", highestId, error);
     if (rc != SQLITE_ROW) {
         if (SqliteIsBusy(rc))
-            return refuse(FormatInsertArgs(LoadResString(kBusyString), {QDir::toNativeSeparators(path)}));
+            return refuse(FormatResString(kBusyString, {QDir::toNativeSeparators(path)}));
         sqlite3_close(db);
         ReportOpenFailure(error);
         return 0;
@@ -276,8 +276,8 @@ int CEventMemoryFile::Open(const QString& path)
     m_readOnly = readOnly;
     // Said once, when the dialog opens: reads and deletions are refused from now on.
     if (readOnly)
-        ReportError(FormatInsertArgs(LoadResString(kReadOnlyStoreString),
-                                     {QDir::toNativeSeparators(path), LoadResString(kReadOnlyString)}));
+        ReportError(FormatResString(kReadOnlyStoreString,
+                                    {QDir::toNativeSeparators(path), LoadResString(kReadOnlyString)}));
     return 1;
 }
 
@@ -287,12 +287,12 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
     std::lock_guard lock(m_mutex);
     if (!m_db) {
         m_lastError = m_path.isEmpty() ? LoadResString(kNotOpenNoPathString)
-                                       : FormatInsertArgs(LoadResString(kNotOpenString), {QDir::toNativeSeparators(m_path)});
+                                       : FormatResString(kNotOpenString, {QDir::toNativeSeparators(m_path)});
         return 0;
     }
     QString error;
     if (!SqliteExec(m_db, "BEGIN IMMEDIATE", error)) {
-        m_lastError = FormatInsertArgs(LoadResString(kNotStoredString), {QDir::toNativeSeparators(m_path), error});
+        m_lastError = FormatResString(kNotStoredString, {QDir::toNativeSeparators(m_path), error});
         return 0;
     }
     int64_t id = m_highestId;
@@ -320,7 +320,7 @@ int CEventMemoryFile::AddEvents(const QString& toolCaption, const std::vector<co
     }
     QString ignored;
     SqliteExec(m_db, "ROLLBACK", ignored);
-    m_lastError = FormatInsertArgs(LoadResString(kNotStoredString), {QDir::toNativeSeparators(m_path), error});
+    m_lastError = FormatResString(kNotStoredString, {QDir::toNativeSeparators(m_path), error});
     return 0;
 }
 

@@ -93,7 +93,7 @@ QString UnreadableReason(int error)
     case ENAMETOOLONG:
         return LoadResString(IDS_NAME_TOO_LONG);
     default:
-        return FormatInsertArgs(LoadResString(IDS_SYSTEM_ERROR), {QString::number(error)});
+        return FormatResString(IDS_SYSTEM_ERROR, {QString::number(error)});
     }
 }
 

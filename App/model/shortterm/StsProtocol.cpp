@@ -43,11 +43,6 @@ QString errorText(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
-QString text(unsigned id, const QStringList& args)
-{
-    return FormatInsertArgs(ResourceSource::module().string(id), args);
-}
-
 // A protocol, also one of an older format or with damage past its schema: an SQLite file that
 // holds the protocol's table. Only such a file may be set aside; any other stays as it is.
 bool isProtocolFile(const QString& path)
@@ -147,12 +142,12 @@ bool CStsProtocol::SetAsideLocked(const QString& path)
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = path + QStringLiteral(".old") + QString::number(n);
     if (!QFile::rename(path, aside)) {
-        ReportError(text(kCannotRenameString, {path, aside}));
+        ReportError(FormatResString(kCannotRenameString, {path, aside}));
         return false;
     }
     GetLogSystem().LogText(CLogSystem::KindWarning, 1,
                            QStringLiteral("Short-term-storage protocol %1 set aside as %2").arg(path, aside));
-    ReportError(text(kSetAsideString, {path, aside}));
+    ReportError(FormatResString(kSetAsideString, {path, aside}));
     return true;
 }
 
@@ -173,7 +168,7 @@ bool CStsProtocol::CreateLocked(const QString& path)
         error = errorText(db);
     sqlite3_close(db);
     if (!ok) {
-        ReportError(text(kCannotCreateString, {path, error}), true);
+        ReportError(FormatResString(kCannotCreateString, {path, error}), true);
         return false;
     }
     return true;
@@ -229,7 +224,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         sqlite3_close(db);
         WaitToReopenLocked(path);
         if (reportBusy)
-            ReportError(text(kBusyString, {path}));
+            ReportError(FormatResString(kBusyString, {path}));
         return false;
     };
     if (check == Check::Busy)
@@ -238,13 +233,13 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         sqlite3_close(db);
         db = nullptr;
         if (!QFileInfo(path).isFile()) {
-            ReportError(text(kNoFileString, {path}));
+            ReportError(FormatResString(kNoFileString, {path}));
             return false;
         }
         if (!isProtocolFile(path)) {
             GetLogSystem().LogText(CLogSystem::KindWarning, 1,
                                    QStringLiteral("Short-term-storage protocol %1 is no protocol, left as it is").arg(path));
-            ReportError(text(kNotAProtocolString, {path}) + (openError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(openError)));
+            ReportError(FormatResString(kNotAProtocolString, {path}) + (openError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(openError)));
             return false;
         }
         if (!SetAsideLocked(path) || !CreateLocked(path))
@@ -257,7 +252,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     if (check == Check::Empty && !CreateSchemaLocked(db, error))
         check = Check::Foreign;
     if (!db || check == Check::Foreign) {
-        ReportError(text(kCannotOpenString, {path, error.isEmpty() ? (db ? errorText(db) : openError) : error}));
+        ReportError(FormatResString(kCannotOpenString, {path, error.isEmpty() ? (db ? errorText(db) : openError) : error}));
         sqlite3_close(db);
         return false;
     }
@@ -267,7 +262,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
         return busy();
     if (rc != SQLITE_ROW) {
         sqlite3_close(db);
-        ReportError(text(kCannotOpenString, {path, error}));
+        ReportError(FormatResString(kCannotOpenString, {path, error}));
         return false;
     }
     m_lastId = highestId;
@@ -283,7 +278,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
             m_path.clear();
             return busy();
         }
-        ReportError(text(kNotWrittenString, {path, error}));
+        ReportError(FormatResString(kNotWrittenString, {path, error}));
     }
     return true;
 }
@@ -340,7 +335,7 @@ int CStsProtocol::AddEntry(const QString& tool, const QString& event, int64_t ev
     if (retried)
         OpenLocked(m_reopen, false);
     if (!m_db && m_reopen.isEmpty()) {
-        ReportError(text(kNotOpenString, {file}));
+        ReportError(FormatResString(kNotOpenString, {file}));
         return 0;
     }
     CStsProtocolRecord row;
@@ -383,7 +378,7 @@ bool CStsProtocol::WriteRowsLocked(bool retried)
         sqlite3_busy_timeout(m_db, kSqliteBusyTimeoutMs);
     }
     if (!written)
-        ReportError(text(kNotWrittenString, {m_path, error}));
+        ReportError(FormatResString(kNotWrittenString, {m_path, error}));
     return written;
 }
 
@@ -394,14 +389,14 @@ int CStsProtocol::DeleteAll()
         return 0;
     SqliteStatement count(m_db, "SELECT count(*) FROM StsProtocol");
     if (!count.ok() || count.step() != SQLITE_ROW) {
-        ReportError(text(kCannotDeleteString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotDeleteString, {m_path, errorText(m_db)}));
         return 0;
     }
     if (count.integer(0) == 0 && m_pending.empty())
         return 0;
     QString error;
     if (!SqliteExec(m_db, "DELETE FROM StsProtocol", error)) {
-        ReportError(text(kCannotDeleteString, {m_path, error}));
+        ReportError(FormatResString(kCannotDeleteString, {m_path, error}));
         return 0;
     }
     m_pending.clear();
@@ -442,7 +437,7 @@ bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
         rc = select.step();
     }
     if (rc != SQLITE_DONE) {
-        ReportError(text(kCannotReadString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotReadString, {m_path, errorText(m_db)}));
         return false;
     }
     records.insert(records.end(), m_pending.begin(), m_pending.end());

@@ -278,7 +278,7 @@ int CStsRecorder::SaveRecording(int64_t nowWall, const TriggerSettings& settings
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             // Only a recording is replaced; whatever else bears the name stays as it is.
             if (!IsRecordingFile(path)) {
-                reportSaveError(FormatInsertArgs(ResourceSource::module().string(kNotARecordingString), {path}));
+                reportSaveError(FormatResString(kNotARecordingString, {path}));
                 return 0;
             }
             // Unlinked, never truncated: a reader may have the old file mapped.

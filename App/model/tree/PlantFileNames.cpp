@@ -23,7 +23,7 @@ constexpr unsigned kEventMemoryElsewhereString = 2351;
 
 void add(CMessageList& messages, int32_t type, unsigned id, const QStringList& args)
 {
-    messages.AddEntry(type, 0, FormatInsertArgs(LoadResString(id), args));
+    messages.AddEntry(type, 0, FormatResString(id, args));
 }
 
 QString shown(const QString& path)

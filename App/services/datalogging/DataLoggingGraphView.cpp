@@ -2,6 +2,7 @@
 
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "SafeFormat.h"
 #include "datalogging/CurveReduction.h"
 #include "recording/CyclicBuffer.h"
 #include "recording/LineAttributes.h"
@@ -355,7 +356,7 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
     }
     if (!written) {
         MessageService::instance().messageBox(
-            ResourceSource::module().string(saveImageFailedText).replace(QLatin1String("%1"), path),
+            FormatResString(saveImageFailedText, {path}),
             QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
     }
     return written;

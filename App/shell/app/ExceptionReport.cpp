@@ -62,7 +62,7 @@ QString ExceptionPrompt(const QString& path, const CException& exception, bool s
         }
     }
     if (text.isEmpty()) {
-        text = FormatInsertArgs(LoadResString(promptId), {QDir::toNativeSeparators(path)});
+        text = FormatResString(promptId, {QDir::toNativeSeparators(path)});
         context = promptId;
     }
     if (helpContext)

@@ -188,7 +188,7 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     // A plant not made yet, or one the gate refused, opens empty; the check file says why.
     const bool noFile = FileGate::namesNoFile(plantFile.refusal, plantFile.error);
     if (noFile)
-        messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_FILE_NOT_FOUND), {path}));
+        messages.AddEntry(CMessageList::typeError, 0, FormatResString(IDS_FILE_NOT_FOUND, {path}));
     else
         ReportRefusedLoadFile(plantFile.refusal, plantFile.error, path, &messages);
 
@@ -200,7 +200,7 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
     const QString driver = m_settings.GetIniString(QStringLiteral("ComDriver"), QString(), QStringLiteral("global"));
     if (com && !driver.isEmpty() && com->GetDriverPath(driver).isEmpty())
-        messages.AddEntry(CMessageList::typeError, 0, FormatInsertArgs(LoadResString(IDS_UNKNOWN_DRIVER), {shortName(driver)}));
+        messages.AddEntry(CMessageList::typeError, 0, FormatResString(IDS_UNKNOWN_DRIVER, {shortName(driver)}));
 
     m_dataLogger->SetupBuffers(0);
     m_stsRecorder->SetupBuffers(0);

@@ -140,7 +140,7 @@ void CExternalCommand::finish(bool started)
     m_done = true;
     stopWatching();
     if (!started) {
-        const QString text = FormatInsertArgs(LoadResString(IDS_CANNOT_RUN), {m_commandLine});
+        const QString text = FormatResString(IDS_CANNOT_RUN, {m_commandLine});
         MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION,
                                               IDS_CANNOT_RUN);
     }

@@ -5,7 +5,7 @@
 
 #include "AppSettings.h"
 #include "ProductInfo.h"
-#include "ResourceSource.h"
+#include "SafeFormat.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -22,9 +22,8 @@ CSplashWnd* g_splash = nullptr;
 
 QString versionText()
 {
-    QString text = LoadResString(CSplashWnd::IDS_VERSION);
-    text.replace(QStringLiteral("%1"), GetInfoTemplateText().ExpandTemplateVariables(QStringLiteral("%ZTX_APPVERSION%")));
-    return text;
+    return FormatResString(CSplashWnd::IDS_VERSION,
+                           {GetInfoTemplateText().ExpandTemplateVariables(QStringLiteral("%ZTX_APPVERSION%"))});
 }
 } // namespace
 

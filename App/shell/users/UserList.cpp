@@ -42,14 +42,9 @@ constexpr unsigned IDS_SAVE_FAILED = 1019;    // "Die Benutzerdatei %1 kann nich
 constexpr unsigned IDS_NOT_READ_WHOLE = 1020;
 constexpr unsigned IDS_SAVE_DENIED = 61732;   // "Die Datei %1 kann nicht gespeichert werden: ..."
 
-QString text(unsigned id, const QStringList& args = {})
-{
-    return FormatInsertArgs(LoadResString(id), args);
-}
-
 void showError(unsigned id, const QStringList& args)
 {
-    MessageService::instance().messageBox(text(id, args), QCoreApplication::applicationName(), MB_OK | MB_ICONERROR, id);
+    MessageService::instance().messageBox(FormatResString(id, args), QCoreApplication::applicationName(), MB_OK | MB_ICONERROR, id);
 }
 
 void logLine(const QString& line)
@@ -216,17 +211,17 @@ QString CUserList::RefusalText() const
 {
     switch (m_refusal) {
     case TrustRule::Refusal::NotRegular:
-        return text(IDS_NOT_REGULAR);
+        return LoadResString(IDS_NOT_REGULAR);
     case TrustRule::Refusal::SystemFiles:
-        return text(IDS_SYSTEM_FILES);
+        return LoadResString(IDS_SYSTEM_FILES);
     default:
-        return text(IDS_OTHERS_MAY_WRITE);
+        return LoadResString(IDS_OTHERS_MAY_WRITE);
     }
 }
 
 QString CUserList::MissingText() const
 {
-    return text(IDS_NO_USER_FILE, {m_file});
+    return FormatResString(IDS_NO_USER_FILE, {m_file});
 }
 
 void CUserList::ReportLoadError(LoadResult result) const
@@ -261,7 +256,7 @@ void CUserList::ReportSaveError() const
         else if (m_lastLoad == LoadResult::Untrusted)
             why = RefusalText();
         else
-            why = text(IDS_NOT_READ_WHOLE);
+            why = LoadResString(IDS_NOT_READ_WHOLE);
         showError(IDS_NOT_SAVED_OVER, {m_file, why});
     } else if (!CanSave()) {
         ShowErrorMessage(IDS_SAVE_DENIED, m_file);

@@ -20,7 +20,7 @@ QString IntegerField::NotAnIntegerText()
 
 QString IntegerField::OutOfRangeText(int minimum, int maximum)
 {
-    return FormatInsertArgs(LoadResString(CDataExchange::IDS_PARSE_INT_RANGE), {QString::number(minimum), QString::number(maximum)});
+    return FormatResString(CDataExchange::IDS_PARSE_INT_RANGE, {QString::number(minimum), QString::number(maximum)});
 }
 
 std::optional<int> IntegerField::Take(QLineEdit* edit, int minimum, int maximum)
