@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace nb::fuzz {
@@ -13,11 +12,9 @@ namespace {
 
 QTemporaryDir* folder()
 {
-    // Lives until the process ends, so that every input can use it; removed at exit. In memory
-    // where the system offers it: targets write a file per input.
-    static QTemporaryDir dir((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                   : QDir::tempPath())
-                             + QStringLiteral("/nbfuzz-XXXXXX"));
+    // Lives until the process ends, so that every input can use it; removed at exit. Not under
+    // /dev/shm: the readers refuse every file under /dev.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/nbfuzz-XXXXXX"));
     return &dir;
 }
 
