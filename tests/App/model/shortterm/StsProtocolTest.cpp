@@ -43,6 +43,19 @@ void writeRows(const QString& path, const std::vector<int64_t>& ids)
     sqlite3_close(db);
 }
 
+// Another program's connection to the file, holding the lock until it is closed; null when the
+// lock could not be taken.
+sqlite3* lockedByAnother(const QString& path, const char* lock)
+{
+    sqlite3* other = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &other) != SQLITE_OK
+        || sqlite3_exec(other, lock, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(other);
+        return nullptr;
+    }
+    return other;
+}
+
 std::vector<int64_t> ids(const CStsProtocol& store)
 {
     std::vector<CStsProtocolRecord> rows;
@@ -290,7 +303,7 @@ TEST_F(StsProtocolTest, ItsTextsAreGerman)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
+TEST_F(StsProtocolTest, AFilelockedByAnotherConnectionIsBusyNotForeign)
 {
     const QString path = file("STS.log");
     writeRows(path, {1, 2, 41});
@@ -300,9 +313,8 @@ TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
     before.close();
 
     // Another program holds the file past the busy time-out.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
+    ASSERT_NE(other, nullptr);
     CStsProtocol store;
     EXPECT_EQ(store.Open(path), 0);
     EXPECT_FALSE(store.IsOpen());
@@ -336,9 +348,8 @@ TEST_F(StsProtocolTest, RowsWaitWhileTheProtocolWasBusyAtOpen)
         messages.clear();
         const QString path = file(bySave ? "save.log" : "row.log");
         writeRows(path, {1, 41});
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
+        ASSERT_NE(other, nullptr);
         CStsProtocol store;
         EXPECT_EQ(store.Open(path), 0);
         ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
@@ -370,9 +381,8 @@ TEST_F(StsProtocolTest, ARowThatCannotBeWrittenIsKeptAndWrittenLater)
     ASSERT_EQ(store.Open(path), 1);
     ASSERT_EQ(store.AddEntry(QStringLiteral("a"), {}, 0, 0, 0, {}), 1);
     // Another connection holds the write lock, as a second program would.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(store.AddEntry(QStringLiteral("b"), {}, 0, 0, 0, {}), 0);
     EXPECT_EQ(store.GetPendingCount(), 1);
     ASSERT_EQ(messages.boxes().size(), 1u);
@@ -468,9 +478,8 @@ TEST_F(StsProtocolTest, ATryAgainNeverWaitsForTheOtherProgram)
         messages.clear();
         const QString path = file(c.what);
         writeRows(path, {1, 41});
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
+        ASSERT_NE(other, nullptr);
         CStsProtocol store;
         EXPECT_EQ(store.Open(path), 0);
         ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
