@@ -82,6 +82,18 @@ struct Fixture : testing::Test {
     RecordingMessageService messages;
     ScopedMessageService inForce{&messages};
     QString file(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    // Opens store on a protocol of rows 1 and 41 that another program holds: busy, said once.
+    // The other program's connection, still holding its lock.
+    sqlite3* openWhileHeld(CStsProtocol& store, const QString& path)
+    {
+        messages.clear();
+        writeRows(path, {1, 41});
+        sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
+        EXPECT_NE(other, nullptr);
+        EXPECT_EQ(store.Open(path), 0);
+        EXPECT_EQ(messages.boxes().size(), 1u);
+        return other;
+    }
 };
 
 using StsProtocolTest = Fixture;
@@ -345,14 +357,10 @@ TEST_F(StsProtocolTest, RowsWaitWhileTheProtocolWasBusyAtOpen)
 {
     for (const bool bySave : {false, true}) {
         SCOPED_TRACE(bySave ? "by Save" : "by the next row");
-        messages.clear();
         const QString path = file(bySave ? "save.log" : "row.log");
-        writeRows(path, {1, 41});
-        sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
-        ASSERT_NE(other, nullptr);
         CStsProtocol store;
-        EXPECT_EQ(store.Open(path), 0);
-        ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
+        sqlite3* other = openWhileHeld(store, path);
+        ASSERT_NE(other, nullptr);
         EXPECT_EQ(store.AddEntry(QStringLiteral("a"), {}, 0, 0, 0, file("a.llo")), 0);
         EXPECT_EQ(store.AddEntry(QStringLiteral("b"), {}, 0, 0, 0, file("b.llo")), 0);
         EXPECT_EQ(store.Save(), 0);
@@ -475,14 +483,10 @@ TEST_F(StsProtocolTest, ATryAgainNeverWaitsForTheOtherProgram)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        messages.clear();
         const QString path = file(c.what);
-        writeRows(path, {1, 41});
-        sqlite3* other = lockedByAnother(path, "BEGIN EXCLUSIVE");
-        ASSERT_NE(other, nullptr);
         CStsProtocol store;
-        EXPECT_EQ(store.Open(path), 0);
-        ASSERT_EQ(messages.boxes().size(), 1u); // busy, once
+        sqlite3* other = openWhileHeld(store, path);
+        ASSERT_NE(other, nullptr);
         ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
 
