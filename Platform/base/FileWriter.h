@@ -1,0 +1,70 @@
+#pragma once
+#include "base/FileGate.h"
+#include "base/FileWriteResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace nb {
+
+// The one way out for every file the program writes (plant and option files, registry hives,
+// recordings and their temporary files, the load-message file, standard values, the user list,
+// exports, pictures, the stores' side files). The counterpart of FileGate, with one rule set:
+//
+// - The name: a link at the end of the path is followed only when the link belongs to the
+//   running user or to root; any other link refuses the write (ELOOP) and changes nothing. A
+//   followed link whose target does not exist yet is written at its target, never replaced by a
+//   plain file.
+// - Owner, group, mode: a replaced file keeps its owner, group and permission bits, never
+//   set-uid, set-gid or sticky (& 0777). Where the new file cannot be given the old owner and
+//   group or extended attributes, or the file has more than one link, the file is written in
+//   place instead. A new file gets newMode & ~umask (0666 unless the caller asks for less).
+// - Nothing cut: a replacement is written beside the file, synced and renamed over it. In place
+//   means: the new length is reserved first (posix_fallocate), then written, then cut to its
+//   length and synced; a failure leaves the old bytes. A rename that is refused (EPERM, EACCES,
+//   EBUSY, EXDEV) falls back to the in-place write.
+// - Readable afterwards: contents larger than the reader's limit are refused (EFBIG) and the
+//   file stays as it was.
+// - Folders: a path inside a HeldFolder is opened relative to the descriptor held, each folder
+//   on the way without following links; a held folder that no longer stands at its name refuses
+//   the write (ESTALE).
+//
+// Nothing here throws or shows anything; the result carries the errno, which SystemErrorText
+// words for the message. Safe on any thread.
+class FileWriter {
+public:
+    struct Options {
+        // What the file's reader accepts; larger contents are refused with EFBIG.
+        int64_t readerLimit = FileGate::defaultLimit;
+        // The mode a new file is made with, before the umask (0600 for files only the owner
+        // may read); an existing file keeps its own bits (& 0777), narrowed by this mask's
+        // complement when privateFile is set.
+        mode_t newMode = 0666;
+        // Only the owner may read the file afterwards, also one an earlier run left readable.
+        bool privateFile = false;
+        // Missing folders on the way are made (0777 & ~umask), each one without following links.
+        bool makeFolders = false;
+    };
+
+    // Replaces the whole contents of path with bytes under the rules above.
+    static FileWriteResult replace(const QString& path, const QByteArray& bytes, const Options& options);
+    static FileWriteResult replace(const QString& path, const QByteArray& bytes)
+    {
+        return replace(path, bytes, Options());
+    }
+
+    // For files written piece by piece (recordings, alarm days, lock files): opens path for
+    // reading and writing under the same name and folder rules. openFlags may add O_CREAT,
+    // O_EXCL, O_APPEND; O_TRUNC is refused (EINVAL): a file is cut only after its new bytes
+    // are known to fit. A new file gets options.newMode & ~umask. The descriptor (close-on-exec,
+    // no controlling terminal) or -1 with the errno in *error.
+    static int openForUpdate(const QString& path, int openFlags, const Options& options, int* error);
+
+    // Whether a link at path may be followed by a writer: owned by the running user or root.
+    // True when path is no link.
+    static bool mayFollowLink(const QString& path);
+};
+
+} // namespace nb
