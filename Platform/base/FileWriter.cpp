@@ -290,7 +290,9 @@ int replaceExisting(int folder, const QByteArray& name, int old, bool inPlace, c
         return 0;
     fd.reset();
     ::unlinkat(folder, temporary.constData(), 0);
-    return renameRefused(error) ? writeOld(error) : error;
+    // A disk without room for a second copy may still hold the new contents in the old file's
+    // place; the in-place write finds out before it changes a byte.
+    return renameRefused(error) || error == ENOSPC || error == EDQUOT ? writeOld(error) : error;
 }
 
 int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Options& options, int hops)
