@@ -28,6 +28,7 @@ enum : unsigned {
     IDS_ERR_TIMED_OUT,
     IDS_ERR_BAD_HANDLE,
     IDS_ERR_CANCELED,
+    IDS_ERR_FOLDER_MOVED,
 };
 
 unsigned textId(int e)
@@ -56,6 +57,7 @@ unsigned textId(int e)
     case ETIMEDOUT: return IDS_ERR_TIMED_OUT;
     case EBADF: return IDS_ERR_BAD_HANDLE;
     case ECANCELED: return IDS_ERR_CANCELED;
+    case ESTALE: return IDS_ERR_FOLDER_MOVED;
     default: return IDS_ERR_GENERIC;
     }
 }

@@ -2,18 +2,14 @@
 
 #include "Cp1252.h"
 #include "FileGate.h"
+#include "FileWriter.h"
 #include "Numbers.h"
-#include "WriteFully.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -289,89 +285,20 @@ QStringList cutList(const QStringList& names, int size)
     return out;
 }
 
-QString targetPath(const QString& path)
-{
-    QFileInfo fi(path);
-    if (fi.isSymLink()) {
-        const QString canonical = fi.canonicalFilePath();
-        if (!canonical.isEmpty())
-            return canonical;
-    }
-    return path;
-}
-
 bool hasLineBreak(const QString& s)
 {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-// Writes, syncs and closes fd; 0 or the errno of the first call that failed. fd is closed.
-int writeAndClose(int fd, const QByteArray& bytes)
-{
-    int error = WriteFully(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-}
-
-// A new file beside target, opened for writing, its name in *name; -1 with errno when the folder
-// does not take one. Made with the target's mode, or as the umask makes a new file.
-int createBeside(const QByteArray& target, const struct stat* existing, QByteArray* name)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = folder + '.' + base + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 36);
-        // Nobody else may open it before it has the target's permissions.
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW,
-                              existing ? 0600 : 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd >= 0 && existing && ::fchmod(fd, existing->st_mode & 07777) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(name->constData());
-            errno = error;
-            return -1;
-        }
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// 0, or the errno of the call that kept the file from being replaced.
+// 0, or the errno of the call that kept the file from being replaced. Contents its reader would
+// refuse are not written.
 int replaceFile(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = QFile::encodeName(path);
-    struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return EISDIR;
-    // As the rename would replace a file nobody may write.
-    if (exists && ::access(target.constData(), W_OK) != 0)
-        return errno;
-    QByteArray temporary;
-    const int fd = createBeside(target, exists ? &st : nullptr, &temporary);
-    int error = 0;
-    if (fd >= 0) {
-        error = writeAndClose(fd, bytes);
-        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error != 0)
-            ::unlink(temporary.constData());
-    } else if (errno == EACCES) {
-        // A folder that may not take the new file: the file itself is written, in place (a FIFO
-        // nobody reads is refused, not waited for).
-        const int direct =
-            ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
-        error = direct < 0 ? errno : writeAndClose(direct, bytes);
-    } else {
-        error = errno;
-    }
+    FileWriter::Options options;
+    options.readerLimit = PrivateProfile::maxFileSize;
+    const FileWriteResult result = FileWriter::replace(path, bytes, options);
     forget(path);
-    return error;
+    return result ? 0 : (result.Error() != 0 ? result.Error() : EIO);
 }
 
 FileWriteResult resultOf(int error)
@@ -502,14 +429,16 @@ QStringList PrivateProfile::GetPrivateProfileSection(const QString& section, con
 }
 
 FileWriteResult PrivateProfile::WritePrivateProfileString(const QString& section, const QString& key,
-                                                          const QString& value, const QString& path0)
+                                                          const QString& value, const QString& path)
 {
-    if (path0.isEmpty())
+    if (path.isEmpty())
         return FileWriteResult::Failed(ENOENT);
     if (section.isNull() || hasLineBreak(section) || section.contains(QLatin1Char(']')) || hasLineBreak(key)
         || key.contains(QLatin1Char('=')) || hasLineBreak(value))
         return FileWriteResult::Failed(EINVAL); // would change other lines of the file
-    const QString path = targetPath(path0);
+    // A link nobody trusted is not read for the write either.
+    if (!FileWriter::mayFollowLink(path))
+        return FileWriteResult::Failed(ELOOP);
     std::lock_guard lock(g_writeMutex);
     bool exists = false;
     int error = 0;
@@ -554,16 +483,18 @@ FileWriteResult PrivateProfile::WritePrivateProfileString(const QString& section
 }
 
 FileWriteResult PrivateProfile::WritePrivateProfileSection(const QString& section, const QStringList& lines,
-                                                           const QString& path0)
+                                                           const QString& path)
 {
-    if (path0.isEmpty())
+    if (path.isEmpty())
         return FileWriteResult::Failed(ENOENT);
     if (section.isNull() || hasLineBreak(section) || section.contains(QLatin1Char(']')))
         return FileWriteResult::Failed(EINVAL);
     for (const QString& l : lines)
         if (hasLineBreak(l))
             return FileWriteResult::Failed(EINVAL);
-    const QString path = targetPath(path0);
+    // A link nobody trusted is not read for the write either.
+    if (!FileWriter::mayFollowLink(path))
+        return FileWriteResult::Failed(ELOOP);
     std::lock_guard lock(g_writeMutex);
     bool exists = false;
     int error = 0;

@@ -14,9 +14,11 @@ namespace nb {
 // Reads are cached by path and modification time and may run on several threads at once.
 // A file is read through FileGate: one that is not a regular file, lies under /proc, /sys or
 // /dev or holds more than maxFileSize bytes reads as a missing file, and cannot be written.
-// A write changes only the line it writes and replaces the file atomically: the new contents go
-// to a file beside it that is renamed over it (with its permissions); a folder that may not take
-// that file has the file written in place.
+// A write changes only the line it writes and leaves through FileWriter: the file is replaced
+// atomically keeping its owner, group and permission bits (never set-uid, set-gid or sticky), or
+// written in place without cutting it first where it cannot be; a link at the name is followed
+// only when it is the running user's or root's (else ELOOP); contents over maxFileSize, which
+// would read as a missing file, are refused (EFBIG) and the file stays as it was.
 //
 // A null QString (QString()) is the null pointer of the Windows call where that matters
 // (key or value of WritePrivateProfileString); an empty QString is the empty text.

@@ -1,8 +1,7 @@
 #include "HiveFile.h"
 
-#include "WriteFully.h"
+#include "FileWriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,17 +27,31 @@ std::map<QString, std::shared_ptr<HiveFile>>& files()
 
 long errorFromErrno(int e)
 {
-    return (e == EACCES || e == EPERM || e == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+    // A folder in the way, a file where its folder should be or a link not followed: no write
+    // there will ever succeed.
+    return (e == EACCES || e == EPERM || e == EROFS || e == ENOTDIR || e == ELOOP) ? ERROR_ACCESS_DENIED
+                                                                                   : ERROR_REGISTRY_IO_FAILED;
+}
+
+// Hives and their lock files as they were always made: readable by all, for the umask to narrow.
+FileWriter::Options hiveOptions()
+{
+    FileWriter::Options options;
+    options.newMode = 0644;
+    options.makeFolders = true;
+    return options;
 }
 
 // Holds the exclusive lock of a hive file for one change.
 class FileLock {
 public:
+    // Makes the hive's folder when it is missing.
     explicit FileLock(const QString& lockPath)
     {
-        m_fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        int error = 0;
+        m_fd = FileWriter::openForUpdate(lockPath, O_CREAT, hiveOptions(), &error);
         if (m_fd < 0) {
-            m_error = errorFromErrno(errno);
+            m_error = errorFromErrno(error);
             return;
         }
         while (::flock(m_fd, LOCK_EX) != 0) {
@@ -160,39 +173,13 @@ bool HiveFile::writable() const
 
 long HiveFile::writeLocked(const QByteArray& bytes)
 {
-    const QFileInfo info(m_path);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errorFromErrno(errno);
-    mode_t mode = 0644;
-    struct stat st{};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteFully(fd, bytes) && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmpl.constData(), QFile::encodeName(m_path).constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmpl.constData());
-        return errorFromErrno(err);
-    }
-    return ERROR_SUCCESS;
+    const FileWriteResult result = FileWriter::replace(m_path, bytes, hiveOptions());
+    return result ? ERROR_SUCCESS : errorFromErrno(result.Error());
 }
 
 long HiveFile::modify(const std::function<bool(RegDocument&)>& change)
 {
     std::lock_guard writers(m_writeMutex);
-    const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(dir))
-        return ERROR_ACCESS_DENIED;
     FileLock fileLock(m_path + QStringLiteral(".lock"));
     if (fileLock.error() != ERROR_SUCCESS)
         return fileLock.error();

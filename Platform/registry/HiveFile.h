@@ -11,8 +11,10 @@ namespace nb {
 
 // One hive file of one layer, shared by every thread of the process. Reads take the file's
 // current contents (re-read when another process or thread replaced it); a change takes an
-// exclusive lock on "<file>.lock", re-reads the file, applies the change and replaces the file
-// atomically, so that processes writing the same file at once lose nothing.
+// exclusive lock on "<file>.lock", re-reads the file, applies the change and writes the file
+// through FileWriter (replaced atomically keeping its owner and mode, a link at its name
+// followed only when the user's or root's), so that processes writing the same file at once lose
+// nothing.
 class HiveFile {
 public:
     // The one object for this path in this process.

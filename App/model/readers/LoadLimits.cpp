@@ -6,6 +6,7 @@
 
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 
 #include <QStringList>
 
@@ -77,24 +78,7 @@ void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMe
 
 QString UnreadableReason(int error)
 {
-    constexpr unsigned IDS_NO_READ_PERMISSION = 2300;
-    constexpr unsigned IDS_LINK_REFUSED = 2301;
-    constexpr unsigned IDS_IO_ERROR = 2302;
-    constexpr unsigned IDS_NAME_TOO_LONG = 2303;
-    constexpr unsigned IDS_SYSTEM_ERROR = 2304; // "Systemfehler %1"
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return LoadResString(IDS_NO_READ_PERMISSION);
-    case ELOOP:
-        return LoadResString(IDS_LINK_REFUSED);
-    case EIO:
-        return LoadResString(IDS_IO_ERROR);
-    case ENAMETOOLONG:
-        return LoadResString(IDS_NAME_TOO_LONG);
-    default:
-        return FormatResString(IDS_SYSTEM_ERROR, {QString::number(error)});
-    }
+    return SystemErrorText(error);
 }
 
 void ReportLoadLimit(CMessageList* messages, int code, const QStringList& arguments)

@@ -64,7 +64,8 @@ void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& 
 // After reading: a file that went on past the reader's limit gets its load message.
 void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMessageList* messages);
 
-// Why a file cannot be read, in the user's words, from the system's error number.
+// Why a file cannot be read, in the user's words, from the system's error number: the one
+// wording of system errors that write failures use too (SystemErrorText).
 QString UnreadableReason(int error);
 
 // The load message of an excess or refusal, from the readers' message strings (code c: string

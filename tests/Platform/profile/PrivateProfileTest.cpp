@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include "OtherUser.h"
 #include "Watchdog.h"
 
 #include <QDateTime>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,20 +325,7 @@ int whereModesHold(const std::function<int()>& f)
 {
     if (::geteuid() != 0)
         return f();
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(255);
-        ::_exit(f());
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return nb::test::RunAsUser(65534, 65534, f);
 }
 
 QStringList entries(const QString& folder)
@@ -466,4 +456,112 @@ TEST_F(Profile, AReplacedFileKeepsItsPermissions)
     ASSERT_TRUE(written);
     ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+namespace {
+
+constexpr uid_t kOwner = 4242;  // owns the plant files root saves
+constexpr uid_t kWriter = 4343; // a plain user saving its own plant
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+} // namespace
+
+// What a save does to a plant file that someone else made: root saves a user's file, a user
+// saves where the folder takes no new file and the disk has no room.
+TEST_F(Profile, ASaveKeepsWhatTheFileWasAndCutsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the files belong to other users";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray old = QByteArray("[global]\r\nSoftwareID=Old\r\n").repeated(110); // 3,190 bytes
+    const QString large(2000, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder, const QString& file)> make; // as root
+        std::function<bool()> writer;
+        QString value;
+        int error;
+        std::function<void(const QString& folder, const QString& file)> check;
+    };
+    const auto asRoot = [] { return true; };
+    const Case cases[] = {
+        {"a user's plant that is also a set-uid program",
+         [&](const QString&, const QString& file) {
+             writeAll(file, old);
+             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kOwner, kOwner), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 04755), 0);
+         },
+         asRoot, QStringLiteral("New"), 0,
+         [&](const QString&, const QString& file) {
+             const struct stat st = statOf(file);
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, gid_t(kOwner));
+             EXPECT_EQ(st.st_mode & 07777, 0755u);
+             EXPECT_TRUE(readAll(file).startsWith("[global]\r\nSoftwareID=New\r\n"));
+         }},
+        {"a link of the folder's owner at the plant's name",
+         [&](const QString& folder, const QString& file) {
+             writeAll(folder + "/root-only", old);
+             ASSERT_EQ(::chmod(QFile::encodeName(folder + "/root-only").constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(folder + "/root-only", file));
+             ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), kOwner, kOwner), 0);
+         },
+         asRoot, QStringLiteral("New"), ELOOP,
+         [&](const QString& folder, const QString& file) {
+             EXPECT_TRUE(S_ISLNK(statOf(file).st_mode));
+             EXPECT_EQ(readAll(folder + "/root-only"), old);
+             EXPECT_EQ(statOf(folder + "/root-only").st_mode & 07777, 0600u);
+         }},
+        {"a file written in place that the disk cannot hold",
+         [&](const QString& folder, const QString& file) {
+             writeAll(file, old);
+             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kWriter, kWriter), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0); // takes no new file
+         },
+         [] {
+             const struct rlimit limit{4096, 4096};
+             return nb::test::BecomeUser(kWriter, kWriter) && ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR
+                    && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         large, EFBIG, [&](const QString&, const QString& file) { EXPECT_EQ(readAll(file), old); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("c%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        const QString file = folder + "/Demo.cfg";
+        c.make(folder, file);
+        const int answer = nb::test::RunInChild(
+            [&] {
+                const FileWriteResult r = PrivateProfile::WritePrivateProfileString("global", "SoftwareID", c.value, file);
+                return r.Written() != (r.Error() == 0) ? 254 : r.Error();
+            },
+            c.writer);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(answer, c.error) << (answer > 0 ? strerror(answer) : "");
+        c.check(folder, file);
+    }
+}
+
+// A write whose result the reader would refuse as too large is refused, and the file still reads.
+TEST_F(Profile, AWriteOverTheReadLimitIsRefused)
+{
+    const QString path = dir.filePath("full.cfg");
+    writeAll(path, "[global]\r\nSoftwareID=X\r\n;");
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(PrivateProfile::maxFileSize - 4)), 0);
+    const FileWriteResult r = PrivateProfile::WritePrivateProfileString("global", "More", "12345", path);
+    EXPECT_FALSE(r.Written());
+    EXPECT_EQ(r.Error(), EFBIG);
+    EXPECT_EQ(QFileInfo(path).size(), PrivateProfile::maxFileSize - 4);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, path), "X");
 }

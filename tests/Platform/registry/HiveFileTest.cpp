@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace nb;
@@ -79,6 +80,50 @@ TEST(HiveFile, WritableAnswersWhatAWriteDoes)
             if (QFileInfo(base.path() + dir).isDir())
                 QFile::setPermissions(base.path() + dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ExeOwner);
+    }
+    HiveFile::forgetAll();
+}
+
+// A hive that root changes keeps its owner and mode; a link another user put at its name or at
+// its lock file's is not followed, and what it leads to stays as it was.
+TEST(HiveFile, AChangeKeepsTheOwnerAndFollowsNoForeignLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the files belong to another user";
+    constexpr uid_t kOwner = 4242;
+    const auto change = [](RegDocument& doc) {
+        doc.setValue({"SOFTWARE", "Firm"}, RegValue::fromDWord("Shown", 1));
+        return true;
+    };
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QByteArray kept = "REGEDIT4\r\n";
+
+    const QString own = base.filePath("own.reg");
+    makeFile(own);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0640), 0);
+    ASSERT_EQ(HiveFile::at(own, RegHive::LocalMachine)->modify(change), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    for (const char* name : {"linked.reg", "linked.reg.lock"}) {
+        SCOPED_TRACE(name);
+        const QString target = base.filePath(QStringLiteral("root-only-%1").arg(QLatin1String(name)));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kept);
+        f.close();
+        const QString link = base.filePath(QLatin1String(name));
+        QFile::remove(link); // the lock file the first case left
+        ASSERT_TRUE(QFile::link(target, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOwner, kOwner), 0);
+        EXPECT_NE(HiveFile::at(base.filePath("linked.reg"), RegHive::LocalMachine)->modify(change), ERROR_SUCCESS);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), kept);
+        QFile::remove(link);
     }
     HiveFile::forgetAll();
 }

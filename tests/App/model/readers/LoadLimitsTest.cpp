@@ -7,6 +7,7 @@
 #include "Watchdog.h"
 
 #include "readers/LoadLimits.h"
+#include "SystemErrorText.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueMultitext.h"
@@ -104,8 +105,8 @@ TEST(LoadLimits, OnlyRegularFilesWithinTheLimitAreReadAsDeviceFiles)
              QFile::link(QStringLiteral("loop.asm"), folder + QStringLiteral("/loop.asm"));
              return QStringLiteral("loop.asm");
          },
-         QStringLiteral("[-139]: Die Datei FOLDER/loop.asm kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele "
-                        "Verknüpfungen")},
+         QStringLiteral("[-139]: Die Datei FOLDER/loop.asm kann nicht gelesen werden: Der Pfad führt über eine "
+                        "Verknüpfung, der nicht gefolgt wird, oder über zu viele Verknüpfungen.")},
         {"one byte beyond the limit",
          [limit](const QString& folder) {
              writeHole(folder + QStringLiteral("/huge.asm"), limit + 1);
@@ -469,6 +470,14 @@ TEST(LoadLimits, AViewLineCutShortIsReported)
         ASSERT_EQ(page->GetItems().GetCount(), 1);
         EXPECT_EQ(static_cast<const CVisualWndValue*>(page->GetItems().GetAt(0))->GetY(), 6);
     }
+}
+
+// A file that cannot be read and one that cannot be written name the same reason the same way.
+TEST(LoadLimits, ReadAndWriteFailuresShareOneWording)
+{
+    for (const int error : {EACCES, EPERM, ELOOP, EIO, ENAMETOOLONG, ESTALE, EFBIG, EPROTO})
+        EXPECT_EQ(UnreadableReason(error), SystemErrorText(error)) << error;
+    EXPECT_EQ(UnreadableReason(EACCES), QStringLiteral("Der Zugriff wurde verweigert."));
 }
 
 } // namespace

@@ -281,7 +281,8 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
         {"Kern.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH liegt unter /proc, /sys oder /dev und wird nicht gelesen"},
         {"Riesig.cfg", CNorviDoc::kindCfg, false, "Die Datei PATH ist größer als 16777216 Bytes und wird nicht gelesen"},
         {"Schleife.cfg", CNorviDoc::kindCfg, false,
-         "Die Datei PATH kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele Verknüpfungen"},
+         "Die Datei PATH kann nicht gelesen werden: Der Pfad führt über eine Verknüpfung, der nicht gefolgt wird, "
+         "oder über zu viele Verknüpfungen."},
     };
     for (const bool plantOpen : {true, false}) {
         for (const auto& c : cases) {

@@ -1,0 +1,361 @@
+#include "FileWriter.h"
+
+#include "OtherUser.h"
+#include "Watchdog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using nb::FileWriter;
+using nb::FileWriteResult;
+using nb::test::BecomeUser;
+using nb::test::RunInChild;
+
+namespace {
+
+// Users and a group no file of the machine belongs to.
+constexpr uid_t kOwner = 4242;   // owns the files written
+constexpr uid_t kWriter = 4343;  // writes them
+constexpr gid_t kShared = 4444;  // a group both are in
+
+QByteArray local(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode, uid_t owner = 0, gid_t group = 0)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::chown(local(path).constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(local(path).constData(), mode), 0); // after chown, which drops set-uid
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    st.st_ino = 0;
+    if (::lstat(local(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+void makeLink(const QString& target, const QString& link, uid_t owner)
+{
+    ASSERT_EQ(::symlink(local(target).constData(), local(link).constData()), 0);
+    ASSERT_EQ(::lchown(local(link).constData(), owner, owner), 0);
+}
+
+class FileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(local(dir.path()).constData(), 0755), 0);
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+};
+
+// What one writer does to files that others own, each case in a folder of its own. Runs as root:
+// the writer is root or another user in a forked child.
+TEST_F(FileWriterTest, FilesOfOtherUsersKeepTheirOwnerModeLinksAndBytes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the files belong to other users";
+    const QByteArray old = QByteArray("[global]\r\nSoftwareID=Old\r\n").repeated(110); // 3,190 bytes
+    const QByteArray fresh = QByteArray("[global]\r\nSoftwareID=New\r\n").repeated(300);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> make; // as root; the file written is folder/f
+        std::function<bool()> writer;                     // the child's identity and limits
+        FileWriter::Options options;
+        int error;
+        std::function<void(const QString& folder)> check;
+    };
+    const auto asRoot = [] { return true; };
+    const auto asWriter = [] { return BecomeUser(kWriter, kWriter, {kShared}); };
+    const auto small = [] {
+        FileWriter::Options o;
+        o.readerLimit = 1000;
+        return o;
+    }();
+    const Case cases[] = {
+        {"a set-uid program of another user, replaced by root",
+         [&](const QString& f) { writeFile(f + "/f", old, 04755, kOwner, kOwner); }, asRoot, {}, 0,
+         [&](const QString& f) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, gid_t(kOwner));
+             EXPECT_EQ(st.st_mode & 07777, 0755u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a link of another user at the name",
+         [&](const QString& f) {
+             writeFile(f + "/root-only", old, 0600);
+             makeLink(f + "/root-only", f + "/f", kOwner);
+         },
+         asRoot, {}, ELOOP,
+         [&](const QString& f) {
+             EXPECT_TRUE(S_ISLNK(statOf(f + "/f").st_mode));
+             EXPECT_EQ(readAll(f + "/root-only"), old);
+             EXPECT_EQ(statOf(f + "/root-only").st_mode & 07777, 0600u);
+         }},
+        {"a link of root, followed by root",
+         [&](const QString& f) {
+             writeFile(f + "/target", old, 0640, kOwner, kShared);
+             makeLink(QStringLiteral("target"), f + "/f", 0);
+         },
+         asRoot, {}, 0,
+         [&](const QString& f) {
+             EXPECT_TRUE(S_ISLNK(statOf(f + "/f").st_mode));
+             EXPECT_EQ(readAll(f + "/target"), fresh);
+             EXPECT_EQ(statOf(f + "/target").st_uid, kOwner);
+             EXPECT_EQ(statOf(f + "/target").st_gid, kShared);
+             EXPECT_EQ(statOf(f + "/target").st_mode & 07777, 0640u);
+         }},
+        {"a link of the writer, followed by the writer",
+         [&](const QString& f) {
+             ASSERT_EQ(::chown(local(f).constData(), kWriter, kWriter), 0);
+             writeFile(f + "/target", old, 0644, kWriter, kWriter);
+             makeLink(f + "/target", f + "/f", kWriter);
+         },
+         asWriter, {}, 0,
+         [&](const QString& f) {
+             EXPECT_TRUE(S_ISLNK(statOf(f + "/f").st_mode));
+             EXPECT_EQ(readAll(f + "/target"), fresh);
+         }},
+        {"a trusted link whose target does not exist yet",
+         [&](const QString& f) { makeLink(QStringLiteral("later"), f + "/f", 0); }, asRoot, {}, 0,
+         [&](const QString& f) {
+             EXPECT_TRUE(S_ISLNK(statOf(f + "/f").st_mode));
+             EXPECT_TRUE(S_ISREG(statOf(f + "/later").st_mode));
+             EXPECT_EQ(readAll(f + "/later"), fresh);
+         }},
+        {"a file with a second name",
+         [&](const QString& f) {
+             writeFile(f + "/f", old, 0644, kOwner, kOwner);
+             ASSERT_EQ(::link(local(f + "/f").constData(), local(f + "/second").constData()), 0);
+         },
+         asRoot, {}, 0,
+         [&](const QString& f) {
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+             EXPECT_EQ(readAll(f + "/second"), fresh);
+             EXPECT_EQ(statOf(f + "/f").st_ino, statOf(f + "/second").st_ino);
+         }},
+        {"a shared 0664 file of the writer, saved by the writer",
+         [&](const QString& f) {
+             ASSERT_EQ(::chown(local(f).constData(), 0, kShared), 0);
+             ASSERT_EQ(::chmod(local(f).constData(), 0775), 0);
+             writeFile(f + "/f", old, 0664, kWriter, kShared);
+         },
+         asWriter, {}, 0,
+         [&](const QString& f) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kWriter);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a shared 0664 file of another user, saved by a group member",
+         [&](const QString& f) {
+             ASSERT_EQ(::chown(local(f).constData(), 0, kShared), 0);
+             ASSERT_EQ(::chmod(local(f).constData(), 0775), 0);
+             writeFile(f + "/f", old, 0664, kOwner, kShared);
+         },
+         asWriter, {}, 0,
+         [&](const QString& f) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a file of another user in a sticky world-writable folder",
+         [&](const QString& f) {
+             ASSERT_EQ(::chmod(local(f).constData(), 01777), 0);
+             writeFile(f + "/f", old, 0666, kOwner, kOwner);
+         },
+         asWriter, {}, 0,
+         [&](const QString& f) {
+             EXPECT_EQ(statOf(f + "/f").st_uid, kOwner);
+             EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0666u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"an in-place write past the file-size limit",
+         [&](const QString& f) {
+             writeFile(f + "/f", old, 0644, kOwner, kOwner);
+             ASSERT_EQ(::link(local(f + "/f").constData(), local(f + "/second").constData()), 0);
+         },
+         [&] {
+             const struct rlimit limit{4096, 4096};
+             return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         {}, EFBIG, [&](const QString& f) { EXPECT_EQ(readAll(f + "/f"), old); }},
+        {"a replacement past the file-size limit",
+         [&](const QString& f) { writeFile(f + "/f", old, 0644, kOwner, kOwner); },
+         [&] {
+             const struct rlimit limit{4096, 4096};
+             return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         {}, EFBIG,
+         [&](const QString& f) {
+             EXPECT_EQ(readAll(f + "/f"), old);
+             EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f")});
+         }},
+        {"contents over the reader's limit", [&](const QString& f) { writeFile(f + "/f", old, 0644, kOwner, kOwner); },
+         asRoot, small, EFBIG, [&](const QString& f) { EXPECT_EQ(readAll(f + "/f"), old); }},
+        {"a new file", [](const QString&) {}, [] { ::umask(027); return true; }, {}, 0,
+         [&](const QString& f) {
+             EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0640u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("c%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(local(folder).constData(), 0755), 0);
+        c.make(folder);
+        const QString target = folder + "/f";
+        const int answer = RunInChild(
+            [&] {
+                const FileWriteResult r = FileWriter::replace(target, fresh, c.options);
+                return r.Written() != (r.Error() == 0) ? 254 : r.Error();
+            },
+            c.writer);
+        EXPECT_EQ(answer, c.error) << (answer > 0 ? strerror(answer) : "");
+        c.check(folder);
+    }
+}
+
+TEST_F(FileWriterTest, ReplacesCreatesAndRefuses)
+{
+    nb::test::ScopedWatchdog watchdog("writing refused files");
+    const QString file = path("a.ini");
+    writeFile(file, "old", 0640, ::geteuid(), ::getegid());
+    ASSERT_TRUE(FileWriter::replace(file, "new"));
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0640u);
+
+    // Only the owner may read a private file afterwards, also one left readable before.
+    FileWriter::Options own;
+    own.privateFile = true;
+    ASSERT_TRUE(FileWriter::replace(file, "private", own));
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0600u);
+    ASSERT_TRUE(FileWriter::replace(path("p.ini"), "private", own));
+    EXPECT_EQ(statOf(path("p.ini")).st_mode & 077, 0u);
+
+    FileWriter::Options folders;
+    folders.makeFolders = true;
+    EXPECT_EQ(FileWriter::replace(path("x/y/z.ini"), "1").Error(), ENOENT);
+    ASSERT_TRUE(FileWriter::replace(path("x/y/z.ini"), "1", folders));
+    EXPECT_EQ(readAll(path("x/y/z.ini")), QByteArray("1"));
+
+    // A FIFO nobody reads is refused, not waited for; a folder is no file.
+    ASSERT_EQ(::mkfifo(local(path("fifo")).constData(), 0644), 0);
+    EXPECT_EQ(FileWriter::replace(path("fifo"), "x").Error(), EPERM);
+    EXPECT_EQ(FileWriter::replace(dir.path(), "x").Error(), EISDIR);
+    EXPECT_EQ(FileWriter::replace(QString(), "x").Error(), ENOENT);
+
+    // A link in a loop is no file to write.
+    ASSERT_EQ(::symlink("loop", local(path("loop")).constData()), 0);
+    EXPECT_EQ(FileWriter::replace(path("loop"), "x").Error(), ELOOP);
+    EXPECT_TRUE(S_ISLNK(statOf(path("loop")).st_mode));
+
+    // Nothing left beside the files.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"a.ini", "fifo", "loop", "p.ini"}));
+}
+
+// A replaced file keeps its extended attributes (ACLs are some), but never file capabilities,
+// which are what the set-uid bit is.
+TEST_F(FileWriterTest, AReplacedFileKeepsItsAttributesButNoCapabilities)
+{
+    const QString file = path("program");
+    writeFile(file, "old", 0755, ::geteuid(), ::getegid());
+    const QByteArray f = local(file);
+    if (::setxattr(f.constData(), "user.origin", "plant", 5, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here: " << strerror(errno);
+    const bool root = ::geteuid() == 0;
+    vfs_cap_data caps {};
+    caps.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    caps.data[0].permitted = 1u << CAP_NET_RAW;
+    if (root)
+        ASSERT_EQ(::setxattr(f.constData(), "security.capability", &caps, XATTR_CAPS_SZ_2, 0), 0) << strerror(errno);
+    const ino_t before = statOf(file).st_ino;
+    ASSERT_TRUE(FileWriter::replace(file, "new"));
+    EXPECT_NE(statOf(file).st_ino, before); // replaced, not written in place
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(f.constData(), "user.origin", value, sizeof value), 5);
+    EXPECT_EQ(QByteArray(value), QByteArray("plant"));
+    EXPECT_LT(::getxattr(f.constData(), "security.capability", value, sizeof value), 0);
+    EXPECT_EQ(readAll(file), QByteArray("new"));
+}
+
+TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
+{
+    const QString file = path("log");
+    writeFile(file, "kept", 0644, ::geteuid(), ::getegid());
+    int error = 0;
+    EXPECT_EQ(FileWriter::openForUpdate(file, O_TRUNC, {}, &error), -1);
+    EXPECT_EQ(error, EINVAL);
+    const int fd = FileWriter::openForUpdate(file, O_APPEND, {}, &error);
+    ASSERT_GE(fd, 0) << strerror(error);
+    ASSERT_EQ(::write(fd, "+", 1), 1);
+    ::close(fd);
+    EXPECT_EQ(readAll(file), QByteArray("kept+"));
+
+    EXPECT_EQ(FileWriter::openForUpdate(file, O_CREAT | O_EXCL, {}, &error), -1);
+    EXPECT_EQ(error, EEXIST);
+    const mode_t mask = ::umask(022);
+    FileWriter::Options lock;
+    lock.newMode = 0644;
+    const int made = FileWriter::openForUpdate(path("new.lock"), O_CREAT, lock, &error);
+    ::umask(mask);
+    ASSERT_GE(made, 0) << strerror(error);
+    ::close(made);
+    EXPECT_EQ(statOf(path("new.lock")).st_mode & 07777, 0644u);
+
+    ASSERT_EQ(::mkfifo(local(path("fifo")).constData(), 0644), 0);
+    EXPECT_EQ(FileWriter::openForUpdate(path("fifo"), 0, {}, &error), -1);
+    EXPECT_EQ(error, EPERM);
+
+    if (::geteuid() != 0)
+        return; // the links below need another user
+    ASSERT_EQ(::symlink(local(file).constData(), local(path("foreign")).constData()), 0);
+    ASSERT_EQ(::lchown(local(path("foreign")).constData(), kOwner, kOwner), 0);
+    EXPECT_FALSE(FileWriter::mayFollowLink(path("foreign")));
+    EXPECT_TRUE(FileWriter::mayFollowLink(file));
+    EXPECT_EQ(FileWriter::openForUpdate(path("foreign"), O_CREAT, {}, &error), -1);
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(readAll(file), QByteArray("kept+"));
+}
+
+} // namespace
