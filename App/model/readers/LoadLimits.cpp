@@ -6,6 +6,7 @@
 
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 
 #include <QStringList>
 
@@ -45,7 +46,8 @@ bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessage
     return false;
 }
 
-void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages)
+void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages,
+                           int64_t limit)
 {
     switch (refusal) {
     case FileGate::Refusal::None:
@@ -55,7 +57,8 @@ void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& 
         ReportLoadLimit(messages, loadFileNotRegular, {path});
         return;
     case FileGate::Refusal::TooLarge:
-        ReportLoadLimit(messages, loadFileTooLarge, {path, QString::number(LoadLimits::Current().fileBytes)});
+        ReportLoadLimit(messages, loadFileTooLarge,
+                        {path, QString::number(limit < 0 ? LoadLimits::Current().fileBytes : limit)});
         return;
     case FileGate::Refusal::SystemFiles:
         ReportLoadLimit(messages, loadFileSystemFolder, {path});
@@ -81,7 +84,6 @@ QString UnreadableReason(int error)
     constexpr unsigned IDS_LINK_REFUSED = 2301;
     constexpr unsigned IDS_IO_ERROR = 2302;
     constexpr unsigned IDS_NAME_TOO_LONG = 2303;
-    constexpr unsigned IDS_SYSTEM_ERROR = 2304; // "Systemfehler %1"
     switch (error) {
     case EACCES:
     case EPERM:
@@ -93,7 +95,7 @@ QString UnreadableReason(int error)
     case ENAMETOOLONG:
         return LoadResString(IDS_NAME_TOO_LONG);
     default:
-        return FormatResString(IDS_SYSTEM_ERROR, {QString::number(error)});
+        return SystemErrorText(error);
     }
 }
 
