@@ -1,11 +1,11 @@
 #include "Dib.h"
 
+#include "DibFile.h"
 #include "DibFormat.h"
 #include "MessageService.h"
 #include "SafeFormat.h"
 
 #include <QCoreApplication>
-#include "FileGate.h"
 
 #include <QPainter>
 
@@ -34,51 +34,44 @@ CDib::~CDib()
 int CDib::AttachMapFile(const QString& fileName, int /*share*/)
 {
     Clear();
-    // Read, not mapped: a mapped file that another program shortens kills the reader. The
-    // gate opens no FIFO or device (whose open or read would never end) and reads no further
-    // than the limit.
-    const FileGate::Contents file = FileGate::read(fileName, kMaxFileSize);
-    switch (file.refusal) {
-    case FileGate::Refusal::None:
-        break;
-    case FileGate::Refusal::Missing:
-    case FileGate::Refusal::Unreadable:
-    case FileGate::Refusal::NotRegular:
-    case FileGate::Refusal::SystemFiles:
-        showFileMessage(IDS_BITMAP_OPEN_FAILED, fileName);
-        return 0;
-    case FileGate::Refusal::TooLarge:
-    case FileGate::Refusal::Empty:
-        showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
-        return 0;
-    }
-    const QByteArray& data = file.bytes;
-    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') {
-        showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
-        return 0;
-    }
-    DibFormat::Layout layout;
-    QImage image;
-    if (DibFormat::Parse(data, layout) == DibFormat::Result::Ok) {
-        const qint64 decodedBytes = DibFormat::DecodedBytes(layout);
-        if (m_decodeLimit >= 0 && decodedBytes > m_decodeLimit) {
-            m_refusedBytes = decodedBytes;
+    unsigned message = 0;
+    {
+        // Read, not mapped: a mapped file that another program shortens kills the reader. The
+        // gate opens no FIFO or device (whose open or read would never end), and the header is
+        // judged before the rest is read.
+        const DibFile file = DibFile::Read(fileName, kMaxFileSize, m_decodeLimit, true);
+        QImage image;
+        switch (file.result) {
+        case DibFile::Result::Ok:
+            image = DibFormat::Decode(file.bytes, file.layout);
+            if (image.isNull())
+                message = IDS_BITMAP_BAD_FORMAT;
+            break;
+        case DibFile::Result::Unreadable:
+            m_unreadable = true;
+            message = IDS_BITMAP_OPEN_FAILED;
+            break;
+        case DibFile::Result::BadFormat:
+            message = IDS_BITMAP_BAD_FORMAT;
+            break;
+        case DibFile::Result::OverLimit:
+            m_refusedBytes = file.decodedBytes;
             return 0;
         }
-        image = DibFormat::Decode(data, layout);
+        if (!message) {
+            m_fileName = fileName;
+            m_image = std::move(image);
+            m_bitCount = file.layout.bitCount;
+            m_colorTableEntries = file.layout.colorEntries;
+            m_sizeImage = file.layout.imageSize;
+            if (file.layout.bitCount <= 8)
+                m_palette = file.layout.colors;
+            return 1;
+        }
     }
-    if (image.isNull()) {
-        showFileMessage(IDS_BITMAP_BAD_FORMAT, fileName);
-        return 0;
-    }
-    m_fileName = fileName;
-    m_image = std::move(image);
-    m_bitCount = layout.bitCount;
-    m_colorTableEntries = layout.colorEntries;
-    m_sizeImage = layout.imageSize;
-    if (layout.bitCount <= 8)
-        m_palette = layout.colors;
-    return 1;
+    // The file's bytes are gone before the box waits for the user.
+    showFileMessage(message, fileName);
+    return 0;
 }
 
 QSize CDib::GetImageSize() const
@@ -129,6 +122,7 @@ void CDib::Clear()
     m_colorTableEntries = 0;
     m_sizeImage = 0;
     m_refusedBytes = 0;
+    m_unreadable = false;
 }
 
 } // namespace nb

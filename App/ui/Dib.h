@@ -16,7 +16,8 @@ namespace nb {
 // A Windows bitmap file (.bmp): the background pictures of the visualization pages, the
 // bitmap windows and the splash picture, drawn stretched into a rectangle.
 //
-// The file is read and checked once when attached and its picture kept; nothing touches the
+// The file is read and checked once when attached and its picture kept (its header judged
+// before the rest is read, and nothing behind its bits read at all); nothing touches the
 // file afterwards, so a bitmap replaced in the plant folder while it is shown cannot fault the
 // drawing.
 class CDib : public CObject {
@@ -63,6 +64,9 @@ public:
     // caller to say. No limit unless set; Clear keeps it.
     void SetDecodeLimit(qint64 bytes) { m_decodeLimit = bytes; }
     qint64 GetRefusedBytes() const { return m_refusedBytes; }
+    // Whether the last AttachMapFile could not open or read the file (message 180): unlike a
+    // file that was read and is no bitmap, such a file may well be read the next time.
+    bool IsUnreadable() const { return m_unreadable; }
     // Bytes the decoded picture takes; 0 without an image.
     qint64 GetDecodedBytes() const { return m_image.isNull() ? 0 : qint64(m_image.sizeInBytes()); }
 
@@ -84,6 +88,7 @@ private:
     qint64 m_sizeImage = 0;
     qint64 m_decodeLimit = -1;
     qint64 m_refusedBytes = 0;
+    bool m_unreadable = false;
 };
 
 } // namespace nb

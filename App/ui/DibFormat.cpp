@@ -1,5 +1,6 @@
 #include "DibFormat.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace nb {
@@ -53,8 +54,22 @@ bool validHeaderSize(uint32_t size)
 
 DibFormat::Result DibFormat::Parse(QByteArrayView data, Layout& out)
 {
+    return parse(data, data.size(), true, out);
+}
+
+DibFormat::Result DibFormat::ParseHeader(QByteArrayView head, int64_t fileSize, Layout& out)
+{
+    // The header's bytes must all be there when the file has them.
+    if (fileSize < 0 || head.size() < std::min<int64_t>(fileSize, kMaxHeadBytes))
+        return Result::Truncated;
+    return parse(head, fileSize, false, out);
+}
+
+// size: the bytes of the whole file; data holds them all when the colours are read, else at
+// least its header (kMaxHeadBytes).
+DibFormat::Result DibFormat::parse(QByteArrayView data, int64_t size, bool withColors, Layout& out)
+{
     Layout l;
-    const int64_t size = data.size();
     l.fileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
     const int64_t base = l.fileHeader ? kFileHeaderSize : 0;
     if (size < base + 4)
@@ -130,7 +145,7 @@ DibFormat::Result DibFormat::Parse(QByteArrayView data, Layout& out)
     const int64_t tableEnd = table + int64_t(l.colorEntries) * entrySize;
     if (tableEnd > size)
         return Result::Truncated;
-    if (l.bitCount <= 8) {
+    if (l.bitCount <= 8 && withColors) {
         l.colors.reserve(l.colorEntries);
         for (int i = 0; i < l.colorEntries; ++i) {
             const int64_t at = table + int64_t(i) * entrySize;

@@ -53,13 +53,25 @@ public:
         bool topDown() const { return height < 0; }
     };
 
+    // The most bytes of a file's start that ParseHeader needs: the file header, the largest
+    // info header and the masks that follow a 40-byte one.
+    static constexpr int kMaxHeadBytes = kFileHeaderSize + 124 + 12;
+
     // data: a whole .bmp file (starting "BM") or a bitmap without the file header.
     static Result Parse(QByteArrayView data, Layout& layout);
+    // Judges a bitmap by its start (the first kMaxHeadBytes bytes, or the whole file when it is
+    // shorter) and the size of the whole file, before the rest is read: what Parse would refuse
+    // for its header, or because the file is too short for what the header says, is refused here
+    // alike. The colours are not read; bitsOffset + bitsSize is how much of the file Parse needs.
+    static Result ParseHeader(QByteArrayView head, int64_t fileSize, Layout& layout);
     // The picture (8-bit indexed for palette images, 32-bit RGB otherwise); a null image when
     // it cannot be allocated. Run-length data that leaves the image is cut off there.
     static QImage Decode(QByteArrayView data, const Layout& layout);
     // The bytes the picture Decode makes takes (its rows padded to 32 bits).
     static int64_t DecodedBytes(const Layout& layout);
+
+private:
+    static Result parse(QByteArrayView data, int64_t size, bool withColors, Layout& layout);
 };
 
 } // namespace nb

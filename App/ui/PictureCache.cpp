@@ -124,8 +124,8 @@ CPictureCache::Result CPictureCache::Acquire(const QString& path, const Limits& 
         std::lock_guard lock(state.mutex);
         if (takeHeld(state, key, result))
             return result;
-        // A broken file stays broken, and a picture known to be too large is not read again
-        // while it still is.
+        // A file read and found no bitmap stays so, and a picture known to be too large is not
+        // read again while it still is.
         auto r = state.refused.find(key);
         if (r != state.refused.end()) {
             const State::Refused& refused = r->second;
@@ -155,6 +155,10 @@ CPictureCache::Result CPictureCache::Acquire(const QString& path, const Limits& 
     decoded->SetDecodeLimit(decodeLimit);
     const bool ok = decoded->AttachMapFile(path) == 1;
     const int64_t bytes = ok ? decoded->GetDecodedBytes() : decoded->GetRefusedBytes();
+    // One that could not be opened or read is not known to be broken: it is tried again, and
+    // says so again, the next time (after a chmod, say).
+    if (!ok && decoded->IsUnreadable())
+        return result;
 
     std::lock_guard lock(state.mutex);
     // Another thread may have decoded it meanwhile: everyone shares that one.

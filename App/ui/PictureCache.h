@@ -17,9 +17,10 @@ namespace nb {
 //
 // Bounds: a picture whose decoded size is over the picture limit is not decoded, and neither is
 // one that would take the held bytes over the total limit. Each refusal is said once per file
-// (as it is now), so a page of many windows on one picture gives one message; a file that is no
-// bitmap shows its message once too. A file that cannot be looked at (missing, unreadable) goes
-// to CDib as it is, with its message, each time.
+// (as it is now), so a page of many windows on one picture gives one message; a file that was
+// read and is no bitmap shows its message once too. A file that cannot be looked at, opened or
+// read (missing, no permission, an I/O error) is not remembered: it goes to CDib again, with its
+// message, each time.
 //
 // Thread-safe: any thread may acquire and drop pictures. Two threads that miss the same file at
 // once may both decode it; the first to finish is kept and both get it.

@@ -1,9 +1,8 @@
 #include "PrintDibFile.h"
 
 #include "Dib.h"
+#include "DibFile.h"
 #include "DibFormat.h"
-
-#include "FileGate.h"
 
 #include <QPainter>
 
@@ -13,14 +12,10 @@ int PrintDibFile(QPainter& dc, const QString& fileName, int left, int top, int r
 {
     if (!dc.isActive() || right <= left || bottom <= top)
         return 0;
-    const FileGate::Contents file = FileGate::read(fileName, CDib::kMaxFileSize);
-    if (file.refusal != FileGate::Refusal::None)
-        return 0;
-    const QByteArray& data = file.bytes;
-    DibFormat::Layout layout;
-    if (DibFormat::Parse(data, layout) != DibFormat::Result::Ok)
-        return 0;
-    const QImage image = DibFormat::Decode(data, layout);
+    const QImage image = [&fileName] {
+        const DibFile file = DibFile::Read(fileName, CDib::kMaxFileSize, -1, false);
+        return file.result == DibFile::Result::Ok ? DibFormat::Decode(file.bytes, file.layout) : QImage();
+    }();
     if (image.isNull())
         return 0;
     // Qt's printers need no bounds announced before the picture. Without the lossless hint the

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <utility>
+
 namespace nb {
 
 namespace {
@@ -44,10 +46,26 @@ CPictureImage::MessageBatch::MessageBatch() : m_outer(currentBatch)
 
 CPictureImage::MessageBatch::~MessageBatch()
 {
+    end();
+}
+
+void CPictureImage::MessageBatch::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
     currentBatch = m_outer;
+}
+
+void CPictureImage::MessageBatch::Show()
+{
+    if (m_ended)
+        return;
+    end();
     if (m_more > 0)
         m_texts.append(loadMessageText(loadMorePicturesLeftOut, {QString::number(m_more)}));
-    showLoadMessages(m_texts);
+    showLoadMessages(std::exchange(m_texts, QStringList()));
+    m_more = 0;
 }
 
 void CPictureImage::sayLoadMessage(int code, const QStringList& arguments)

@@ -26,9 +26,11 @@ public:
         loadMorePicturesLeftOut = -149,
     };
 
-    // While one lives (the view binding a page), the load messages of pictures are gathered and
-    // shown in one box when it ends, the first few of them and how many more; a page of many
-    // windows gives one box, not one per window. User-interface thread only.
+    // From its making until Show (the view binding a page), the load messages of pictures are
+    // gathered; Show says them in one box, the first few of them and how many more, so a page of
+    // many windows gives one box, not one per window. A batch that goes without Show (the binding
+    // was left by an exception) shows nothing: no box from a destructor. User-interface thread
+    // only; batches nest.
     class MessageBatch {
     public:
         MessageBatch();
@@ -36,9 +38,15 @@ public:
         MessageBatch(const MessageBatch&) = delete;
         MessageBatch& operator=(const MessageBatch&) = delete;
 
+        // Ends the gathering and shows what was gathered; later messages are shown at once.
+        void Show();
+
     private:
         friend class CPictureImage;
+        void end();
+
         MessageBatch* m_outer;
+        bool m_ended = false;
         QStringList m_texts;
         int m_more = 0;
     };

@@ -14,13 +14,13 @@ class CVisualBitmapWindow : public CVisualWindow {
 public:
     CVisualBitmapWindow(CVisualWndBitmap& item, const VisualViewContext& context, QWidget* view);
 
-    const CPictureImage& GetPictureA() const { return m_imageA; }
-    const CPictureImage& GetPictureB() const { return m_imageB; }
-
 protected:
     void Draw(QPainter& dc) override;
 
 private:
+    // The tests look at the pictures through it; its definition is theirs.
+    friend struct VisualBitmapWindowAccess;
+
     CVisualWndBitmap& m_bitmap;
     CPictureImage m_imageA;
     CPictureImage m_imageB;

@@ -135,6 +135,8 @@ void CVisualView::BindPage(CBaseView* page)
             m_windowList.Add(item);
             m_windows.emplace_back(window);
         }
+        // The page is bound: now what its pictures could not show is said, in one box.
+        pictureMessages.Show();
     }
     update();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,23 @@ QString resolved(const QByteArray& local)
     const QString path = QFile::decodeName(real);
     std::free(real);
     return path;
+}
+
+// Whether /proc is the kernel's: then a descriptor's entry there reopens the very file it names.
+bool procMounted()
+{
+    struct statfs fs{};
+    return ::statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Where an entry of /proc/self/fd leads; empty when it cannot be read.
+QString linkTarget(const QByteArray& entry)
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink(entry.constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer)
+        return QString();
+    return QFile::decodeName(QByteArray(buffer, qsizetype(n)));
 }
 
 } // namespace
@@ -118,6 +136,46 @@ int64_t FileGate::File::read(char* buffer, int64_t size)
     return n;
 }
 
+int64_t FileGate::File::readAt(int64_t offset, char* buffer, int64_t size)
+{
+    if (m_fd < 0 || size <= 0 || offset < 0)
+        return 0;
+    const auto pread = [this](char* to, size_t want, int64_t at) {
+        ssize_t n;
+        do
+            n = ::pread(m_fd, to, want, off_t(at));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            m_error = errno;
+        return int64_t(n);
+    };
+    // One byte at the limit tells a file that ends there from one that goes on.
+    const auto probeLimit = [this, &pread] {
+        char probe = 0;
+        const int64_t n = pread(&probe, 1, m_limit);
+        m_overLimit = m_overLimit || n > 0;
+        return n;
+    };
+    if (offset >= m_limit)
+        return probeLimit() < 0 ? -1 : 0;
+    const int64_t n = pread(buffer, size_t(std::min(size, m_limit - offset)), offset);
+    if (n > 0) {
+        m_read = std::max(m_read, offset + n);
+        // A reader that stops at the limit still learns whether the file went on.
+        if (offset + n == m_limit)
+            probeLimit();
+    }
+    return n;
+}
+
+int64_t FileGate::File::sizeNow() const
+{
+    struct stat st{};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
 bool FileGate::isSystemPath(const QString& absolutePath)
 {
     const QString clean = QDir::cleanPath(absolutePath);
@@ -160,14 +218,21 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
     if (path.isEmpty())
         return refuse(Refusal::Missing, ENOENT);
     const QByteArray local = QFile::encodeName(path);
-    // Judged before anything is opened: opening a device may already do something.
     const bool noFollow = (flags & NoFollow) != 0;
-    struct stat st{};
-    if ((noFollow ? ::lstat(local.constData(), &st) : ::stat(local.constData(), &st)) != 0) {
+    // A descriptor that only names the file: taking it opens nothing, so a device or a FIFO is
+    // judged before anything has been done to it. With NoFollow it names a link itself.
+    const int named = ::open(local.constData(), O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (named < 0) {
         const int error = errno;
         return refuse(refusalOfErrno(error), error);
     }
-    if (noFollow && S_ISLNK(st.st_mode))
+    const auto closeNamed = qScopeGuard([named] { ::close(named); });
+    struct stat st{};
+    if (::fstat(named, &st) != 0) {
+        const int error = errno;
+        return refuse(Refusal::Unreadable, error);
+    }
+    if (S_ISLNK(st.st_mode))
         return refuse(Refusal::Unreadable, ELOOP);
     if (S_ISDIR(st.st_mode))
         return refuse(Refusal::Unreadable, EISDIR);
@@ -175,31 +240,40 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
         return refuse(Refusal::NotRegular);
     // The kernel's files pass for regular ones: judged by where the name, and where its links, lead.
     const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
-    if (isSystemPath(absolute))
+    if (isSystemPath(absolute) || onKernelFileSystem(named))
         return refuse(Refusal::SystemFiles);
-    const QString real = resolved(local);
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(named);
+    const bool viaProc = procMounted();
+    const QString real = viaProc ? linkTarget(self) : resolved(local);
     if (!real.isEmpty() && isSystemPath(real))
         return refuse(Refusal::SystemFiles);
 
     // Non-blocking: a FIFO put in its place meanwhile must not hold the open.
     int openFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (noFollow)
-        openFlags |= O_NOFOLLOW;
-    f.m_fd = ::open(local.constData(), openFlags);
+    if (viaProc) {
+        // The very file that was judged, whatever the name leads to by now.
+        f.m_fd = ::open(self.constData(), openFlags);
+    } else {
+        // Without /proc only the name is left: what it opens is checked below.
+        if (noFollow)
+            openFlags |= O_NOFOLLOW;
+        f.m_fd = ::open(local.constData(), openFlags);
+    }
     if (f.m_fd < 0) {
         const int error = errno;
         return refuse(refusalOfErrno(error), error);
     }
-    // What was opened is what counts: the entry may have been replaced since it was looked at.
-    if (::fstat(f.m_fd, &st) != 0) {
+    struct stat opened{};
+    if (::fstat(f.m_fd, &opened) != 0) {
         const int error = errno;
         return refuse(Refusal::Unreadable, error);
     }
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(opened.st_mode))
         return refuse(Refusal::NotRegular);
-    if (onKernelFileSystem(f.m_fd))
-        return refuse(Refusal::SystemFiles);
-    f.m_stamp = stampOf(st);
+    // The file judged is no longer at that name.
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return refuse(Refusal::Missing, ENOENT);
+    f.m_stamp = stampOf(opened);
     if (f.m_stamp.size > f.m_limit)
         return refuse(Refusal::TooLarge);
     return f;
@@ -246,23 +320,6 @@ FileGate::Contents readThrough(const QString& path, int64_t limit, unsigned flag
 }
 
 } // namespace
-
-FileGate::Refusal FileGate::openDevice(QFile& file, const QString& path, int64_t limit, int* error, unsigned flags)
-{
-    file.close();
-    File f = open(path, limit, flags);
-    if (error)
-        *error = f.error();
-    if (!f.isOpen())
-        return f.refusal();
-    if (!file.open(f.m_fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (error)
-            *error = EIO;
-        return Refusal::Unreadable;
-    }
-    f.m_fd = -1; // the QFile closes it now
-    return Refusal::None;
-}
 
 FileGate::Contents FileGate::read(const QString& path, int64_t limit, unsigned flags)
 {

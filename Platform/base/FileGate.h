@@ -2,8 +2,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QFile;
-
 #include <cerrno>
 #include <cstdint>
 
@@ -13,12 +11,15 @@ namespace nb {
 // pictures, INSTALL.INI, tips, language texts, standard values, recordings): such a file is
 // someone else's, and its name may lead anywhere.
 //
-// The file must be a regular file, judged on the descriptor that is read (fstat after the open),
-// not on the name. It is opened read-only, without waiting for a FIFO's writer, without becoming
-// the controlling terminal, and, when the caller asks, without following a link at its end (a
-// link that was not checked). Nothing under /proc, /sys or /dev is read, whatever link leads
-// there: the kernel's files say a size of 0 or 4096 and never end. Reading stops after limit + 1
-// bytes whatever the size says; a file still going at the limit is over it.
+// The file must be a regular file, judged on a descriptor that names it without opening it
+// (O_PATH); that very file is then opened through /proc/self/fd, so a device or FIFO swapped in
+// at the name meanwhile is never opened (where /proc is missing, the name is opened and what it
+// gave is checked again). It is opened read-only, without waiting for a FIFO's writer, without
+// becoming the controlling terminal, and, when the caller asks, without following a link at its
+// end (a link that was not checked). Nothing under /proc, /sys or /dev is read, whatever link
+// leads there: the kernel's files say a size of 0 or 4096 and never end. Reading stops after
+// limit + 1 bytes whatever the size says; a file still going at the limit is over it. Readers
+// that seek take a GatedFile, which keeps the same bound.
 //
 // Nothing here throws or shows anything; the result says why a file was refused so that the
 // caller can say it in its own words. Safe on any thread.
@@ -75,6 +76,11 @@ public:
         // Reads up to size bytes, never past the limit: 0 at the end or at the limit (then
         // overLimit() tells it), -1 on an error (error() then says which).
         int64_t read(char* buffer, int64_t size);
+        // The same at an offset, for readers that seek; read() goes on where it stopped. Bytes
+        // read counts the furthest byte read.
+        int64_t readAt(int64_t offset, char* buffer, int64_t size);
+        // The size the file has now, which may differ from the stamp's; -1 when not open.
+        int64_t sizeNow() const;
         void close();
 
     private:
@@ -103,12 +109,6 @@ public:
     static Contents read(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
     // Reads it through to the end without keeping it: whether it passes, how large it is.
     static Contents check(const QString& path, int64_t limit = defaultLimit, unsigned flags = NoFlags);
-    // Opens a QFile on the descriptor of a file that passed, for readers that seek (archives,
-    // recordings, tips): what they read is bounded by the regular file itself, whose size was
-    // within the limit when it was opened. A QFile opened on a descriptor has no file name.
-    static Refusal openDevice(QFile& file, const QString& path, int64_t limit = defaultLimit, int* error = nullptr,
-                              unsigned flags = NoFlags);
-
     // Whether an absolute path lies under /proc, /sys or /dev (judged as written).
     static bool isSystemPath(const QString& absolutePath);
     // Whether an open descriptor lies on the kernel's own file systems (proc, sysfs, debugfs...).

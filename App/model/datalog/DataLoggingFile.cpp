@@ -1,7 +1,7 @@
 #include "datalog/DataLoggingFile.h"
 
 #include "ContentArchive.h"
-#include "FileGate.h"
+#include "GatedFile.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -200,11 +200,10 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
 {
     RegisterModelClasses();
     try {
-        QFile file;
-        int error = 0;
-        const FileGate::Refusal refusal = FileGate::openDevice(file, path, CCyclicBuffer::maxFileSize, &error);
+        GatedFile file;
+        const FileGate::Refusal refusal = file.open(path, CCyclicBuffer::maxFileSize);
         if (refusal != FileGate::Refusal::None)
-            throw CFileException::FromErrno(FileGate::errnoOf(refusal, error), path);
+            throw CFileException::FromErrno(FileGate::errnoOf(refusal, file.error()), path);
         CContentArchive ar(&file, CArchive::load, CArchive::defaultBufferSize);
         std::unique_ptr<CWriterFile> writer(ar.ReadObjectAs<CWriterFile>());
         if (!writer)
@@ -219,8 +218,8 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
 
 bool IsRecordingFile(const QString& path)
 {
-    QFile file;
-    if (FileGate::openDevice(file, path, CCyclicBuffer::maxFileSize, nullptr, FileGate::NoFollow) != FileGate::Refusal::None)
+    GatedFile file;
+    if (file.open(path, CCyclicBuffer::maxFileSize, FileGate::NoFollow) != FileGate::Refusal::None)
         return false;
     // A recording's first object is its writer file, of any schema.
     const QByteArray name(NB_RUNTIME_CLASS(CWriterFile)->ClassName());

@@ -107,7 +107,7 @@ bool CLanguageTextList::LoadFile(const QString& path)
     // Someone else's file: a FIFO, a device or a huge file is not read.
     const FileGate::Contents file = FileGate::read(path);
     if (!file.readable()) {
-        ShowFileNotFoundBox(path);
+        ShowRefusedFileBox(file.refusal, file.error, path, FileGate::defaultLimit);
         return false;
     }
     LoadBytes(file.bytes);

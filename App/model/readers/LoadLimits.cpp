@@ -46,7 +46,8 @@ bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessage
     return false;
 }
 
-void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages)
+void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages,
+                           int64_t limit)
 {
     switch (refusal) {
     case FileGate::Refusal::None:
@@ -56,7 +57,8 @@ void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& 
         ReportLoadLimit(messages, loadFileNotRegular, {path});
         return;
     case FileGate::Refusal::TooLarge:
-        ReportLoadLimit(messages, loadFileTooLarge, {path, QString::number(LoadLimits::Current().fileBytes)});
+        ReportLoadLimit(messages, loadFileTooLarge,
+                        {path, QString::number(limit < 0 ? LoadLimits::Current().fileBytes : limit)});
         return;
     case FileGate::Refusal::SystemFiles:
         ReportLoadLimit(messages, loadFileSystemFolder, {path});

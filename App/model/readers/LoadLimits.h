@@ -58,8 +58,10 @@ private:
 // their own way.
 bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessageList* messages);
 
-// The load message of a file the gate refused (nothing for a missing file or none refused).
-void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages);
+// The load message of a file the gate refused (nothing for a missing file or none refused). A
+// file too large is said with the limit it was read with; a negative limit is fileBytes.
+void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages,
+                           int64_t limit = -1);
 
 // After reading: a file that went on past the reader's limit gets its load message.
 void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMessageList* messages);

@@ -3,7 +3,7 @@
 #include "ArchiveException.h"
 #include "ContentArchive.h"
 #include "FileException.h"
-#include "FileGate.h"
+#include "GatedFile.h"
 #include "alarms/AlarmFiles.h"
 #include "recording/LineAttributes.h"
 #include "tree/BaseEngine.h"
@@ -12,7 +12,6 @@
 #include "tree/ModelClasses.h"
 #include "values/BaseValue.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -185,11 +184,10 @@ int CStandardValues::Load(const QString& path)
 {
     m_plant.reset();
     try {
-        QFile file;
-        int error = 0;
-        const FileGate::Refusal refusal = FileGate::openDevice(file, path, FileGate::defaultLimit, &error);
+        GatedFile file;
+        const FileGate::Refusal refusal = file.open(path);
         if (refusal != FileGate::Refusal::None)
-            throw CFileException::FromErrno(FileGate::errnoOf(refusal, error), path);
+            throw CFileException::FromErrno(FileGate::errnoOf(refusal, file.error()), path);
         m_plant = ReadFrom(file);
         return 1;
     } catch (const CException& e) {

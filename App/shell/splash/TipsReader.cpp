@@ -1,7 +1,6 @@
 #include "splash/TipsReader.h"
 
 #include "Cp1252.h"
-#include "FileGate.h"
 
 #include <QFileInfo>
 
@@ -21,7 +20,7 @@ bool CTipsReader::Open(const QString& path)
     Close();
     // The tips file is named by the installation and read on the user's click: a FIFO or a
     // device there must not hold the program.
-    if (FileGate::openDevice(m_file, path) != FileGate::Refusal::None)
+    if (m_file.open(path) != FileGate::Refusal::None)
         return false;
     m_path = path;
     m_utf8 = m_file.peek(3) == QByteArray(kBom);

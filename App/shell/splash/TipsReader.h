@@ -1,6 +1,7 @@
 #pragma once
+#include "GatedFile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
 namespace nb {
@@ -44,8 +45,8 @@ private:
     bool readLine(QByteArray& line);
     QString decode(const QByteArray& line) const;
 
-    QFile m_file;
-    QString m_path; // the file opened; the QFile holds only its descriptor
+    GatedFile m_file;
+    QString m_path; // the file opened; the device holds only its descriptor
     bool m_utf8 = false;
     bool m_ended = false;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nb;
 using namespace nb::test;
@@ -231,6 +232,127 @@ TEST_F(DibTest, UnreadableFilesShowTheOpenMessage)
         ASSERT_EQ(boxes.boxes().size(), 1u);
         // The whole path, however long.
         EXPECT_EQ(boxes.boxes()[0].text, "Bitmap-Datei '" + path + QString::fromUtf8("' kann nicht geöffnet werden !"));
+    }
+}
+
+namespace {
+
+// What the process has read from files so far, and what it holds in memory now.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Notes what the process holds while each box is open.
+class MemoryAtTheBox : public RecordingMessageService {
+public:
+    using RecordingMessageService::messageBox;
+    int messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext) override
+    {
+        resident.push_back(residentBytes());
+        return RecordingMessageService::messageBox(text, caption, type, helpContext);
+    }
+    std::vector<qint64> resident;
+};
+
+// A bitmap file header and 40-byte info header, as the format lays them out.
+QByteArray bitmapHeader(qint32 width, qint32 height, quint16 bitCount)
+{
+    QByteArray h;
+    const auto le = [&h](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h.append(char((v >> (8 * i)) & 0xFF));
+    };
+    h.append("BM");
+    le(0, 4);       // file size, not trusted
+    le(0, 4);       // reserved
+    le(14 + 40, 4); // where the bits start
+    le(40, 4);
+    le(quint32(width), 4);
+    le(quint32(height), 4);
+    le(1, 2);
+    le(bitCount, 2);
+    le(0, 4); // BI_RGB
+    le(0, 4); // image size
+    le(0, 4);
+    le(0, 4);
+    le(0, 4); // colours used
+    le(0, 4);
+    return h;
+}
+
+} // namespace
+
+// A picture is judged by its header before the rest is read: a file of 500 MB that begins as a
+// bitmap is refused after a few bytes when its header says it is none, or one over the decode
+// limit, and of a sound one only the bitmap is read, not what follows it. The box that says a
+// refusal does not hold the file.
+TEST_F(DibTest, AFileIsJudgedByItsHeaderBeforeItIsRead)
+{
+    MemoryAtTheBox memory;
+    ScopedMessageService inForce(&memory);
+    QTemporaryDir dir;
+    constexpr qint64 kFileSize = qint64(500) * 1024 * 1024;
+    constexpr qint64 kSmall = qint64(32) * 1024 * 1024;
+    const auto sparse = [&dir](const char* name, const QByteArray& start) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(start) != start.size() || !f.resize(kFileSize))
+            return QString();
+        return path;
+    };
+    const QString broken = sparse("kaputt.bmp", bitmapHeader(2, 2, 7));
+    const QString large = sparse("gross.bmp", bitmapHeader(8000, 8000, 24));
+    const QString small = sparse("klein.bmp", bitmapHeader(2, 2, 24) + QByteArray(16, char(0xFF)));
+    ASSERT_FALSE(broken.isEmpty() || large.isEmpty() || small.isEmpty());
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+
+    struct Case {
+        QString path;
+        qint64 decodeLimit;
+        int result;
+        qint64 refusedBytes;
+        bool box;
+    } const cases[] = {
+        {broken, -1, 0, 0, true},
+        {large, 1024 * 1024, 0, qint64(8000) * 4 * 8000, false},
+        {small, -1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        memory.clear();
+        memory.resident.clear();
+        CDib dib;
+        dib.SetDecodeLimit(c.decodeLimit);
+        const qint64 readBefore = bytesReadSoFar();
+        EXPECT_EQ(dib.AttachMapFile(c.path), c.result);
+        const qint64 read = bytesReadSoFar() - readBefore;
+        if (readBefore >= 0) {
+            EXPECT_LT(read, kSmall);
+        }
+        EXPECT_EQ(dib.GetRefusedBytes(), c.refusedBytes);
+        ASSERT_EQ(memory.boxes().size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(memory.boxes()[0].text, QString::fromUtf8("Bitmap-Datei '%1' hat ein falsches Format !").arg(c.path));
+            EXPECT_LT(memory.resident[0] - before, kSmall);
+        }
     }
 }
 

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace nb;
 using Status = CPictureCache::Status;
 
@@ -192,6 +196,47 @@ TEST_F(PictureCacheTest, AFileThatIsNoBitmapIsSaidOnceUntilItChanges)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(cache.Acquire(file("fehlt.bmp"), unlimited).status, Status::Failed);
     EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
+// A file that could not be opened is not known to be broken: each time it is asked for it is
+// tried again and says why, and once it can be read it is shown. Root reads whatever the
+// permission bits say, so then the reading is done as nobody, in a child.
+TEST_F(PictureCacheTest, AFileThatCouldNotBeOpenedIsTriedAgainWithItsMessage)
+{
+    const QString path = file("Lampe.bmp");
+    writeBitmap(path, 4, 3, Qt::red);
+    const QByteArray local = QFile::encodeName(path);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(local.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        if (::chmod(local.constData(), 0) != 0)
+            ::_exit(11);
+        for (int i = 0; i < 2; ++i) {
+            if (cache.Acquire(path, unlimited).status != Status::Failed)
+                ::_exit(12);
+        }
+        const std::vector<RecordingMessageService::Box> said = boxes.boxes();
+        if (said.size() != 2u || said[1].text != QString::fromUtf8("Bitmap-Datei '%1' kann nicht geöffnet werden !").arg(path))
+            ::_exit(13);
+        if (::chmod(local.constData(), 0644) != 0)
+            ::_exit(11);
+        const CPictureCache::Result now = cache.Acquire(path, unlimited);
+        if (now.status != Status::Ok || colourOf(*now.dib) != QColor(Qt::red))
+            ::_exit(14);
+        ::_exit(boxes.boxes().size() == 2u ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: root not given up, 11: chmod, 12: opened without permission, "
+                                         "13: not said each time, 14: not shown once readable, 15: said once more";
 }
 
 TEST_F(PictureCacheTest, ThreadsAskingAtOnceShareOnePicture)

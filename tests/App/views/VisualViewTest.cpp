@@ -3,7 +3,7 @@
 #include "PictureCache.h"
 #include "RecordingMessageService.h"
 #include "ResourceSource.h"
-#include "VisualBitmapWindow.h"
+#include "VisualBitmapWindowAccess.h"
 #include "VisualTestSupport.h"
 #include "VisualView.h"
 #include "ViewsTestSupport.h"
@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace nb;
 using namespace nb::test;
@@ -208,9 +209,9 @@ TEST_F(VisualViewTest, WindowsOnOnePictureShareOneDecodedCopyWhileThePageIsBound
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->size(), QSize(25, 20));
         if (!shared)
-            shared = &window->GetPictureA().GetDib();
-        EXPECT_EQ(&window->GetPictureA().GetDib(), shared) << i;
-        EXPECT_EQ(&window->GetPictureB().GetDib(), shared) << i;
+            shared = &VisualBitmapWindowAccess::PictureA(*window).GetDib();
+        EXPECT_EQ(&VisualBitmapWindowAccess::PictureA(*window).GetDib(), shared) << i;
+        EXPECT_EQ(&VisualBitmapWindowAccess::PictureB(*window).GetDib(), shared) << i;
     }
     // Eight windows cost what one costs.
     EXPECT_EQ(cache.GetHeldBytes() - heldBefore, 25 * 4 * 20);
@@ -275,6 +276,43 @@ TEST_F(VisualViewTest, APictureOverTheBoundsIsNotShownAndSaidOnce)
     EXPECT_EQ(messages.boxes()[1].text, QStringLiteral("[-148]: Die gezeigten Bilder brauchen zusammen mehr als %1 Bytes; die Bilddatei %2zwei.bmp wird nicht gezeigt")
                                             .arg(limits.shownPictureBytes)
                                             .arg(path));
+}
+
+// The messages of a page's pictures are said once the page is bound, in one box; a binding left
+// by an exception says nothing while the stack unwinds.
+TEST_F(VisualViewTest, PictureMessagesAreShownWhenTheBindingEndsNotWhileItUnwinds)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    const QString folder = settings.folder();
+    for (const char* name : {"gesammelt", "sofort", "verlassen"})
+        WriteBitmap(folder + QStringLiteral("/Bilder/%1.bmp").arg(QLatin1String(name)), 100, 50, Qt::red);
+    LoadLimits limits;
+    limits.pictureBytes = 15000;
+    ScopedLoadLimits inForceLimits(limits);
+
+    CPictureImage image;
+    {
+        CPictureImage::MessageBatch batch;
+        EXPECT_FALSE(image.Load(QStringLiteral("Bilder\\gesammelt.bmp"), folder));
+        EXPECT_TRUE(messages.boxes().empty());
+        batch.Show();
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_TRUE(messages.boxes()[0].text.contains(QStringLiteral("gesammelt.bmp")));
+        // Once shown, the batch gathers no more.
+        EXPECT_FALSE(image.Load(QStringLiteral("Bilder\\sofort.bmp"), folder));
+        ASSERT_EQ(messages.boxes().size(), 2u);
+        EXPECT_TRUE(messages.boxes()[1].text.contains(QStringLiteral("sofort.bmp")));
+    }
+    EXPECT_EQ(messages.boxes().size(), 2u);
+
+    try {
+        CPictureImage::MessageBatch batch;
+        EXPECT_FALSE(image.Load(QStringLiteral("Bilder\\verlassen.bmp"), folder));
+        throw std::runtime_error("binding failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(messages.boxes().size(), 2u);
 }
 
 TEST_F(VisualViewTest, BindingTheSamePageAgainMakesNewWindows)

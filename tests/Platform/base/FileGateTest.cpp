@@ -1,4 +1,5 @@
 #include "FileGate.h"
+#include "GatedFile.h"
 
 #include "Watchdog.h"
 
@@ -8,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using nb::FileGate;
+using nb::GatedFile;
 using Refusal = FileGate::Refusal;
 
 namespace {
@@ -145,6 +149,62 @@ TEST(FileGate, ReadsNoFurtherThanTheLimitWhateverTheSizeSays)
     EXPECT_EQ(FileGate::read(exact, 10).bytes, QByteArray("1234567890"));
 }
 
+// The name is looked at and opened in two steps; a link at it swapped meanwhile from a regular
+// file to a FIFO (or a device: opening a serial line raises its control lines) must not get the
+// FIFO opened. Whoever opens a FIFO to read wakes a writer waiting in its open, so the writer
+// here counts every such open.
+TEST(FileGate, ANameSwappedToAFifoMeanwhileNeverGetsItOpened)
+{
+    QTemporaryDir dir;
+    const QByteArray regular = QFile::encodeName(write(dir, QStringLiteral("plant.cfg"), "[global]"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral("link.cfg")));
+    const QByteArray spare = name + ".new";
+    ASSERT_EQ(::symlink(regular.constData(), name.constData()), 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> fifoOpened{0};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (!done)
+                ++fifoOpened;
+            ::close(fd);
+        }
+    });
+    std::thread swapper([&] {
+        for (bool toFifo = true; !done; toFifo = !toFifo) {
+            ::unlink(spare.constData());
+            if (::symlink((toFifo ? fifo : regular).constData(), spare.constData()) == 0)
+                ::rename(spare.constData(), name.constData());
+        }
+    });
+    {
+        nb::test::ScopedWatchdog watchdog("reads while the name is swapped");
+        for (int i = 0; i < 2000; ++i) {
+            const FileGate::Contents read = FileGate::read(QFile::decodeName(name), 64);
+            // The regular file's bytes or a refusal, never anything else.
+            if (read.refusal == Refusal::None)
+                ASSERT_EQ(read.bytes, QByteArray("[global]"));
+            else
+                ASSERT_EQ(read.refusal, Refusal::NotRegular) << FileGate::describe(read.refusal, read.error).toStdString();
+        }
+    }
+    done = true;
+    swapper.join();
+    // A reader of the test's own lets the writer see the end; held until the writer is gone.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+    EXPECT_EQ(fifoOpened.load(), 0);
+}
+
 TEST(FileGate, SystemFoldersAreJudgedAsWritten)
 {
     struct Case {
@@ -157,4 +217,73 @@ TEST(FileGate, SystemFoldersAreJudgedAsWritten)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileGate::isSystemPath(QString::fromLatin1(c.path)), c.system) << c.path;
+}
+
+// A reader that seeks gets what the gate would give: a file that grows after the open ends at
+// the limit for it, wherever it reads from.
+TEST(GatedFile, AFileGrownAfterTheOpenIsReadNoFurtherThanTheLimit)
+{
+    QTemporaryDir dir;
+    const QString path = write(dir, QStringLiteral("record.dat"), "12345");
+    GatedFile file;
+    ASSERT_EQ(file.open(path, 10), Refusal::None);
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(file.size(), 5);
+    EXPECT_EQ(file.stamp().size, 5);
+    {
+        QFile more(path);
+        ASSERT_TRUE(more.open(QIODevice::Append));
+        more.write(QByteArray(100000, 'x'));
+    }
+    EXPECT_EQ(file.size(), 10);
+    EXPECT_EQ(file.readAll(), QByteArray("12345xxxxx"));
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_TRUE(file.overLimit());
+    EXPECT_EQ(file.read(100), QByteArray());
+
+    ASSERT_TRUE(file.seek(3));
+    EXPECT_EQ(file.pos(), 3);
+    EXPECT_EQ(file.read(4), QByteArray("45xx"));
+    EXPECT_EQ(file.read(100), QByteArray("xxx"));
+    EXPECT_FALSE(file.seek(11));
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_EQ(file.peek(2), QByteArray("12"));
+    EXPECT_EQ(file.readLine(), QByteArray("12345xxxxx"));
+    // It only reads.
+    EXPECT_EQ(file.write("a", 1), -1);
+
+    // One that ends at the limit is not over it.
+    const QString exact = write(dir, QStringLiteral("exact.dat"), "1234567890");
+    ASSERT_EQ(file.open(exact, 10), Refusal::None);
+    EXPECT_EQ(file.readAll(), QByteArray("1234567890"));
+    EXPECT_FALSE(file.overLimit());
+}
+
+TEST(GatedFile, ARefusedFileLeavesItClosedAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString large = write(dir, QStringLiteral("large.dat"), QByteArray(11, 'x'));
+    const QString link = dir.filePath(QStringLiteral("link.dat"));
+    ASSERT_TRUE(QFile::link(large, link));
+    struct Case {
+        QString path;
+        unsigned flags;
+        Refusal refusal;
+        int error;
+    } const cases[] = {
+        {fifo, FileGate::NoFlags, Refusal::NotRegular, 0},
+        {large, FileGate::NoFlags, Refusal::TooLarge, 0},
+        {link, FileGate::NoFollow, Refusal::Unreadable, ELOOP},
+        {dir.filePath(QStringLiteral("missing.dat")), FileGate::NoFlags, Refusal::Missing, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        GatedFile file;
+        EXPECT_EQ(file.open(c.path, 10, c.flags), c.refusal);
+        EXPECT_EQ(file.refusal(), c.refusal);
+        EXPECT_EQ(file.error(), c.error);
+        EXPECT_FALSE(file.isOpen());
+    }
 }

@@ -1,9 +1,11 @@
 #include "langtexts/LanguageTextList.h"
 
+#include "FileGate.h"
 #include "MessageService.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace nb;
 
@@ -125,6 +129,50 @@ TEST(LanguageTextList, MissingFileBeepsAndNamesThePath)
     boxes.clear();
     EXPECT_FALSE(list.LoadFile(QString()));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A file that is there but refused says why, as the load messages do; only a name that leads
+// to no file is "not found".
+TEST(LanguageTextList, ARefusedFileSaysWhy)
+{
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.lng"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString large = dir.filePath(QStringLiteral("gross.lng"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(FileGate::defaultLimit + 1));
+    }
+    const QString loop = dir.filePath(QStringLiteral("schleife.lng"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString folder = dir.filePath(QStringLiteral("ordner.lng"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pagemap = QStringLiteral("/proc/self/pagemap");
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {fifo, QStringLiteral("[-130]: Die Datei %1 ist keine gewöhnliche Datei und wird nicht gelesen").arg(fifo)},
+        {large, QStringLiteral("[-131]: Die Datei %1 ist größer als %2 Bytes und wird nicht gelesen").arg(large).arg(FileGate::defaultLimit)},
+        {loop, QStringLiteral("[-139]: Die Datei %1 kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele Verknüpfungen").arg(loop)},
+        {pagemap, QStringLiteral("[-141]: Die Datei %1 liegt unter /proc, /sys oder /dev und wird nicht gelesen").arg(pagemap)},
+        {folder, QStringLiteral("Datei nicht gefunden ") + folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.clear();
+        CLanguageTextList list;
+        list.LoadBytes("0001 'A'");
+        EXPECT_FALSE(list.LoadFile(c.path));
+        EXPECT_TRUE(list.IsEmpty());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, c.text);
+        EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+        EXPECT_EQ(boxes.beeps().size(), 1u);
+    }
 }
 
 TEST(LanguageTextList, FillsListLinesWithNumberOrInfo)
