@@ -239,8 +239,9 @@ TEST(PlantPathTest, TheEventStoreStaysInThePlantFolderOrGoesWhereRecordingsGo)
                                  : c.where == UserData ? f.data() + "/norvi/" + PlantPath::userSubfolder(s.GetIniFile()) + c.name
                                                        : QString();
         EXPECT_EQ(path, expected);
-        if (c.where == UserData)
+        if (c.where == UserData) {
             EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        }
         QFile::setPermissions(f.plant(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // Nothing changed where a link leads.
         QFile victim(f.victim() + "wichtig.txt");
