@@ -47,8 +47,8 @@ bool FocusSelection::eventFilter(QObject* watched, QEvent* event)
     auto* control = static_cast<QWidget*>(watched);
     if (control == m_dialog || control->window() != m_dialog)
         return false;
+    // A click needs no exception: its press comes after the focus and places the caret.
     switch (static_cast<QFocusEvent*>(event)->reason()) {
-    case Qt::MouseFocusReason:
     case Qt::PopupFocusReason:
     case Qt::MenuBarFocusReason:
         return false;

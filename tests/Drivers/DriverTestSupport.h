@@ -3,6 +3,7 @@
 // and a registry folder of the test's own.
 #include "Protocol.h"
 #include "RegistryStore.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,7 @@ constexpr int kRegRegistryFailed = static_cast<int>(0x80040201u);
 
 class RegistryFolder {
 public:
-    RegistryFolder() : m_old(qgetenv("NB_REGISTRY_DIR")) { qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit()); }
-    ~RegistryFolder() { qputenv("NB_REGISTRY_DIR", m_old); }
+    RegistryFolder() = default;
     RegistryFolder(const RegistryFolder&) = delete;
     RegistryFolder& operator=(const RegistryFolder&) = delete;
 
@@ -58,7 +58,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_old;
+    ScopedEnvironmentVariable m_registry{"NB_REGISTRY_DIR", m_dir.path()};
 };
 
 // A folder that a driver library is installed into: the library, its INSTALL.INI, other files.

@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "RegistryTestFolder.h"
+#include "ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -228,20 +229,17 @@ TEST_F(ConfigTest, RegisteredOwnerFromTheStoreElseTheAccount)
 
 TEST_F(ConfigTest, ShellFoldersFromTheUserFolders)
 {
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     QFile dirs(m_dir.filePath("user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DESKTOP_DIR=\"/srv/desk\"\nXDG_DOCUMENTS_DIR=\"/srv/Dokumente\"\n");
     dirs.close();
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
     QString desktop, personal, unknown = "x";
-    GetShellFolder(desktop, "Desktop");
-    GetShellFolder(personal, "personal");
-    GetShellFolder(unknown, "Startup");
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfig);
+    {
+        test::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", m_dir.path());
+        GetShellFolder(desktop, "Desktop");
+        GetShellFolder(personal, "personal");
+        GetShellFolder(unknown, "Startup");
+    }
     EXPECT_EQ(desktop, QString("/srv/desk"));
     EXPECT_EQ(personal, QString("/srv/Dokumente"));
     EXPECT_EQ(unknown, QString());

@@ -4,6 +4,7 @@
 #include "PlantPath.h"
 
 #include "RegistryTestFolder.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +25,12 @@ namespace {
 // A plant folder "werk/" beside a folder of someone else's, "victim/", and the user's data
 // folder, all in one temporary folder.
 struct Folders {
-    Folders() : m_oldData(qgetenv("XDG_DATA_HOME"))
+    Folders()
     {
         QDir().mkpath(plant());
         QDir().mkpath(victim());
-        qputenv("XDG_DATA_HOME", data().toLocal8Bit());
         write(victim() + "wichtig.txt", "Wichtige Notizen\n");
     }
-    ~Folders() { qputenv("XDG_DATA_HOME", m_oldData); }
     QString plant() const { return root.path() + "/werk/"; }
     QString victim() const { return root.path() + "/victim/"; }
     QString data() const { return root.path() + "/data"; }
@@ -50,7 +49,7 @@ struct Folders {
     }
 
     QTemporaryDir root;
-    QByteArray m_oldData;
+    nb::test::ScopedEnvironmentVariable m_data{"XDG_DATA_HOME", data()};
 };
 
 } // namespace
@@ -240,8 +239,9 @@ TEST(PlantPathTest, TheEventStoreStaysInThePlantFolderOrGoesWhereRecordingsGo)
                                  : c.where == UserData ? f.data() + "/norvi/" + PlantPath::userSubfolder(s.GetIniFile()) + c.name
                                                        : QString();
         EXPECT_EQ(path, expected);
-        if (c.where == UserData)
+        if (c.where == UserData) {
             EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        }
         QFile::setPermissions(f.plant(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // Nothing changed where a link leads.
         QFile victim(f.victim() + "wichtig.txt");

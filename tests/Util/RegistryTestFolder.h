@@ -1,6 +1,7 @@
 #pragma once
 // Registry folders of a test's own, and small helpers to seed and read the layers.
 #include "RegistryStore.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,7 @@ namespace nb::test {
 
 class RegistryTestFolder {
 public:
-    RegistryTestFolder() : m_old(qgetenv("NB_REGISTRY_DIR"))
-    {
-        qputenv("NB_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-    }
-    ~RegistryTestFolder() { qputenv("NB_REGISTRY_DIR", m_old); }
+    RegistryTestFolder() = default;
     RegistryTestFolder(const RegistryTestFolder&) = delete;
     RegistryTestFolder& operator=(const RegistryTestFolder&) = delete;
 
@@ -32,7 +29,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_old;
+    ScopedEnvironmentVariable m_registry{"NB_REGISTRY_DIR", m_dir.path()};
 };
 
 } // namespace nb::test

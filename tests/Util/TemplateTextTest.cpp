@@ -2,6 +2,7 @@
 
 #include "RegistryTestFolder.h"
 #include "ResourceSource.h"
+#include "ScopedEnvironment.h"
 #include "TableResourceProvider.h"
 #include "VersionInfo.h"
 
@@ -21,15 +22,6 @@ QString fixtureModule(const char* name)
 {
     return QStringLiteral(NB_BINARY_DIR "/fixtures/lib") + QLatin1String(name) + QStringLiteral(".so");
 }
-
-class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value) : m_name(name) { qputenv(name, value); }
-    ~EnvVar() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
 
 // Records what the hook is asked and answers as a table says.
 class RecordingTemplateText : public CTemplateText {
@@ -119,7 +111,7 @@ TEST_F(TemplateTextTest, DateAndTimeFromTheClock)
 TEST_F(TemplateTextTest, LeavesOtherTextAlone)
 {
     const CTemplateText t(fixtureModule("VersionFixture3_2"));
-    const EnvVar var("NB_TT_PLANT", "Werk Nord");
+    const test::ScopedEnvironmentVariable var("NB_TT_PLANT", "Werk Nord");
     struct Case {
         const char* in;
         const char* out;
@@ -147,12 +139,12 @@ TEST_F(TemplateTextTest, LeavesOtherTextAlone)
 TEST_F(TemplateTextTest, EnvironmentFirstThenTemplateVariables)
 {
     const CTemplateText t(fixtureModule("VersionFixture3_2"));
-    const EnvVar nested("NB_TT_TITLE", "Anlage %ZTX_APPVERSION%");
+    const test::ScopedEnvironmentVariable nested("NB_TT_TITLE", "Anlage %ZTX_APPVERSION%");
     EXPECT_EQ(t.ExpandTemplateVariables("%NB_TT_TITLE%!"), QString("Anlage 3.2!"));
 
     // Long texts are not cut.
     const QByteArray big(3000, 'x');
-    const EnvVar large("NB_TT_BIG", big);
+    const test::ScopedEnvironmentVariable large("NB_TT_BIG", big);
     const QString out = t.ExpandTemplateVariables("<%NB_TT_BIG%> %ZTX_APPVERSION%");
     EXPECT_EQ(out, "<" + QString::fromLatin1(big) + "> 3.2");
 }

@@ -113,7 +113,9 @@ TEST_F(RegDriverTest, RelativePathsAreRegisteredInFull)
     p.start();
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    EXPECT_EQ(driverPath(QStringLiteral("Demo")), QFileInfo(kPescary).canonicalFilePath());
+    const QString library = QFileInfo(kPescary).canonicalFilePath();
+    ASSERT_FALSE(library.isEmpty()) << kPescary.toStdString();
+    EXPECT_EQ(driverPath(QStringLiteral("Demo")), library);
 }
 
 TEST_F(RegDriverTest, RefusesWhatItCannotRegister)

@@ -124,9 +124,10 @@ TEST_F(BaseDialog, HelpThatCannotBeShownIsReported)
 
 
 // The dialog edits' rule: the focus that comes by opening, Tab, Shift+Tab or a move of the program's
-// own selects the whole text, for a line edit, a spin box and an editable combo alike; a mouse
-// click places the cursor; a date edit keeps choosing its own section.
-TEST(DialogEdits, TheFocusSelectsTheWholeTextExceptByMouse)
+// own selects the whole text, for a line edit, a spin box and an editable combo alike; a popup or
+// a menu that closes gives the focus back to the text as the user left it; a date edit keeps
+// choosing its own section.
+TEST(DialogEdits, TheFocusSelectsTheWholeTextUnlessAMenuGivesItBack)
 {
     CBaseDialog dialog(2000);
     auto* edit = new QLineEdit(QStringLiteral("0120"), &dialog);
@@ -158,21 +159,31 @@ TEST(DialogEdits, TheFocusSelectsTheWholeTextExceptByMouse)
         {"Shift+Tab", [&] { PressKey(&dialog, Qt::Key_Backtab, Qt::ShiftModifier); }, spin, true},
         {"program", [&] { edit->setFocus(Qt::OtherFocusReason); }, edit, true},
         {"program", [&] { spin->setFocus(Qt::OtherFocusReason); }, spin, true},
-        // The window gives the focus of a click before the widget sees the press.
-        {"click",
-         [&] {
-             edit->setFocus(Qt::MouseFocusReason);
-             ClickAt(edit, QPoint(2, edit->height() / 2));
-         },
-         edit, false},
     };
     for (const Step& step : steps) {
         step.move();
         ASSERT_EQ(QApplication::focusWidget(), step.focused) << step.how;
         EXPECT_EQ(WholeTextSelected(step.focused), step.selected) << step.how;
-        if (!step.selected) {
-            EXPECT_TRUE(TextFieldOf(step.focused)->selectedText().isEmpty()) << step.how;
-        }
+    }
+
+    // Part of the text selected, a popup (a context menu, a combo's list) or the menu bar takes
+    // the focus and gives it back: what the user chose is left for the menu's command.
+    const struct {
+        const char* how;
+        Qt::FocusReason reason;
+        QString selected; // the menu bar's focus takes the selection with it
+    } menus[] = {
+        {"popup", Qt::PopupFocusReason, QStringLiteral("12")},
+        {"menu bar", Qt::MenuBarFocusReason, QString()},
+    };
+    for (const auto& menu : menus) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setSelection(1, 2);
+        spin->setFocus(menu.reason);
+        edit->setFocus(menu.reason);
+        ASSERT_EQ(QApplication::focusWidget(), edit) << menu.how;
+        EXPECT_EQ(edit->selectedText(), menu.selected) << menu.how;
+        EXPECT_FALSE(WholeTextSelected(spin)) << menu.how;
     }
 
     // A date edit selects its first section, as it does anywhere.

@@ -4,6 +4,7 @@
 #include "Watchdog.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +41,19 @@ QString sparse(const QTemporaryDir& dir, const QString& name, qint64 size)
     if (::truncate(QFile::encodeName(path).constData(), off_t(size)) != 0)
         return QString();
     return path;
+}
+
+// The first regular file found below the folder, links not followed; empty when there is none.
+QString aRegularFileBelow(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st{};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return QString();
 }
 
 } // namespace
@@ -77,7 +92,7 @@ TEST(FileGate, SaysWhyAFileIsRefused)
         int error;
         QByteArray bytes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {regular, FileGate::NoFlags, Refusal::None, 0, "[global]"},
         {toRegular, FileGate::NoFlags, Refusal::None, 0, "[global]"},
         {toRegular, FileGate::NoFollow, Refusal::Unreadable, ELOOP, {}},
@@ -97,8 +112,10 @@ TEST(FileGate, SaysWhyAFileIsRefused)
         {QStringLiteral("/proc/self/pagemap"), FileGate::NoFlags, Refusal::SystemFiles, 0, {}},
         {toPagemap, FileGate::NoFlags, Refusal::SystemFiles, 0, {}},
         {QStringLiteral("/proc/self/root") + regular, FileGate::NoFlags, Refusal::SystemFiles, 0, {}},
-        {QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"), FileGate::NoFlags, Refusal::SystemFiles, 0, {}},
     };
+    // Whichever regular file this kernel keeps under /sys (none where /sys is not mounted).
+    if (const QString kernelFile = aRegularFileBelow(QStringLiteral("/sys")); !kernelFile.isEmpty())
+        cases.push_back({kernelFile, FileGate::NoFlags, Refusal::SystemFiles, 0, {}});
     nb::test::ScopedWatchdog watchdog("the gate's checks");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -1,4 +1,5 @@
 #include "ModulePath.h"
+#include "ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using nb::ModulePath;
+using nb::test::ScopedEnvironmentVariable;
 
 TEST(ModulePath, ProgramAndModuleAreTheTestExecutable)
 {
@@ -25,7 +27,7 @@ TEST(ModulePath, WritableLocationFallsBackToUserData)
 {
     QTemporaryDir dir;
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", home.path());
     EXPECT_EQ(ModulePath::writableLocation("Main.log", dir.path()), dir.filePath("Main.log"));
 
     // A folder below a regular file can be written by nobody, root included.
@@ -34,7 +36,6 @@ TEST(ModulePath, WritableLocationFallsBackToUserData)
     blocker.close();
     const QString fallback = ModulePath::writableLocation("Main.log", dir.filePath("file/logs"));
     EXPECT_EQ(fallback, home.path() + "/norvi/Main.log");
-    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
@@ -77,7 +78,7 @@ TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
         QTemporaryDir base;
         QTemporaryDir home;
         ASSERT_TRUE(base.isValid() && home.isValid());
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", home.path());
         c.arrange(base.path());
         const QString preferred = base.filePath(QLatin1String(c.preferred));
         const QString location = ModulePath::writableLocation(QLatin1String(c.name), preferred);
@@ -88,7 +89,6 @@ TEST(ModulePath, WritableLocationOnlyWhereTheFileCanBeWritten)
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append)) << location.toStdString();
         f.close();
         QFile::setPermissions(preferred, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qunsetenv("XDG_DATA_HOME");
     }
 }
 

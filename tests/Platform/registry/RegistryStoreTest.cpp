@@ -1,6 +1,7 @@
 #include "RegKey.h"
 #include "RegistryError.h"
 #include "RegistryStore.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,13 +87,9 @@ TEST_F(RegistryStoreTest, LayerFolders)
 
     // Without the variable: /etc for the system, the XDG config home for the user.
     qunsetenv("NB_REGISTRY_DIR");
-    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/home/someone/.cfg");
+    test::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", "/home/someone/.cfg");
     EXPECT_EQ(RegistryStore::layerDirectory(RegLayer::System), QString("/etc/norvi/registry"));
     EXPECT_EQ(RegistryStore::layerDirectory(RegLayer::User), QString("/home/someone/.cfg/norvi/registry"));
-    qputenv("XDG_CONFIG_HOME", oldXdg);
-    if (oldXdg.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryStoreTest, ReadsTheUserLayerThenTheSystemLayerAndWritesTheUserLayer)

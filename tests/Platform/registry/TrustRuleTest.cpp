@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <grp.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +204,32 @@ TEST(TrustRule, TheRunningUsersOwnFilesCountOnlyForTheProgramsOwner)
     EXPECT_EQ(TrustRule::isTrusted(good), ::geteuid() == 0);
 }
 
+// The dynamic loader a program's header names; empty for one that names none (a static program)
+// or a file that is no program of this machine's kind.
+QString InterpreterOf(const QString& program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    ElfW(Ehdr) header{};
+    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header)
+        || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr)))
+        return QString();
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        if (!file.seek(qint64(header.e_phoff + i * sizeof segment))
+            || file.read(reinterpret_cast<char*>(&segment), sizeof segment) != qint64(sizeof segment))
+            return QString();
+        if (segment.p_type != PT_INTERP)
+            continue;
+        if (!file.seek(qint64(segment.p_offset)))
+            return QString();
+        // The name ends with its NUL.
+        return QFile::decodeName(file.read(qint64(segment.p_filesz)).constData());
+    }
+    return QString();
+}
+
 // Started by a user through a copy of the dynamic loader that user owns, or under an argv[0] of
 // their choosing, the program is still the file it was loaded from: its folder, its owner and so
 // where "AutoLogin" is read from come from that file, never from the loader or the name.
@@ -214,8 +242,11 @@ TEST(TrustRule, TheProgramIsItsOwnFileHoweverItWasStarted)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString interpreter = InterpreterOf(probe);
+    if (interpreter.isEmpty())
+        GTEST_SKIP() << "the probe names no dynamic loader: it cannot be started through a copy of one";
     const QString loader = dir.filePath(QStringLiteral("ld.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/lib64/ld-linux-x86-64.so.2"), loader));
+    ASSERT_TRUE(QFile::copy(interpreter, loader)) << interpreter.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(loader).constData(), 0755), 0);
     const QString userRegistry = dir.filePath(QStringLiteral("registry"));
     const QString fixedHive = QStringLiteral("/etc/norvi/registry/HKEY_LOCAL_MACHINE.reg");

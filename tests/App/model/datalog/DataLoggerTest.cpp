@@ -299,4 +299,7 @@ TEST(DataLoggerTest, TheRecordersSampleAtTheHighestPriorityTheSystemGrants)
         EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base);
         EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), base);
     }
+    if (granted == base)
+        GTEST_SKIP() << "this system grants no thread a priority above the process's (no CAP_SYS_NICE, no nice "
+                        "limit): only that the samplers are not lowered was checked";
 }

@@ -6,6 +6,7 @@
 #include "MessageService.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
+#include "ScopedEnvironment.h"
 #include "events/EvMemStream.h"
 #include "tree/ChoiceList.h"
 
@@ -622,9 +623,9 @@ TEST_F(EventMemoryFileTest, ALinkSwappedInAfterTheCheckIsRefused)
 // nothing (an empty name would be a temporary database of SQLite's own), and a read is not stored.
 TEST_F(EventMemoryFileTest, NoNameNoStore)
 {
-    const QString current = QDir::currentPath();
     EventStoreFolder cwd;
-    ASSERT_TRUE(QDir::setCurrent(cwd.path(QString())));
+    ScopedCurrentFolder current(cwd.path(QString()));
+    ASSERT_TRUE(current.changed());
     EXPECT_EQ(store.Open(QString()), 0);
     EXPECT_FALSE(store.IsOpen());
     ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -635,5 +636,4 @@ TEST_F(EventMemoryFileTest, NoNameNoStore)
     EXPECT_EQ(store.AddEvents(QStringLiteral("M - G"), batch.raw(), QString()), 0);
     EXPECT_EQ(store.TakeError(), QStringLiteral("Der Ereignisspeicher ist nicht geöffnet; die gelesenen Ereignisse wurden nicht gespeichert."));
     EXPECT_TRUE(QDir(cwd.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    QDir::setCurrent(current);
 }

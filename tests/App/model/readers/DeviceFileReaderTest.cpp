@@ -162,8 +162,9 @@ TEST(DeviceFileReader, MessagesQuoteLinesOfFilesElsewhereOnlyByTheirFirstWord)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(f.bytes);
             }
-            if (c.where == elsewhereByLink)
+            if (c.where == elsewhereByLink) {
                 ASSERT_TRUE(QFile::link(outside, folder.folder() + u'/' + name));
+            }
             CBasePlant plant;
             EXPECT_EQ(folder.load(plant), f.expected);
         }

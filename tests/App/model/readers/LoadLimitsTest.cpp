@@ -249,6 +249,57 @@ TEST(LoadLimits, APlantFileThatIsNoRegularFileOrTooLargeIsNotRead)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// Appends to a file when the first box comes: the box of a missing device file comes while the
+// plant file that names it is being read.
+class GrowsAtTheFirstBox : public RecordingMessageService {
+public:
+    GrowsAtTheFirstBox(QString path, QByteArray more) : m_path(std::move(path)), m_more(std::move(more)) {}
+    using RecordingMessageService::messageBox;
+    int messageBox(const QString& text, const QString& caption, unsigned type, unsigned helpContext) override
+    {
+        if (boxes().empty()) {
+            QFile file(m_path);
+            EXPECT_TRUE(file.open(QIODevice::Append)) << m_path.toStdString();
+            EXPECT_EQ(file.write(m_more), m_more.size());
+        }
+        return RecordingMessageService::messageBox(text, caption, type, helpContext);
+    }
+
+private:
+    const QString m_path;
+    const QByteArray m_more;
+};
+
+// The size a plant file had when it was opened does not bound what is read: one that grows past
+// the limit while it is read is read up to the limit, and the load messages say the rest was left.
+TEST(LoadLimits, APlantFileThatGrowsPastTheLimitWhileReadIsReadUpToTheLimit)
+{
+    LoadLimits small;
+    small.fileBytes = 4096;
+    ScopedLoadLimits inForce(small);
+    PlantFolder folder(kPlantLayout
+                       + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]", "TOOL1=Gerät 1", "TOOL2=Gerät 2",
+                                     "TOOL3=Gerät 3", "[ENGINE1TOOL1]", "ASM-FILE=fehlt.asm"});
+    ASSERT_LT(QFileInfo(folder.path()).size(), small.fileBytes);
+    // Within the limit a device's section, then comments past it, then one more that stays unread.
+    QByteArray more = windowsText({"[ENGINE1TOOL2]", "DEVICE_NR=8"});
+    while (QFileInfo(folder.path()).size() + more.size() <= small.fileBytes)
+        more += windowsText({";* Füllung"});
+    more += windowsText({"[ENGINE1TOOL3]", "DEVICE_NR=9"});
+    GrowsAtTheFirstBox boxes(folder.path(), more);
+    ScopedMessageService boxesInForce(&boxes);
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    ASSERT_GT(QFileInfo(folder.path()).size(), small.fileBytes);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("[-142]: Die Datei %1 ist größer als 4096 Bytes; was danach folgt, wird "
+                                                   "nicht gelesen")
+                                        .arg(folder.path())});
+    ASSERT_EQ(plant.GetTools().GetCount(), 3);
+    EXPECT_EQ(plant.GetTools().GetTool(1)->GetDeviceNr(), 8);
+    EXPECT_NE(plant.GetTools().GetTool(2)->GetDeviceNr(), 9);
+}
+
 TEST(LoadLimits, AnOptionFileThatIsNoRegularFileIsNotRead)
 {
     RecordingMessageService boxes;

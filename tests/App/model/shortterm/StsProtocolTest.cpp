@@ -315,7 +315,7 @@ TEST_F(StsProtocolTest, ItsTextsAreGerman)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(StsProtocolTest, AFilelockedByAnotherConnectionIsBusyNotForeign)
+TEST_F(StsProtocolTest, AFileLockedByAnotherConnectionIsBusyNotForeign)
 {
     const QString path = file("STS.log");
     writeRows(path, {1, 2, 41});

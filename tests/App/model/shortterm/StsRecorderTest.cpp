@@ -2,6 +2,7 @@
 // the test's own, the buffer windows, saving a recording with its protocol row, replacing a file
 // of the same name, and refusing names outside the data-logging folder.
 #include "RecordingMessageService.h"
+#include "ScopedEnvironment.h"
 #include "TestPlant.h"
 #include "WaitUntil.h"
 #include "datalog/DatalogTestSupport.h"
@@ -346,8 +347,7 @@ TEST_F(StsRecorderTest, AnEventStoreWhoseDefaultLeadsOutOfThePlantFolderIsNone)
 TEST_F(StsRecorderTest, AnEventStoreThatCannotBeMadeBesideThePlantGoesToTheUsersDataFolder)
 {
     QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", home.path());
     // A folder below a regular file can be written by nobody, root included.
     {
         QFile blocker(settings.file(QStringLiteral("ev")));
@@ -365,7 +365,6 @@ TEST_F(StsRecorderTest, AnEventStoreThatCannotBeMadeBesideThePlantGoesToTheUsers
     ASSERT_EQ(store.Open(path), 1);
     EXPECT_FALSE(store.IsReadOnly());
     EXPECT_TRUE(messages.boxes().empty());
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 // Where the plant's folder cannot be written, the protocol goes to the plant's folder of the
@@ -373,8 +372,7 @@ TEST_F(StsRecorderTest, AnEventStoreThatCannotBeMadeBesideThePlantGoesToTheUsers
 TEST_F(StsRecorderTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsersDataFolder)
 {
     QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", home.path());
     // A folder below a regular file can be written by nobody, root included.
     {
         QFile blocker(settings.file(QStringLiteral("logs")));
@@ -400,7 +398,6 @@ TEST_F(StsRecorderTest, AProtocolThatCannotBeWrittenBesideThePlantGoesToTheUsers
                              "wird in %2 geführt.")
                   .arg(settings.folder() + QLatin1Char('/'), QFileInfo(path).absolutePath()));
     recorder.Stop();
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(StsRecorderTest, AnErrorOnTheThreadIsQueuedAndTheMachineGoesOn)

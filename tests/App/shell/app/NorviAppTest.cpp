@@ -11,6 +11,7 @@
 #include "RecordingMessageService.h"
 #include "RegistryStore.h"
 #include "ResourceSource.h"
+#include "ScopedEnvironment.h"
 #include "WaitUntil.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -25,16 +26,6 @@ namespace nb::test {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-// Runs the test in a folder and goes back afterwards.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& path) : m_old(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(m_old); }
-
-private:
-    QString m_old;
-};
 
 class NorviAppTest : public ::testing::Test {
 protected:
@@ -145,7 +136,8 @@ TEST_F(NorviAppTest, TheStartUpFileIsTheCommandLinesThenDefaultCfgThenTheApplica
         QFile::remove(own);
         if (c.ownExists)
             QFile::copy(demo.plant(), own);
-        CurrentFolder folder(c.folder);
+        ScopedCurrentFolder folder(c.folder);
+        ASSERT_TRUE(folder.changed());
         CNorviApp started;
         RecordingFrame* made = nullptr;
         started.SetFrameFactory([&made](CNorviDoc&) {

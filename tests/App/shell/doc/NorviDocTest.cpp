@@ -7,6 +7,7 @@
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "RegistryStore.h"
+#include "ScopedEnvironment.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
 #include "datalog/DataLogger.h"
@@ -446,8 +447,7 @@ TEST_F(NorviDocTest, AProtocolNamedOutOfThePlantOrUnwritableBesideItIsToldInTheL
 {
     QTemporaryDir other;
     QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", home.path());
     const QString victim = other.path() + QStringLiteral("/wichtig.txt");
     writeFile(victim, "Wichtige Notizen\r\n");
     // A folder below a regular file can be written by nobody, root included.
@@ -479,7 +479,6 @@ TEST_F(NorviDocTest, AProtocolNamedOutOfThePlantOrUnwritableBesideItIsToldInTheL
     }
     EXPECT_EQ(readFile(victim), QByteArray("Wichtige Notizen\r\n"));
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wichtig.txt")});
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(NorviDocTest, AnAsmFileOpensAnEmptyPlantWithEveryOtherStep)

@@ -3,6 +3,7 @@
 
 #include "MessageService.h"
 #include "RecordingMessageService.h"
+#include "ScopedEnvironment.h"
 #include "TrustRule.h"
 #include "TrustedTree.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace nb;
+using nb::test::ScopedEnvironmentVariable;
 using nb::test::TrustedTree;
 using nb::test::UserFileFolder;
 
@@ -438,11 +440,9 @@ TEST(UserList, DefaultFileIsTheInstallationsWheneverItExists)
     EXPECT_EQ(CUserList::DefaultFile(empty.path()), empty.path() + QStringLiteral("/system.dat"));
     // No folder to take it: the stand-in in the user's data folder.
     UserFileFolder data;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", QFile::encodeName(data.path()));
     EXPECT_EQ(CUserList::DefaultFile(empty.path() + QStringLiteral("/missing")),
               data.path() + QStringLiteral("/norvi/system.dat"));
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 // The file decides who may log in, so one that the running user (or anyone else) could change is
@@ -555,8 +555,7 @@ TEST(UserList, AnInstallationWithoutAUserFileHasNone)
     tree.own(QStringLiteral("home/.local/share"), 1000);
     tree.link(QStringLiteral("home/.local/share/norvi/system.dat"), rootsCopy);
     ::chmod(QFile::encodeName(program).constData(), 0555); // as an installed folder; root may still write it
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", QFile::encodeName(data));
 
     {
         TrustRule::ScopedOverride who(1000, 0, tree.stat());
@@ -577,7 +576,6 @@ TEST(UserList, AnInstallationWithoutAUserFileHasNone)
         else
             EXPECT_EQ(CUserList::DefaultFile(program), data + QStringLiteral("/norvi/system.dat"));
     }
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 } // namespace

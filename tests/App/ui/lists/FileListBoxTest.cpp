@@ -4,6 +4,7 @@
 #include "lists/SelectDirDialog.h"
 
 #include "ModalDialog.h"
+#include "ScopedEnvironment.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +77,11 @@ TEST_F(FileListBoxTest, TheCurrentFolderStaysWhereItWas)
     const QString before = QDir::currentPath();
     list.FillFiles(dir.filePath(QStringLiteral("ALARMS/*.alm")));
     EXPECT_EQ(QDir::currentPath(), before);
-    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("ALARMS"))));
+    ScopedCurrentFolder alarms(dir.filePath(QStringLiteral("ALARMS")));
+    ASSERT_TRUE(alarms.changed());
     list.FillFiles(QStringLiteral("*.alm"));
     EXPECT_EQ(itemsOf(list), (QStringList{QStringLiteral("A20261130.ALM"), QStringLiteral("b20261201.alm")}));
     EXPECT_EQ(QDir::currentPath(), dir.filePath(QStringLiteral("ALARMS")));
-    QDir::setCurrent(before);
 }
 
 // The dialog's button with this id, clicked as the user would.
