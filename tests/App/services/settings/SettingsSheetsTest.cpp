@@ -698,6 +698,33 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
     manager->GetRequestList().RemoveAll();
 }
 
+// Every driver an installation lays out can be chosen on the plant page: the list shows each by
+// its own text, drawn after the libraries were closed, and OK selects the one chosen.
+TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
+{
+    const std::vector<InstalledDriver> drivers = InstalledDrivers();
+    for (const InstalledDriver& d : drivers)
+        RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
+                            RegValue::fromString(d.name, d.library));
+    TestPlant plant(1);
+    for (int i = 0; i < int(drivers.size()); ++i) {
+        SCOPED_TRACE(drivers[size_t(i)].name.toStdString());
+        CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+        sheet.show();
+        auto* combo = qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(combo->count(), int(drivers.size()));
+        combo->setCurrentIndex(i);
+        EXPECT_EQ(combo->currentText(), drivers[size_t(i)].text);
+        EXPECT_FALSE(combo->grab().isNull());
+        sheet.accept();
+        EXPECT_TRUE(manager->HasDriver());
+        EXPECT_EQ(manager->GetDriverName(), drivers[size_t(i)].name);
+        EXPECT_EQ(ini("global", "ComDriver"), drivers[size_t(i)].name);
+    }
+    manager->UnloadDriver();
+}
+
 TEST_F(SettingsTest, DriverSettingsOpenTheDriversOwnDialog)
 {
     CCfgDriverSettings drivers(manager.get());
