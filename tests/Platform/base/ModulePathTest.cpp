@@ -134,7 +134,7 @@ TEST(ModulePath, ProgramFileIsTheFileWhateverItsName)
         const qsizetype at = printed.indexOf(key);
         const qsizetype end = printed.indexOf("\nprogramDirectory=");
         ASSERT_TRUE(at >= 0 && end > at) << printed.toStdString();
-        EXPECT_EQ(QString::fromUtf8(printed.mid(at + key.size(), end - at - key.size())), copy);
+        EXPECT_EQ(printed.mid(at + key.size(), end - at - key.size()).toStdString(), copy.toUtf8().toStdString());
         QFile::remove(copy);
     }
 }
