@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <type_traits>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,18 +26,44 @@ static void moduleAnchor() {}
 
 namespace {
 
-// What the module-directory override needs. Never destroyed: destructors of other statics ask
-// for the folders while the program ends, after this file's own statics would be gone.
-struct ModuleDirectoryOverride {
-    std::mutex mutex;
-    QString folder;
+// Nothing here is destroyed while the program ends, where destructors of other statics still ask
+// for the folders, and nothing is left on the heap when a driver library holding a copy of this
+// code is closed again: the storage is static and trivially destructible.
+
+// A file name found once and kept. A name too long for any file call is found again at each use.
+class OnceName {
+public:
+    template <typename Find>
+    QString get(Find find)
+    {
+        std::call_once(m_once, [&] {
+            const QString name = find();
+            if (name.size() < qsizetype(std::size(m_chars))) {
+                std::copy(name.cbegin(), name.cend(), m_chars);
+                m_size = name.size();
+                m_kept = true;
+            }
+        });
+        if (!m_kept)
+            return find();
+        return m_size == 0 ? QString() : QString(m_chars, m_size);
+    }
+
+private:
+    std::once_flag m_once;
+    bool m_kept = false;
+    qsizetype m_size = 0;
+    QChar m_chars[PATH_MAX + 1];
 };
 
-ModuleDirectoryOverride& moduleDirectoryOverride()
-{
-    static ModuleDirectoryOverride* const state = new ModuleDirectoryOverride;
-    return *state;
-}
+static_assert(std::is_trivially_destructible_v<OnceName>);
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+OnceName g_moduleFile;
+OnceName g_programFile;
+
+// The folder a ScopedModuleDirectory gives, on the heap only while one lives.
+std::mutex g_overrideMutex;
+QString* g_override = nullptr;
 
 // One line of /proc/self/maps: start-end perms offset dev inode path. The kernel writes a line
 // break in a name as "\012" (and nothing else escaped, so "\012" may also be the name's own
@@ -166,18 +196,15 @@ QString ModulePath::fileOfAddress(const void* address)
 
 QString ModulePath::moduleFile()
 {
-    // Never destroyed, as the program's file below.
-    static const QString* const file = new QString(fileOfAddress(reinterpret_cast<const void*>(&moduleAnchor)));
-    return *file;
+    return g_moduleFile.get([] { return fileOfAddress(reinterpret_cast<const void*>(&moduleAnchor)); });
 }
 
 QString ModulePath::moduleDirectory()
 {
     {
-        ModuleDirectoryOverride& state = moduleDirectoryOverride();
-        std::lock_guard lock(state.mutex);
-        if (!state.folder.isEmpty())
-            return state.folder;
+        std::lock_guard lock(g_overrideMutex);
+        if (g_override)
+            return *g_override;
     }
     const QString f = moduleFile();
     if (f.isEmpty())
@@ -188,16 +215,14 @@ QString ModulePath::moduleDirectory()
 QString ModulePath::programFile()
 {
     // The program's headers lie in its first mapping; the loader points AT_PHDR at them also
-    // when it was started itself with the program as its argument. Never destroyed: destructors
-    // of other statics ask for the program's folder while the program ends.
-    static const QString* const file = new QString([] {
+    // when it was started itself with the program as its argument.
+    return g_programFile.get([] {
         const unsigned long headers = getauxval(AT_PHDR);
         QString f = headers ? mappedFileOf(reinterpret_cast<const void*>(headers)) : QString();
         if (f.isEmpty())
             f = QFileInfo(readLink("/proc/self/exe")).canonicalFilePath();
         return f;
-    }());
-    return *file;
+    });
 }
 
 QString ModulePath::programDirectory()
@@ -213,17 +238,17 @@ ModulePath::ScopedModuleDirectory::ScopedModuleDirectory(const QString& folder)
     QString dir = QFileInfo(folder).absoluteFilePath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    ModuleDirectoryOverride& state = moduleDirectoryOverride();
-    std::lock_guard lock(state.mutex);
-    m_previous = state.folder;
-    state.folder = dir;
+    std::lock_guard lock(g_overrideMutex);
+    m_previous = g_override ? *g_override : QString();
+    delete g_override;
+    g_override = new QString(dir);
 }
 
 ModulePath::ScopedModuleDirectory::~ScopedModuleDirectory()
 {
-    ModuleDirectoryOverride& state = moduleDirectoryOverride();
-    std::lock_guard lock(state.mutex);
-    state.folder = m_previous;
+    std::lock_guard lock(g_overrideMutex);
+    delete g_override;
+    g_override = m_previous.isEmpty() ? nullptr : new QString(m_previous);
 }
 
 QString ModulePath::userDataDirectory()

@@ -258,14 +258,14 @@ TEST_F(ComEndToEndTest, SlowRequestsEndBeforeTheDriverDisconnects)
     }
 }
 
-// Every driver an installation lays out, registered with regdriver: the list names each by its
-// own text, and the texts stay readable once the libraries they came from are closed again.
+// Every driver an installation lays out registered: the list names each by its own text, and
+// the texts stay readable once the libraries they came from are closed again.
 TEST(InstalledDriversTest, TheDriverListOutlivesTheLibraries)
 {
     RegistryFolder registry;
     const std::vector<InstalledDriver> drivers = InstalledDrivers();
     for (const InstalledDriver& d : drivers)
-        ASSERT_EQ(regdriver({QStringLiteral("-s"), d.library}), 0) << d.name.toStdString();
+        registerDriver(d.name, d.library);
 
     RecordingChoiceList combo;
     QStringList names;
