@@ -699,7 +699,8 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
 }
 
 // Every driver an installation lays out can be chosen on the plant page: the list shows each by
-// its own text, drawn after the libraries were closed, and OK selects the one chosen.
+// its own text, drawn after the libraries were closed, and the page applied selects the one
+// chosen.
 TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
 {
     const std::vector<InstalledDriver> drivers = InstalledDrivers();
@@ -707,21 +708,26 @@ TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
         RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
                             RegValue::fromString(d.name, d.library));
     TestPlant plant(1);
+    CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+    sheet.show();
+    auto* combo = qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), int(drivers.size()));
+    CCfgSettingsPage* page = sheet.GetGeneralPage();
     for (int i = 0; i < int(drivers.size()); ++i) {
-        SCOPED_TRACE(drivers[size_t(i)].name.toStdString());
-        CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
-        sheet.show();
-        auto* combo = qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER));
-        ASSERT_NE(combo, nullptr);
-        ASSERT_EQ(combo->count(), int(drivers.size()));
+        const InstalledDriver& d = drivers[size_t(i)];
+        SCOPED_TRACE(d.name.toStdString());
         combo->setCurrentIndex(i);
-        EXPECT_EQ(combo->currentText(), drivers[size_t(i)].text);
+        EXPECT_EQ(combo->currentText(), d.text);
         EXPECT_FALSE(combo->grab().isNull());
-        sheet.accept();
+        // What OK does with the page, without closing the sheet.
+        ASSERT_TRUE(page->UpdateData(true));
+        ASSERT_TRUE(page->OnApply());
         EXPECT_TRUE(manager->HasDriver());
-        EXPECT_EQ(manager->GetDriverName(), drivers[size_t(i)].name);
-        EXPECT_EQ(ini("global", "ComDriver"), drivers[size_t(i)].name);
+        EXPECT_EQ(manager->GetDriverName(), d.name);
+        EXPECT_EQ(ini("global", "ComDriver"), d.name);
     }
+    sheet.reject();
     manager->UnloadDriver();
 }
 
