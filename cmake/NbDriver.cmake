@@ -38,3 +38,18 @@ function(nb_driver name)
     target_link_options(${name} PRIVATE -Wl,--version-script=${script})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
+
+# nb_test_uses_installed_drivers(<target>)
+#   The test gets the six driver libraries an installation lays out, built before it, and their
+#   files as NB_PESCARY, NB_VOSTREL, NB_LINTRAVE, NB_SAPHET, NB_TOLVANE and NB_QUORBEL.
+function(nb_test_uses_installed_drivers target)
+    foreach(driver Pescary Vostrel Lintrave Saphet Tolvane Quorbel)
+        string(TOUPPER ${driver} upper)
+        add_dependencies(${target} ${driver})
+        get_target_property(defs ${target} COMPILE_DEFINITIONS)
+        if(NOT defs MATCHES "NB_${upper}=")
+            target_compile_definitions(${target} PRIVATE NB_${upper}="$<TARGET_FILE:${driver}>")
+        endif()
+    endforeach()
+    target_compile_definitions(${target} PRIVATE NB_INSTALLED_DRIVERS)
+endfunction()

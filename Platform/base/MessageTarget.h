@@ -32,17 +32,24 @@ public:
 class MessageTarget;
 
 // Shared between a target and everybody who posts to it; cleared when the target dies, so a
-// worker thread never posts to a destroyed object.
+// worker thread never posts to a destroyed object. The operations are virtual so that they run
+// in the code of the module that made the target: an event made by a driver library's copy of
+// this code would be deleted through that library's code, perhaps after it was closed.
 class MessageTargetHandle {
 public:
-    bool post(const PostedMessage& m);
+    MessageTargetHandle() = default;
+    virtual ~MessageTargetHandle() = default;
+    MessageTargetHandle(const MessageTargetHandle&) = delete;
+    MessageTargetHandle& operator=(const MessageTargetHandle&) = delete;
+
+    virtual bool post(const PostedMessage& m);
     // Appends the messages to the target's batch and empties the vector. The batch goes over in
     // one event, which takes along what is appended until the target handles it; the messages
     // are handled one by one in the order they were appended, each with its own plant check.
     // Messages posted before or after a batch are handled before or after it. false (the vector emptied too) when
     // the target is gone.
-    bool postBatch(std::vector<PostedMessage>& messages);
-    bool alive() const;
+    virtual bool postBatch(std::vector<PostedMessage>& messages);
+    virtual bool alive() const;
 
 private:
     friend class MessageTarget;

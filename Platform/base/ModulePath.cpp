@@ -4,24 +4,135 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <type_traits>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace nb {
 
 static void moduleAnchor() {}
 
-static std::mutex g_moduleDirectoryMutex;
-static QString g_moduleDirectoryOverride;
-
 namespace {
+
+// Nothing here is destroyed while the program ends, where destructors of other statics still ask
+// for the folders, and nothing is left on the heap when a driver library holding a copy of this
+// code is closed again: the storage is static and trivially destructible.
+
+// A file name found once and kept. A name too long for any file call is found again at each use.
+class OnceName {
+public:
+    template <typename Find>
+    QString get(Find find)
+    {
+        std::call_once(m_once, [&] {
+            const QString name = find();
+            if (name.size() < qsizetype(std::size(m_chars))) {
+                std::copy(name.cbegin(), name.cend(), m_chars);
+                m_size = name.size();
+                m_kept = true;
+            }
+        });
+        if (!m_kept)
+            return find();
+        return m_size == 0 ? QString() : QString(m_chars, m_size);
+    }
+
+private:
+    std::once_flag m_once;
+    bool m_kept = false;
+    qsizetype m_size = 0;
+    QChar m_chars[PATH_MAX + 1];
+};
+
+static_assert(std::is_trivially_destructible_v<OnceName>);
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+OnceName g_moduleFile;
+OnceName g_programFile;
+
+// The folder a ScopedModuleDirectory gives, on the heap only while one lives.
+std::mutex g_overrideMutex;
+QString* g_override = nullptr;
+
+// One line of /proc/self/maps: start-end perms offset dev inode path. The kernel writes a line
+// break in a name as "\012" (and nothing else escaped, so "\012" may also be the name's own
+// text) and appends " (deleted)" to a file removed since it was mapped, which a name may end
+// with too. Only the device and inode say which reading names the mapped file.
+struct MapsLine {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    unsigned long devMajor = 0;
+    unsigned long devMinor = 0;
+    unsigned long long inode = 0;
+    QByteArray path;
+};
+
+bool parseMapsLine(const QByteArray& line, MapsLine& out)
+{
+    const QList<QByteArray> fields = line.left(line.indexOf('/')).simplified().split(' ');
+    if (fields.size() < 5)
+        return false;
+    const auto hex = [](const QByteArray& text, auto& value) {
+        return std::from_chars(text.constData(), text.constData() + text.size(), value, 16).ec == std::errc()
+            && !text.isEmpty();
+    };
+    const QByteArray& range = fields[0];
+    const QByteArray& dev = fields[3];
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype colon = dev.indexOf(':');
+    if (dash <= 0 || colon <= 0 || !hex(range.left(dash), out.start) || !hex(range.mid(dash + 1), out.end)
+        || !hex(dev.left(colon), out.devMajor) || !hex(dev.mid(colon + 1), out.devMinor))
+        return false;
+    const QByteArray& inode = fields[4];
+    if (std::from_chars(inode.constData(), inode.constData() + inode.size(), out.inode).ec != std::errc())
+        return false;
+    const qsizetype slash = line.indexOf('/');
+    out.path = slash >= 0 ? line.mid(slash) : QByteArray();
+    return true;
+}
+
+QByteArray decodedLineBreaks(const QByteArray& text)
+{
+    QByteArray out = text;
+    out.replace("\\012", "\n");
+    return out;
+}
+
+// The name of the mapped file: among the ways the line can be read, the one whose file is the
+// mapping's device and inode. Where none is (the file was removed or replaced since, an upgrade
+// while the program runs, or its file system shows the mapping under another device), the name
+// as the kernel most likely meant it.
+QByteArray nameOfMapping(const MapsLine& line)
+{
+    const QByteArray deleted = " (deleted)";
+    QList<QByteArray> readings;
+    for (const QByteArray& text : {decodedLineBreaks(line.path), line.path}) {
+        readings.append(text);
+        if (text.endsWith(deleted))
+            readings.append(text.chopped(deleted.size()));
+    }
+    for (const QByteArray& name : readings) {
+        struct stat st{};
+        if (::stat(name.constData(), &st) == 0 && major(st.st_dev) == line.devMajor
+            && minor(st.st_dev) == line.devMinor && static_cast<unsigned long long>(st.st_ino) == line.inode)
+            return name;
+    }
+    QByteArray guess = readings.first();
+    if (guess.endsWith(deleted))
+        guess.chop(deleted.size());
+    return guess;
+}
 
 // The file mapped at the address, as the kernel names it (absolute, links resolved). Neither
 // argv[0] (what dladdr names the program by, chosen by whoever starts it) nor /proc/self/exe (the
@@ -44,27 +155,13 @@ QString mappedFileOf(const void* address)
     }
     ::close(fd);
     const auto at = reinterpret_cast<std::uintptr_t>(address);
-    for (const QByteArray& line : maps.split('\n')) {
-        // start-end perms offset dev inode path
-        const qsizetype dash = line.indexOf('-');
-        const qsizetype blank = line.indexOf(' ');
-        if (dash <= 0 || blank <= dash)
+    for (const QByteArray& text : maps.split('\n')) {
+        MapsLine line;
+        if (!parseMapsLine(text, line) || at < line.start || at >= line.end)
             continue;
-        std::uintptr_t start = 0;
-        std::uintptr_t end = 0;
-        const char* text = line.constData();
-        if (std::from_chars(text, text + dash, start, 16).ec != std::errc()
-            || std::from_chars(text + dash + 1, text + blank, end, 16).ec != std::errc() || at < start || at >= end)
-            continue;
-        const qsizetype slash = line.indexOf('/', blank);
-        if (slash < 0)
+        if (line.path.isEmpty())
             return QString();
-        QByteArray path = line.mid(slash);
-        // A file replaced since it was mapped (an upgrade while the program runs).
-        const QByteArray deleted = " (deleted)";
-        if (path.endsWith(deleted))
-            path.chop(deleted.size());
-        return QFile::decodeName(path);
+        return QFile::decodeName(nameOfMapping(line));
     }
     return QString();
 }
@@ -99,16 +196,15 @@ QString ModulePath::fileOfAddress(const void* address)
 
 QString ModulePath::moduleFile()
 {
-    static const QString file = fileOfAddress(reinterpret_cast<const void*>(&moduleAnchor));
-    return file;
+    return g_moduleFile.get([] { return fileOfAddress(reinterpret_cast<const void*>(&moduleAnchor)); });
 }
 
 QString ModulePath::moduleDirectory()
 {
     {
-        std::lock_guard lock(g_moduleDirectoryMutex);
-        if (!g_moduleDirectoryOverride.isEmpty())
-            return g_moduleDirectoryOverride;
+        std::lock_guard lock(g_overrideMutex);
+        if (g_override)
+            return *g_override;
     }
     const QString f = moduleFile();
     if (f.isEmpty())
@@ -120,14 +216,13 @@ QString ModulePath::programFile()
 {
     // The program's headers lie in its first mapping; the loader points AT_PHDR at them also
     // when it was started itself with the program as its argument.
-    static const QString file = [] {
+    return g_programFile.get([] {
         const unsigned long headers = getauxval(AT_PHDR);
         QString f = headers ? mappedFileOf(reinterpret_cast<const void*>(headers)) : QString();
         if (f.isEmpty())
             f = QFileInfo(readLink("/proc/self/exe")).canonicalFilePath();
         return f;
-    }();
-    return file;
+    });
 }
 
 QString ModulePath::programDirectory()
@@ -143,15 +238,17 @@ ModulePath::ScopedModuleDirectory::ScopedModuleDirectory(const QString& folder)
     QString dir = QFileInfo(folder).absoluteFilePath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    std::lock_guard lock(g_moduleDirectoryMutex);
-    m_previous = g_moduleDirectoryOverride;
-    g_moduleDirectoryOverride = dir;
+    std::lock_guard lock(g_overrideMutex);
+    m_previous = g_override ? *g_override : QString();
+    delete g_override;
+    g_override = new QString(dir);
 }
 
 ModulePath::ScopedModuleDirectory::~ScopedModuleDirectory()
 {
-    std::lock_guard lock(g_moduleDirectoryMutex);
-    g_moduleDirectoryOverride = m_previous;
+    std::lock_guard lock(g_overrideMutex);
+    delete g_override;
+    g_override = m_previous.isEmpty() ? nullptr : new QString(m_previous);
 }
 
 QString ModulePath::userDataDirectory()

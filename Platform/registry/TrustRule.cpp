@@ -29,12 +29,50 @@ struct Who {
     unsigned runningUser = 0;
     unsigned programOwner = 0;
     TrustRule::StatFunction stat;
+    // Outside the first user namespace: the running user counts as a plain user, and uid 0 is
+    // root only where the namespace maps it to root.
+    bool ownNamespace = false;
+    bool rootIsRoot = true;
 
     bool trusts(unsigned uid) const
     {
-        return uid == 0 || (uid == runningUser && (runningUser == 0 || runningUser == programOwner));
+        if (uid == 0 && rootIsRoot)
+            return true;
+        return !ownNamespace && uid == runningUser && (runningUser == 0 || runningUser == programOwner);
     }
 };
+
+// How the process's user namespace maps its users ("inside outside count" per line). The first
+// namespace maps every uid to itself; one of the user's own maps whom they chose (themselves as
+// uid 0, say), so its users say nothing about who owns a file outside. No /proc or a kernel
+// without user namespaces: the first.
+void readUserNamespace(Who& who)
+{
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.exists())
+        return;
+    if (!map.open(QIODevice::ReadOnly)) {
+        who.ownNamespace = true;
+        who.rootIsRoot = false;
+        return;
+    }
+    const QList<QByteArray> lines = map.read(4096).split('\n');
+    bool first = false;
+    bool rootMapped = false;
+    int count = 0;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() != 3)
+            continue;
+        ++count;
+        if (f[0] == "0" && f[1] == "0") {
+            rootMapped = true;
+            first = f[2] == "4294967295";
+        }
+    }
+    who.ownNamespace = !(first && count == 1);
+    who.rootIsRoot = !who.ownNamespace || rootMapped;
+}
 
 std::mutex g_mutex;
 std::optional<Who> g_override;
@@ -47,6 +85,7 @@ Who whoRuns()
             return *g_override;
     }
     Who who;
+    readUserNamespace(who);
     who.runningUser = unsigned(::geteuid());
     struct stat st{};
     // The owner of the program's own file (not of /proc/self/exe, which names the dynamic
@@ -321,7 +360,7 @@ QString TrustRule::whyUntrusted(const QString& file)
 bool TrustRule::runningUserOwnsProgram()
 {
     const Who who = whoRuns();
-    return who.runningUser == who.programOwner;
+    return !who.ownNamespace && who.runningUser == who.programOwner;
 }
 
 } // namespace nb

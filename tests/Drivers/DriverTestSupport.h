@@ -14,6 +14,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace nb::test {
 
 // The product key of the demonstration installation's INSTALL.INI.
@@ -129,6 +131,28 @@ struct ProtocolDeleter {
     void operator()(CProtocol* p) const { delete p; }
 };
 using DriverObject = std::unique_ptr<CProtocol, ProtocolDeleter>;
+
+#ifdef NB_INSTALLED_DRIVERS
+// The driver libraries an installation lays out: the name each registers under and the text it
+// describes itself by.
+struct InstalledDriver {
+    QString library;
+    QString name;
+    QString text;
+};
+
+inline std::vector<InstalledDriver> InstalledDrivers()
+{
+    return {
+        {QStringLiteral(NB_PESCARY), QStringLiteral("Demo"), QStringLiteral("Demo")},
+        {QStringLiteral(NB_VOSTREL), QStringLiteral("Direkt"), QStringLiteral("Direkt")},
+        {QStringLiteral(NB_SAPHET), QStringLiteral("HB7 - RS232"), QStringLiteral("Gateway - RS232")},
+        {QStringLiteral(NB_TOLVANE), QStringLiteral("IXXAT VCI2 - CAN"), QStringLiteral("IXXAT VCI2 - CAN")},
+        {QStringLiteral(NB_QUORBEL), QStringLiteral("IXXAT VCI3 - CAN"), QStringLiteral("IXXAT VCI3 - CAN")},
+        {QStringLiteral(NB_LINTRAVE), QStringLiteral("Modem"), QStringLiteral("Modem")},
+    };
+}
+#endif
 
 inline QByteArray readFile(const QString& path)
 {

@@ -419,7 +419,8 @@ void CComManager::FillDriverCombo(CChoiceList& combo, QStringList& names) const
             std::unique_ptr<CDriverLibrary> library = CDriverLibrary::Open(value.text(), useEcho());
             if (!library)
                 continue;
-            text = library->Object()->GetDescription();
+            // A copy: the library is closed at the end of this round.
+            text = library->Description();
         }
         combo.AddString(text, intptr_t(names.size()));
         names.append(value.name);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 namespace nb {
@@ -54,6 +56,21 @@ CDriverLibrary::~CDriverLibrary()
     delete m_object;
     m_object = nullptr;
     dlclose(m_handle);
+}
+
+QString CDriverLibrary::Description() const
+{
+    return OwnCopy(m_object->GetDescription());
+}
+
+QString CDriverLibrary::OwnCopy(const QString& text)
+{
+    if (text.isNull())
+        return QString();
+    // Built from the characters, never from the text's data: that may be the library's.
+    QString copy(text.size(), Qt::Uninitialized);
+    std::copy(text.cbegin(), text.cend(), copy.begin());
+    return copy;
 }
 
 void CDriverLibrary::Prepare()

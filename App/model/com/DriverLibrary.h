@@ -9,7 +9,9 @@ class CProtocol;
 
 // A driver library opened with dlopen and the one object its factory "GetDriverObject" made.
 // Destroying it deletes the object (through its virtual destructor, in the library's code)
-// and only then closes the library.
+// and only then closes the library. Nothing the library hands over may point into it once it
+// is closed: texts are taken through this class, which copies them into the program's memory
+// (a literal of the library's own is shared by a plain QString copy, not copied).
 class CDriverLibrary {
 public:
     // Opens the library at path (an absolute path only, so the loader's search path never
@@ -23,6 +25,10 @@ public:
     CDriverLibrary& operator=(const CDriverLibrary&) = delete;
 
     CProtocol* Object() const { return m_object; }
+    // The driver's display name, the program's own copy.
+    QString Description() const;
+    // A copy of the text that shares nothing with the memory it came from; a null text stays null.
+    static QString OwnCopy(const QString& text);
     void* Handle() const { return m_handle; }
     QString Path() const { return m_path; }
 

@@ -1,6 +1,8 @@
 #include "ModulePath.h"
 #include "ScopedEnvironment.h"
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -101,4 +103,54 @@ TEST(ModulePath, AModuleReachedThroughALinkIsWhereTheLinkLeads)
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QLatin1String("libQt6Core.so"))) << file.toStdString();
     EXPECT_EQ(file, QFileInfo(file).canonicalFilePath());
+}
+
+// The kernel lists a line break in a mapped file's name as "\012" and marks a removed file with
+// " (deleted)"; a name may hold either as its own text. A copy of a small program under each
+// name tells what it takes for its own file.
+TEST(ModulePath, ProgramFileIsTheFileWhateverItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const QString names[] = {
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("ends in (deleted)"),
+        QStringLiteral("escaped\\012 text"),
+        QStringLiteral("two\nline breaks\n (deleted)"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString copy = dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NB_PROGRAM_OWNER_PROBE), copy));
+        QFile::remove(report);
+        const int exitCode = nb::test::RunChildProcess(QStringLiteral("/bin/sh"),
+                                                       {QStringLiteral("-c"), QStringLiteral("\"$0\" > \"$1\""), copy, report});
+        EXPECT_EQ(exitCode, 0);
+        QFile in(report);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray printed = in.readAll();
+        const QByteArray key = "programFile=";
+        const qsizetype at = printed.indexOf(key);
+        const qsizetype end = printed.indexOf("\nprogramDirectory=");
+        ASSERT_TRUE(at >= 0 && end > at) << printed.toStdString();
+        EXPECT_EQ(printed.mid(at + key.size(), end - at - key.size()).toStdString(), copy.toUtf8().toStdString());
+        QFile::remove(copy);
+    }
+}
+
+// A destructor that runs while the program ends may still ask for the program's folders.
+TEST(ModulePath, TheFoldersAnswerWhileTheProgramEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const int exitCode = nb::test::RunChildProcess(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("\"$0\" > \"$1\""), QStringLiteral(NB_PROGRAM_OWNER_PROBE), report});
+    EXPECT_EQ(exitCode, 0);
+    QFile in(report);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString folder = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalPath() + u'/';
+    EXPECT_TRUE(in.readAll().endsWith(QStringLiteral("atExit=%1 %1\n").arg(folder).toLocal8Bit()));
 }

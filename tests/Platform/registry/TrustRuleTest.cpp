@@ -299,6 +299,46 @@ TEST(TrustRule, TheProgramIsItsOwnFileHoweverItWasStarted)
     }
 }
 
+// In a user namespace of their own a user chooses who they are (uid 0, the program's owner) and
+// whom a file seems to belong to: there the user is a plain user, and uid 0 is root only where the
+// namespace maps it to root.
+TEST(TrustRule, InAUserNamespaceOfItsOwnTheUserIsAPlainUser)
+{
+    const QString probe = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalFilePath();
+    const QString rootsFile = QStringLiteral("/etc/passwd");
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        QStringList options;
+        const char* trustsRootsFile;
+    } cases[] = {
+        {"nobody mapped", {QStringLiteral("--user")}, "0"},
+        // Root's own files stay root's only when the running user is root outside.
+        {"the running user mapped to uid 0", {QStringLiteral("--map-root-user")}, root ? "1" : "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("unshare"), c.options + QStringList{probe, rootsFile});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        if (process.exitCode() != 0 && err.startsWith(QLatin1String("unshare:")))
+            GTEST_SKIP() << "the kernel permits no user namespace here: " << err.toStdString();
+        ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
+        std::map<std::string, std::string> seen;
+        for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            seen[line.section(u'=', 0, 0).toStdString()] = line.section(u'=', 1).toStdString();
+        EXPECT_EQ(seen["ownsProgram"], "0");
+        EXPECT_EQ(seen["autoLoginFrom"], "/etc/norvi/registry/HKEY_LOCAL_MACHINE.reg");
+        EXPECT_EQ(seen["trusts " + rootsFile.toStdString()], c.trustsRootsFile);
+    }
+    // Outside, the same program trusts root's file.
+    EXPECT_TRUE(TrustRule::isTrusted(rootsFile));
+}
+
 class TrustedRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override

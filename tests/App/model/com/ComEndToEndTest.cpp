@@ -258,4 +258,33 @@ TEST_F(ComEndToEndTest, SlowRequestsEndBeforeTheDriverDisconnects)
     }
 }
 
+// Every driver an installation lays out registered: the list names each by its own text, and
+// the texts stay readable once the libraries they came from are closed again.
+TEST(InstalledDriversTest, TheDriverListOutlivesTheLibraries)
+{
+    RegistryFolder registry;
+    const std::vector<InstalledDriver> drivers = InstalledDrivers();
+    for (const InstalledDriver& d : drivers)
+        registerDriver(d.name, d.library);
+
+    RecordingChoiceList combo;
+    QStringList names;
+    {
+        CComManager manager(MessageTargetRef{}, kProductKey);
+        manager.FillDriverCombo(combo, names);
+    }
+    for (const InstalledDriver& d : drivers)
+        EXPECT_FALSE(isLoaded(d.library)) << d.library.toStdString();
+
+    // In the order of their registry names.
+    QStringList expectedNames;
+    std::vector<QString> expectedTexts;
+    for (const InstalledDriver& d : drivers) {
+        expectedNames.append(d.name);
+        expectedTexts.push_back(d.text);
+    }
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(combo.texts, expectedTexts);
+}
+
 } // namespace

@@ -532,6 +532,18 @@ TEST_F(ComManagerTest, TheDriverListShowsDescriptionsOrWhileConnectedRegistryNam
     EXPECT_TRUE(m_boxes.boxes().empty());
 }
 
+// What a driver posts to its owner is the program's own: it arrives, and goes, after the
+// library that posted it was closed.
+TEST_F(ComManagerTest, AMessageADriverPostedOutlivesItsLibrary)
+{
+    const QString posting = QStringLiteral(NB_POSTING_DRIVER);
+    registerDriver(QStringLiteral("Posting"), posting);
+    ASSERT_EQ(m_manager->SelectDriver(QStringLiteral("Posting")), 0);
+    m_manager->UnloadDriver();
+    ASSERT_FALSE(isLoaded(posting));
+    EXPECT_TRUE(WaitUntil([&] { return m_target.count(4711) == 1; }));
+}
+
 TEST_F(ComManagerTest, LoadDriverGivesAnObjectOfItsOwnForTheSettingsDialog)
 {
     ASSERT_EQ(m_manager->SelectDriver(kRecorder), 0);

@@ -698,6 +698,39 @@ TEST_F(SettingsTest, DriverListApplyAndCyclicRequests)
     manager->GetRequestList().RemoveAll();
 }
 
+// Every driver an installation lays out can be chosen on the plant page: the list shows each by
+// its own text, drawn after the libraries were closed, and the page applied selects the one
+// chosen.
+TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
+{
+    const std::vector<InstalledDriver> drivers = InstalledDrivers();
+    for (const InstalledDriver& d : drivers)
+        RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
+                            RegValue::fromString(d.name, d.library));
+    TestPlant plant(1);
+    CCfgSettingsSheet sheet(*app, manager.get(), &plant.plant);
+    sheet.show();
+    auto* combo = qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), int(drivers.size()));
+    CCfgSettingsPage* page = sheet.GetGeneralPage();
+    for (int i = 0; i < int(drivers.size()); ++i) {
+        const InstalledDriver& d = drivers[size_t(i)];
+        SCOPED_TRACE(d.name.toStdString());
+        combo->setCurrentIndex(i);
+        EXPECT_EQ(combo->currentText(), d.text);
+        EXPECT_FALSE(combo->grab().isNull());
+        // What OK does with the page, without closing the sheet.
+        ASSERT_TRUE(page->UpdateData(true));
+        ASSERT_TRUE(page->OnApply());
+        EXPECT_TRUE(manager->HasDriver());
+        EXPECT_EQ(manager->GetDriverName(), d.name);
+        EXPECT_EQ(ini("global", "ComDriver"), d.name);
+    }
+    sheet.reject();
+    manager->UnloadDriver();
+}
+
 TEST_F(SettingsTest, DriverSettingsOpenTheDriversOwnDialog)
 {
     CCfgDriverSettings drivers(manager.get());
