@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -46,11 +47,6 @@ const char* const kSchema =
     "PRAGMA user_version = 1;";
 
 const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
-
-QString errorText(sqlite3* db)
-{
-    return SqliteErrorText(db);
-}
 
 // Why the plant's held folder refuses path now; 0 when it does not.
 int folderRefusal(const QString& path)
@@ -204,7 +200,7 @@ bool CStsProtocol::CreateLocked(const QString& path)
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     const bool ok = db && CreateSchemaLocked(db, error);
     if (!ok && error.isEmpty())
-        error = errorText(db);
+        error = SqliteErrorText(db);
     sqlite3_close(db);
     if (!ok) {
         ReportError(FormatResString(kCannotCreateString, {path, error}), true);
@@ -229,10 +225,13 @@ void CStsProtocol::DropPendingLocked()
                            QStringLiteral("Short-term-storage protocol %1: %2 rows not written").arg(path).arg(m_pending.size()));
     // Said once for all of them: the recordings themselves are saved, only their rows are missing.
     QStringList recordings;
+    QSet<QString> named;
     for (const CStsProtocolRecord& row : m_pending) {
         const QString name = row.File.isEmpty() ? row.Tool : row.File;
-        if (!recordings.contains(name))
+        if (!named.contains(name)) {
+            named.insert(name);
             recordings << name;
+        }
     }
     if (recordings.size() > kNamedRecordings) {
         recordings.resize(kNamedRecordings);
@@ -308,7 +307,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     if (check == Check::Empty && !CreateSchemaLocked(db, error))
         check = Check::Foreign;
     if (!db || check == Check::Foreign) {
-        ReportError(FormatResString(kCannotOpenString, {path, error.isEmpty() ? (db ? errorText(db) : openError) : error}));
+        ReportError(FormatResString(kCannotOpenString, {path, error.isEmpty() ? (db ? SqliteErrorText(db) : openError) : error}));
         sqlite3_close(db);
         return false;
     }
@@ -374,7 +373,7 @@ bool CStsProtocol::WritePendingLocked(QString& error, bool* locked)
         return true;
     }
     if (error.isEmpty())
-        error = errorText(m_db);
+        error = SqliteErrorText(m_db);
     if (locked)
         *locked = SqliteIsBusy(sqlite3_extended_errcode(m_db));
     QString ignored;
@@ -445,7 +444,7 @@ int CStsProtocol::DeleteAll()
         return 0;
     SqliteStatement count(m_db, "SELECT count(*) FROM StsProtocol");
     if (!count.ok() || count.step() != SQLITE_ROW) {
-        ReportError(FormatResString(kCannotDeleteString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotDeleteString, {m_path, SqliteErrorText(m_db)}));
         return 0;
     }
     if (count.integer(0) == 0 && m_pending.empty())
@@ -493,7 +492,7 @@ bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
         rc = select.step();
     }
     if (rc != SQLITE_DONE) {
-        ReportError(FormatResString(kCannotReadString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotReadString, {m_path, SqliteErrorText(m_db)}));
         return false;
     }
     records.insert(records.end(), m_pending.begin(), m_pending.end());
