@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 namespace nb {
 
 // A folder held open from the moment a plant is opened. Every file of the plant that is written
@@ -48,6 +50,14 @@ public:
     // lies inside one (each folder on the way without following links, made when makeFolders
     // asks), else by its name as the system resolves it.
     static Parent parentOf(const QString& path, bool makeFolders = false);
+
+    // Whether path (made absolute and clean) lies inside a registered HeldFolder, or is one.
+    static bool covers(const QString& path);
+
+    // open(2) of path through parentOf: flags and mode as for open (O_CLOEXEC is always added;
+    // O_NOFOLLOW is the caller's choice for the last name). A registered folder itself is opened
+    // through its own descriptor. The descriptor, or -1 with errno set.
+    static int openFile(const QString& path, int flags, mode_t mode = 0);
 
 private:
     struct Data;

@@ -3,6 +3,11 @@
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmItem.h"
 
+#include "HeldFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace nb {
 
 bool CAlarmFile::OpenForReading(const QString& fileName)
@@ -11,9 +16,15 @@ bool CAlarmFile::OpenForReading(const QString& fileName)
     const QString path = AlarmFilePath(fileName);
     if (path.isEmpty())
         return false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Through the plant's held folder, as every file of the plant.
+    const int fd = HeldFolder::openFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    m_file.setName(path);
+    if (fd < 0)
         return false;
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     if (!Rewind()) {
         Close();
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 #include "alarms/AlarmFileHeader.h"
+#include "alarms/NamedFile.h"
 
-#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -37,7 +37,7 @@ public:
     QString GetPath() const { return m_file.fileName(); }
 
 private:
-    QFile m_file;
+    NamedFile m_file;
     CAlarmFileHeader m_header;
 };
 

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ContentArchive.h"
 #include "Date.h"
+#include "HeldFolder.h"
 #include "LogSystem.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
@@ -13,6 +14,7 @@
 #include "alarms/AlarmItem.h"
 #include "alarms/AlarmItemTxt.h"
 #include "alarms/AlarmSource.h"
+#include "alarms/NamedFile.h"
 #include "tree/ModelSettings.h"
 
 #include <QCoreApplication>
@@ -88,9 +90,13 @@ bool isAlarmFile(const QFileInfo& info)
 {
     if (info.isSymLink() || !info.isFile())
         return false;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = HeldFolder::openFile(info.filePath(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     if (file.size() == 0)
         return true;
     const QByteArray title(CAlarmFileHeader::title, sizeof CAlarmFileHeader::title);
@@ -98,14 +104,17 @@ bool isAlarmFile(const QFileInfo& info)
 }
 
 // Opens the file for reading and writing without following a link at its name: the name was
-// checked as a file of its own, and a link put there since leads elsewhere.
-bool openUnfollowed(QFile& file, bool create)
+// checked as a file of its own, and a link put there since leads elsewhere. In the plant's held
+// folder no link on the way is followed either.
+bool openUnfollowed(NamedFile& file, bool create)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0), 0666);
+    const int fd = HeldFolder::openFile(file.fileName(), O_RDWR | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0), 0666);
     if (fd < 0) {
-        if (errno == ELOOP)
+        const int error = errno;
+        if (error == ELOOP)
             logWarning(QStringLiteral("%1 is a link; not followed").arg(file.fileName()));
+        else if (error == ESTALE)
+            logWarning(QStringLiteral("%1: the plant's folder is no longer the one opened").arg(file.fileName()));
         return false;
     }
     if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
@@ -126,15 +135,15 @@ QSet<QString>& toldNoAlarmFile()
 enum class Opened { Yes, Failed, NoAlarmFile };
 
 // Opens the file for appending records, creating it (and the alarm folder) when missing.
-Opened openForWriting(QFile& file)
+Opened openForWriting(NamedFile& file)
 {
     const QFileInfo info(file.fileName());
     if ((info.exists() || info.isSymLink()) && !isAlarmFile(info)) {
         logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(info.filePath()));
         return Opened::NoAlarmFile;
     }
-    if (!info.dir().exists())
-        QDir().mkpath(info.dir().path());
+    // The alarm folder is made as the plant names it, without following a link on the way.
+    HeldFolder::parentOf(info.filePath(), true);
     if (!openUnfollowed(file, true))
         return Opened::Failed;
     toldNoAlarmFile().remove(info.filePath());
@@ -303,7 +312,7 @@ bool CreateTodaysAlarmFile()
     const QString path = AlarmFilePath(TodaysAlarmFileName());
     if (path.isEmpty())
         return false;
-    QFile file(path);
+    NamedFile file(path);
     if (openForWriting(file) != Opened::Yes)
         return false;
     try {
@@ -318,7 +327,7 @@ bool CreateTodaysAlarmFile()
 AlarmRecordRef AppendAlarmCome(const CAlarmSource& value, const QString& userName)
 {
     const QString path = AlarmFilePath(TodaysAlarmFileName());
-    QFile file(path);
+    NamedFile file(path);
     const Opened opened = path.isEmpty() ? Opened::Failed : openForWriting(file);
     if (opened != Opened::Yes) {
         logWarning(QStringLiteral("Alarm %1 not written: %2 cannot be opened").arg(value.GetAlarmNumber()).arg(path));
@@ -341,7 +350,7 @@ void MarkAlarmGone(const AlarmRecordRef& record)
 {
     if (!record.IsWritten())
         return;
-    QFile file(record.path);
+    NamedFile file(record.path);
     if (!openUnfollowed(file, false))
         return;
     // No record starts inside the header or at the end of the file (restarted since).
@@ -374,7 +383,7 @@ int64_t AppendManualAlarm(const QString& text, const QString& userName, const QS
 {
     const QString name = fileName.isEmpty() ? TodaysAlarmFileName() : fileName;
     const QString path = AlarmFilePath(name);
-    QFile file(path);
+    NamedFile file(path);
     if (path.isEmpty() || openForWriting(file) != Opened::Yes) {
         ShowErrorMessage(kCannotCreateString);
         return 0;
@@ -474,7 +483,8 @@ int DeleteStaleAlarmFiles()
         if (!date.IsBefore(cutoff))
             continue;
         // A file that cannot be deleted must not stop the plant from opening.
-        if (QFile::remove(info.filePath()))
+        const HeldFolder::Parent parent = HeldFolder::parentOf(info.filePath());
+        if (parent.ok() && ::unlinkat(parent.fd, QFile::encodeName(parent.name).constData(), 0) == 0)
             ++deleted;
         else
             logWarning(QStringLiteral("Stale alarm file %1 cannot be deleted").arg(info.filePath()));

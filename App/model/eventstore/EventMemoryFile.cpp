@@ -2,6 +2,7 @@
 
 #include "sqlite/SqliteStatement.h"
 
+#include "HeldFolder.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -14,10 +15,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nb {
 
@@ -156,9 +161,8 @@ bool CEventMemoryFile::CreateLocked(const QString& path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return false;
-    const QFileInfo info(path);
-    if (!info.dir().exists())
-        QDir().mkpath(info.dir().path());
+    // Its folder is made as the plant names it, without following a link on the way.
+    HeldFolder::parentOf(path, true);
     QString error;
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     bool created = false;
@@ -173,8 +177,11 @@ bool CEventMemoryFile::CreateLocked(const QString& path)
     }
     if (!created) {
         // Only what this call made goes again.
-        if (db)
-            QFile::remove(path);
+        if (db) {
+            const HeldFolder::Parent folder = HeldFolder::parentOf(path);
+            if (folder.ok())
+                ::unlinkat(folder.fd, QFile::encodeName(folder.name).constData(), 0);
+        }
         ReportError(FormatResString(kCannotCreateString, {QDir::toNativeSeparators(path), error}));
     }
     return created;

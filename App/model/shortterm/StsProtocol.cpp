@@ -3,6 +3,7 @@
 #include "shortterm/StsMessages.h"
 #include "sqlite/SqliteStatement.h"
 
+#include "HeldFolder.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -10,8 +11,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace nb {
 
@@ -28,6 +35,9 @@ constexpr unsigned kCannotOpenString = 2356;
 constexpr unsigned kNotWrittenString = 2357;
 constexpr unsigned kCannotDeleteString = 2358;
 constexpr unsigned kCannotReadString = 2359;
+constexpr unsigned kRowsLeftOutString = 2361; // "%2 Protokolleinträge konnten nicht mehr im Protokoll %1 ..."
+// How many recordings the message about rows left out names.
+constexpr int kNamedRecordings = 10;
 
 const char* const kSchema =
     "CREATE TABLE StsProtocol("
@@ -38,19 +48,26 @@ const char* const kSchema =
 
 const char* const kColumns = "ID, Tool, File, User, StartTime, EndTime, Event, EventTime";
 
-QString errorText(sqlite3* db)
+// Why the plant's held folder refuses path now; 0 when it does not.
+int folderRefusal(const QString& path)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    return HeldFolder::covers(path) ? HeldFolder::parentOf(path).error : 0;
 }
 
 // A protocol, also one of an older format or with damage past its schema: an SQLite file that
 // holds the protocol's table. Only such a file may be set aside; any other stays as it is.
 bool isProtocolFile(const QString& path)
 {
-    QFile file(path);
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (info.isSymLink() || !info.isFile())
         return false;
+    const int fd = HeldFolder::openFile(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
     if (file.read(16) != QByteArray("SQLite format 3", 16))
         return false;
     file.close();
@@ -74,6 +91,18 @@ CStsProtocol::~CStsProtocol()
     std::lock_guard lock(m_mutex);
     DropPendingLocked();
     CloseLocked();
+}
+
+void CStsProtocol::Close()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db && !m_reopen.isEmpty())
+        OpenLocked(m_reopen, false);
+    DropPendingLocked();
+    CloseLocked();
+    m_path.clear();
+    m_reopen.clear();
+    m_lastId = 0;
 }
 
 void CStsProtocol::ReportError(const QString& text, bool create) const
@@ -141,7 +170,13 @@ bool CStsProtocol::SetAsideLocked(const QString& path)
     QString aside = path + QStringLiteral(".old");
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = path + QStringLiteral(".old") + QString::number(n);
-    if (!QFile::rename(path, aside)) {
+    // Renamed within the folder held, never through a folder swapped in since.
+    const HeldFolder::Parent folder = HeldFolder::parentOf(path);
+    const bool renamed = folder.ok()
+                         && ::renameat(folder.fd, QFile::encodeName(folder.name).constData(), folder.fd,
+                                       QFile::encodeName(QFileInfo(aside).fileName()).constData())
+                                == 0;
+    if (!renamed) {
         ReportError(FormatResString(kCannotRenameString, {path, aside}));
         return false;
     }
@@ -165,7 +200,7 @@ bool CStsProtocol::CreateLocked(const QString& path)
     sqlite3* db = SqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     const bool ok = db && CreateSchemaLocked(db, error);
     if (!ok && error.isEmpty())
-        error = errorText(db);
+        error = SqliteErrorText(db);
     sqlite3_close(db);
     if (!ok) {
         ReportError(FormatResString(kCannotCreateString, {path, error}), true);
@@ -185,10 +220,25 @@ void CStsProtocol::DropPendingLocked()
     QString error;
     if (m_pending.empty() || (m_db && WritePendingLocked(error)))
         return;
+    const QString path = m_path.isEmpty() ? m_reopen : m_path;
     GetLogSystem().LogText(CLogSystem::KindSeriousError, 1,
-                           QStringLiteral("Short-term-storage protocol %1: %2 rows not written")
-                               .arg(m_path.isEmpty() ? m_reopen : m_path)
-                               .arg(m_pending.size()));
+                           QStringLiteral("Short-term-storage protocol %1: %2 rows not written").arg(path).arg(m_pending.size()));
+    // Said once for all of them: the recordings themselves are saved, only their rows are missing.
+    QStringList recordings;
+    QSet<QString> named;
+    for (const CStsProtocolRecord& row : m_pending) {
+        const QString name = row.File.isEmpty() ? row.Tool : row.File;
+        if (!named.contains(name)) {
+            named.insert(name);
+            recordings << name;
+        }
+    }
+    if (recordings.size() > kNamedRecordings) {
+        recordings.resize(kNamedRecordings);
+        recordings << QString(QChar(0x2026));
+    }
+    ReportError(FormatResString(kRowsLeftOutString,
+                                {path, QString::number(m_pending.size()), recordings.join(QLatin1Char('\n'))}));
     m_pending.clear();
 }
 
@@ -217,6 +267,11 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     };
     QString openError;
     sqlite3* db = openFile(openError);
+    // A folder that is no longer the plant's says nothing about the file at the name now.
+    if (!db && folderRefusal(path) != 0) {
+        ReportError(FormatResString(kCannotOpenString, {path, openError}));
+        return false;
+    }
     Check check = db ? CheckFormatLocked(db) : Check::Foreign;
     // Kept as it is: the other program's rows are as much ours as before. Rows that come
     // meanwhile wait, and the file is opened again when they are next saved.
@@ -252,7 +307,7 @@ bool CStsProtocol::OpenLocked(QString path, bool reportBusy)
     if (check == Check::Empty && !CreateSchemaLocked(db, error))
         check = Check::Foreign;
     if (!db || check == Check::Foreign) {
-        ReportError(FormatResString(kCannotOpenString, {path, error.isEmpty() ? (db ? errorText(db) : openError) : error}));
+        ReportError(FormatResString(kCannotOpenString, {path, error.isEmpty() ? (db ? SqliteErrorText(db) : openError) : error}));
         sqlite3_close(db);
         return false;
     }
@@ -318,7 +373,7 @@ bool CStsProtocol::WritePendingLocked(QString& error, bool* locked)
         return true;
     }
     if (error.isEmpty())
-        error = errorText(m_db);
+        error = SqliteErrorText(m_db);
     if (locked)
         *locked = SqliteIsBusy(sqlite3_extended_errcode(m_db));
     QString ignored;
@@ -389,7 +444,7 @@ int CStsProtocol::DeleteAll()
         return 0;
     SqliteStatement count(m_db, "SELECT count(*) FROM StsProtocol");
     if (!count.ok() || count.step() != SQLITE_ROW) {
-        ReportError(FormatResString(kCannotDeleteString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotDeleteString, {m_path, SqliteErrorText(m_db)}));
         return 0;
     }
     if (count.integer(0) == 0 && m_pending.empty())
@@ -437,7 +492,7 @@ bool CStsProtocol::GetRecords(std::vector<CStsProtocolRecord>& records) const
         rc = select.step();
     }
     if (rc != SQLITE_DONE) {
-        ReportError(FormatResString(kCannotReadString, {m_path, errorText(m_db)}));
+        ReportError(FormatResString(kCannotReadString, {m_path, SqliteErrorText(m_db)}));
         return false;
     }
     records.insert(records.end(), m_pending.begin(), m_pending.end());

@@ -29,11 +29,14 @@ enum class SqliteFileKind;
 // "<name>.old<n>"), the user is told once, and a new protocol is made in its place. A file of any
 // other kind is left as it is and reported, and the store stays closed. A protocol that another
 // program holds when it is opened stays closed too, but the rows that come meanwhile wait in
-// memory, and the file is opened again when they are next saved (AddEntry, Save).
+// memory, and the file is opened again when they are next saved (AddEntry, Save). Rows that
+// still cannot be written when the store is closed (the plant closes) or ends are said once,
+// naming the file and the recordings left out of it.
 //
 // The file is opened without following a link at its name: one put there after the name was
-// checked is refused. A try to open a busy protocol again (at the next row or save) never waits
-// for the other program; the rows go on waiting while it holds the file.
+// checked is refused. Inside the plant's held folder it is opened relative to that folder, and
+// a folder swapped since refuses it. A try to open a busy protocol again (at the next row or
+// save) never waits for the other program; the rows go on waiting while it holds the file.
 //
 // Errors are shown in a message box (queued to the application's thread when they happen on
 // another), naming the file, what failed and SQLite's reason, and the operation answers 0. Thread-safe: the recorder's thread adds rows while the
@@ -61,6 +64,10 @@ public:
     // Writes the rows still held in memory; 0 without an open file or when they could not be
     // written, else 1.
     int Save();
+    // Closes the file (the plant closes): rows still held are written, a busy protocol is tried
+    // once more; rows that still cannot be written are said once, with the file and the
+    // recordings they belong to, and dropped. So are they when the store ends.
+    void Close();
     // Every row in ascending order of ID; false (reported) when the file could not be read.
     bool GetRecords(std::vector<CStsProtocolRecord>& records) const;
 

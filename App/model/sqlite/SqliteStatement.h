@@ -1,11 +1,5 @@
 #pragma once
-#include "sqlite/ScopedSqliteBeforeOpen.h"
-
-#include "ResourceSource.h"
-
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 #include <sqlite3.h>
@@ -13,6 +7,10 @@
 #include <cstdint>
 
 namespace nb {
+
+// Why the last call on db failed: SQLite's text, or the system's (German) where a held folder
+// refused the file (ESTALE, ELOOP).
+QString SqliteErrorText(sqlite3* db);
 
 // A prepared SQLite statement that finalizes itself; values go in as bound parameters only.
 class SqliteStatement {
@@ -51,7 +49,7 @@ public:
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
         return QByteArray(bytes, sqlite3_column_bytes(m_stmt, column));
     }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    QString error() const { return SqliteErrorText(m_db); }
 
 private:
     sqlite3* m_db;
@@ -65,8 +63,8 @@ inline bool SqliteExec(sqlite3* db, const char* sql, QString& error)
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
         return true;
-    error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_free(message);
+    error = SqliteErrorText(db);
     return false;
 }
 
@@ -117,32 +115,11 @@ inline int SqliteMaxOf(sqlite3* db, const char* sql, int64_t& value, QString& er
 constexpr int kSqliteBusyTimeoutMs = 5000;
 
 // Opens a database file with the given flags, serialized, waiting up to 5 s for a lock; nullptr
-// with SQLite's text in error when it cannot be opened. Every file a store opens is a name the
+// with the reason in error when it cannot be opened. Every file a store opens is a name the
 // plant's folder confines and the store has checked: a link found there now was put in after the
-// check and is refused, never followed.
-inline sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
-{
-    constexpr unsigned kLinkNotFollowedString = 2353; // "der Name bezeichnet eine Verknüpfung; ..."
-    ScopedSqliteBeforeOpen::Run(path);
-    // SQLite refuses a link anywhere on the way: the folders are taken as they really are, so
-    // that only the file's own name is held to that.
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString real = folder.isEmpty() ? path : folder + QLatin1Char('/') + info.fileName();
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(real);
-    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) {
-        if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK)
-            error = LoadResString(kLinkNotFollowedString);
-        else
-            error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
-    return db;
-}
+// check and is refused, never followed. A file inside a HeldFolder is opened relative to it, and
+// so are its journal and every later open of the connection: a folder on the way that is a link,
+// or a held folder that no longer stands at its name, refuses the open (and later writes).
+sqlite3* SqliteOpen(const QString& path, int flags, QString& error);
 
 } // namespace nb

@@ -6,6 +6,7 @@
 
 #include "AppSettings.h"
 #include "Exception.h"
+#include "HeldFolder.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "MessageTarget.h"
@@ -161,6 +162,10 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     clearAndShowEmpty();
     setPath(QString());
 
+    // From here on the plant's files are the ones in this folder, whatever is renamed or linked
+    // into its place later.
+    m_plantFolder = std::make_unique<HeldFolder>(QFileInfo(path).absolutePath());
+
     // The plant file is someone else's: judged through the gate before anything reads it (the
     // INI engine below would otherwise be the first). A refused file opens as an empty plant,
     // as a missing one does; the INI engine's own gate makes its values the defaults.
@@ -174,6 +179,7 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
         // A refused file must not stay the settings' plant file: the next reader would take
         // its values for the open plant's.
         m_settings.SetIniFile(QString());
+        m_plantFolder.reset();
         m_fileKind = kindNone;
         showBox(IDS_WRONG_SOFTWARE_ID, MB_OK | MB_ICONEXCLAMATION);
         emit documentChanged();
@@ -273,7 +279,8 @@ void CNorviDoc::CloseConfiguration()
     if (m_settings.GetRegInt(QStringLiteral("DataLoggingAutosave"), 0) != 0)
         AutosaveDataLogging(*this);
 
-    m_stsRecorder->GetProtocol().Save();
+    // Rows that cannot be written now are said here; the file goes with the plant.
+    m_stsRecorder->GetProtocol().Close();
 
     CComManager* com = m_frame ? m_frame->GetComManager() : nullptr;
     if (com)
@@ -293,6 +300,7 @@ void CNorviDoc::CloseConfiguration()
 
     m_settings.SetIniFile(QString());
     m_settings.RegistryKey().DeleteValue(QStringLiteral("CfgFile"));
+    m_plantFolder.reset();
     emit documentChanged();
 }
 

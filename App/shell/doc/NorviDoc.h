@@ -13,6 +13,7 @@ class CAppSettings;
 class CBasePlant;
 class CDataLogger;
 class CDocumentFrame;
+class HeldFolder;
 class CMessageList;
 class CProductInfo;
 class CStsRecorder;
@@ -25,6 +26,10 @@ class CStsRecorder;
 // Every open and close advances the plant generation (PlantGeneration), so results that worker
 // threads posted about the plant before are dropped by their receivers, never dereferenced.
 // A plant refused for its SoftwareID leaves no plant open and the settings without INI file.
+//
+// The plant's folder is held from the open until the plant closes: every file of the plant opened
+// meanwhile (the plant file, the stores, the protocol, alarms) is opened relative to it, and a
+// folder swapped for another or for a link since is refused.
 //
 // User-interface thread only, except TakeSample (the recorders' threads).
 class CNorviDoc : public QObject, public CRecordingDocument {
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<CStsRecorder> m_stsRecorder;
     QString m_pathName;
     QString m_title;
+    std::unique_ptr<HeldFolder> m_plantFolder;
 };
 
 } // namespace nb

@@ -4,12 +4,13 @@
 #include "tree/ChoiceList.h"
 #include "ContentArchive.h"
 #include "com/DeviceAccess.h"
-#include "sqlite/ScopedSqliteBeforeOpen.h"
+#include "ScopedSqliteBeforeOpen.h"
 #include "tree/ModelClasses.h"
 #include "tree/ModelSettings.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -273,6 +274,39 @@ public:
 private:
     bool m_swapped = false;
     ScopedSqliteBeforeOpen m_seam;
+};
+
+// What someone who may write the folder above does after the plant was opened: the folder goes
+// aside and a link to target takes its name. Undone at the end, so that the temporary folders
+// are removed as they were made.
+class FolderSwap {
+public:
+    FolderSwap(const QString& folder, const QString& target) : m_folder(folder), m_target(target) {}
+    ~FolderSwap() { undo(); }
+    FolderSwap(const FolderSwap&) = delete;
+    FolderSwap& operator=(const FolderSwap&) = delete;
+
+    void now()
+    {
+        if (m_done)
+            return;
+        m_done = QDir().rename(m_folder, aside()) && QFile::link(m_target, m_folder);
+        EXPECT_TRUE(m_done) << m_folder.toStdString();
+    }
+    void undo()
+    {
+        if (!std::exchange(m_done, false))
+            return;
+        QFile::remove(m_folder);
+        EXPECT_TRUE(QDir().rename(aside(), m_folder));
+    }
+    bool done() const { return m_done; }
+
+private:
+    QString aside() const { return m_folder + QStringLiteral(".aside"); }
+    QString m_folder;
+    QString m_target;
+    bool m_done = false;
 };
 
 } // namespace nb::test

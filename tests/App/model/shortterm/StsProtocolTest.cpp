@@ -1,6 +1,7 @@
 // The short-term-storage protocol on SQLite: creating and opening, the ID rule, deleting, texts
 // kept whole, a file of another format set aside, write failures that keep the rows, and a kill
 // in the middle of adding rows.
+#include "HeldFolder.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "WaitUntil.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,4 +543,69 @@ TEST_F(StsProtocolTest, ALinkSwappedInAfterTheCheckIsRefused)
         // Nothing went where the link leads, also not what a protocol is set aside as.
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".old")));
     }
+}
+
+// Rows that cannot be written any more when the plant closes or the program ends (the plant's
+// folder is no longer the one opened, or another program holds the file) are said once, with the
+// file, how many and the recordings whose rows are missing; nothing goes where the folder's name
+// leads now.
+TEST_F(StsProtocolTest, RowsLeftOutAtTheEndAreSaidOnce)
+{
+    QTemporaryDir elsewhere;
+    for (const bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "the plant closes" : "the program ends");
+        const QString plant = file(byClose ? "close" : "end");
+        ASSERT_TRUE(QDir().mkpath(plant));
+        const QString path = plant + QStringLiteral("/STS.log");
+        HeldFolder held(plant);
+        auto store = std::make_unique<CStsProtocol>();
+        ASSERT_EQ(store->Open(path), 1);
+        ASSERT_EQ(store->AddEntry(QStringLiteral("M"), {}, 0, 0, 0, file("first.llo")), 1);
+        FolderSwap swap(plant, elsewhere.path());
+        swap.now();
+        for (const char* recording : {"a.llo", "b.llo", "a.llo"})
+            EXPECT_EQ(store->AddEntry(QStringLiteral("M"), {}, 0, 0, 0, file(recording)), 0);
+        messages.clear();
+        if (byClose) {
+            store->Close();
+            EXPECT_FALSE(store->IsOpen());
+            EXPECT_EQ(store->GetPendingCount(), 0);
+            EXPECT_TRUE(store->GetPath().isEmpty());
+        }
+        store.reset();
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text,
+                  QStringLiteral("3 Protokolleinträge konnten nicht mehr im Protokoll %1 gespeichert werden und fehlen "
+                                 "darin. Es fehlen die Einträge dieser Aufzeichnungen:\n%2\n%3")
+                      .arg(path, file("a.llo"), file("b.llo")));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        swap.undo();
+        CStsProtocol again;
+        ASSERT_EQ(again.Open(path), 1);
+        EXPECT_EQ(idsAndTools(again), QStringLiteral("1:M"));
+    }
+}
+
+// Closed once the folder is back, the waiting rows go in and nothing is said.
+TEST_F(StsProtocolTest, ClosingWritesTheRowsThatWaited)
+{
+    QTemporaryDir elsewhere;
+    const QString plant = file("plant");
+    ASSERT_TRUE(QDir().mkpath(plant));
+    const QString path = plant + QStringLiteral("/STS.log");
+    HeldFolder held(plant);
+    CStsProtocol store;
+    ASSERT_EQ(store.Open(path), 1);
+    {
+        FolderSwap swap(plant, elsewhere.path());
+        swap.now();
+        EXPECT_EQ(store.AddEntry(QStringLiteral("M"), {}, 0, 0, 0, file("a.llo")), 0);
+    }
+    messages.clear();
+    store.Close();
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_TRUE(messages.boxes().empty());
+    CStsProtocol again;
+    ASSERT_EQ(again.Open(path), 1);
+    EXPECT_EQ(idsAndTools(again), QStringLiteral("1:M"));
 }

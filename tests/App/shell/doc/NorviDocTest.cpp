@@ -4,14 +4,18 @@
 
 #include "ChildProcess.h"
 #include "Cp1252.h"
+#include "HeldFolder.h"
 #include "ProductInfo.h"
 #include "RecordingMessageService.h"
 #include "RegistryStore.h"
 #include "ScopedEnvironment.h"
+#include "SystemErrorText.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
 #include "datalog/DataLogger.h"
+#include "eventstore/EventMemoryFile.h"
 #include "readers/MessageList.h"
+#include "shortterm/StsProtocol.h"
 #include "shortterm/StsRecorder.h"
 #include "tree/BasePlant.h"
 #include "tree/BaseTool.h"
@@ -22,6 +26,7 @@
 #include "values/BaseValueArray.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -540,6 +545,54 @@ TEST_F(NorviDocTest, ResultsQueuedForAPlantOpenedAgainAreDroppedUnread)
     EXPECT_TRUE(WaitUntil([&] { return handled >= 5 && frame.com().GetServedCount() > served + 5; }));
     EXPECT_EQ(stale, 0);
     EXPECT_GE(frame.target().droppedCount() - droppedBefore, 20);
+}
+
+// The plant's folder is held from the open until the plant closes: moved aside and replaced by a
+// link meanwhile, its files are no longer reached by name (the protocol's next row and the event
+// memory are refused with the reason, nothing goes where the link leads); back in its place, the
+// plant goes on as before, and once closed nothing of it is held.
+TEST_F(NorviDocTest, ThePlantsFolderIsHeldFromTheOpenUntilTheClose)
+{
+    const QString folder = QFileInfo(demo.plant()).absolutePath();
+    const QString inside = folder + QStringLiteral("/STS.log");
+    EXPECT_FALSE(HeldFolder::covers(inside));
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    EXPECT_TRUE(HeldFolder::covers(inside));
+    CStsProtocol& protocol = doc->GetStsRecorder().GetProtocol();
+    ASSERT_TRUE(protocol.IsOpen());
+    const QString eventMemory = settings.GetEventMemoryFile();
+    ASSERT_TRUE(eventMemory.startsWith(folder + u'/')) << eventMemory.toStdString();
+
+    QTemporaryDir elsewhere;
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    boxes.clear();
+    EXPECT_EQ(protocol.AddEntry(QStringLiteral("M"), {}, 1, 2, 3, QStringLiteral("a.llo")), 0);
+    CEventMemoryFile events;
+    EXPECT_EQ(events.Open(eventMemory), 0);
+    const auto told = boxes.boxes();
+    ASSERT_EQ(told.size(), 2u);
+    for (const auto& box : told)
+        EXPECT_TRUE(box.text.contains(SystemErrorText(ESTALE))) << box.text.toStdString();
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(aside, folder));
+
+    boxes.clear();
+    EXPECT_EQ(events.Open(eventMemory), 1);
+    events.Close();
+    doc->CloseConfiguration();
+    EXPECT_FALSE(HeldFolder::covers(inside));
+    EXPECT_FALSE(protocol.IsOpen());
+    EXPECT_TRUE(boxes.boxes().empty());
+    // The row that waited went in when the plant closed.
+    CStsProtocol written;
+    ASSERT_EQ(written.Open(inside), 1);
+    std::vector<CStsProtocolRecord> rows;
+    ASSERT_TRUE(written.GetRecords(rows));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().File, QStringLiteral("a.llo"));
 }
 
 } // namespace

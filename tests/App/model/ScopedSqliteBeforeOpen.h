@@ -1,4 +1,6 @@
 #pragma once
+#include "sqlite/SqliteOpenHook.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +10,7 @@
 namespace nb {
 
 // Runs a test's action on the name a store is about to open, after the store has checked it:
-// the moment a link swapped in would be followed. Outside tests nothing is installed.
+// the moment a link swapped in would be followed.
 class ScopedSqliteBeforeOpen {
 public:
     using Action = std::function<void(const QString& path)>;
@@ -16,15 +18,18 @@ public:
     {
         std::lock_guard lock(mutex());
         m_previous = std::exchange(slot(), std::move(action));
+        m_previousHook = SetSqliteBeforeOpenHook(&Run);
     }
     ~ScopedSqliteBeforeOpen()
     {
         std::lock_guard lock(mutex());
         slot() = std::move(m_previous);
+        SetSqliteBeforeOpenHook(m_previousHook);
     }
     ScopedSqliteBeforeOpen(const ScopedSqliteBeforeOpen&) = delete;
     ScopedSqliteBeforeOpen& operator=(const ScopedSqliteBeforeOpen&) = delete;
 
+private:
     static void Run(const QString& path)
     {
         Action action;
@@ -35,8 +40,6 @@ public:
         if (action)
             action(path);
     }
-
-private:
     static std::mutex& mutex()
     {
         static std::mutex m;
@@ -48,6 +51,7 @@ private:
         return a;
     }
     Action m_previous;
+    SqliteBeforeOpenHook m_previousHook = nullptr;
 };
 
 } // namespace nb

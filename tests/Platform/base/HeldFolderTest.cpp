@@ -1,0 +1,223 @@
+#include "HeldFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using nb::HeldFolder;
+
+namespace {
+
+struct stat statOf(int fd)
+{
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    return st;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+bool isFolder(int fd, const QString& path)
+{
+    const struct stat a = statOf(fd);
+    const struct stat b = statOf(path);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A plant's folder with a subfolder, and a folder elsewhere that a link swapped in leads to.
+struct HeldFolderTest : testing::Test {
+    QTemporaryDir dir;
+    QString plant = dir.filePath(QStringLiteral("plant"));
+    QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(plant + QStringLiteral("/sub")));
+        ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/sub")));
+    }
+    // What someone with the right to the folder above does after the open: the folder goes
+    // aside, a link to elsewhere stands at its name.
+    void swapForLink(const QString& folder, const QString& target)
+    {
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".aside")));
+        ASSERT_TRUE(QFile::link(target, folder));
+    }
+};
+
+} // namespace
+
+TEST_F(HeldFolderTest, AFileOfTheFolderIsReachedThroughTheFolderHeld)
+{
+    HeldFolder held(plant + QStringLiteral("/./"));
+    ASSERT_TRUE(held.isOpen());
+    EXPECT_EQ(held.error(), 0);
+    EXPECT_EQ(held.path(), plant);
+    EXPECT_TRUE(held.stillInPlace());
+    EXPECT_TRUE(HeldFolder::covers(plant));
+    EXPECT_TRUE(HeldFolder::covers(plant + QStringLiteral("/sub/EvMem.dat")));
+    EXPECT_FALSE(HeldFolder::covers(plant + QStringLiteral("2/EvMem.dat")));
+    EXPECT_FALSE(HeldFolder::covers(elsewhere + QStringLiteral("/EvMem.dat")));
+
+    for (const char* relative : {"/Demo.cfg", "/sub/STS.log", "/sub/../EvMem.dat"}) {
+        SCOPED_TRACE(relative);
+        const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QLatin1String(relative));
+        ASSERT_TRUE(parent.ok()) << parent.error;
+        EXPECT_EQ(parent.error, 0);
+        const QString expected = QDir::cleanPath(QFileInfo(plant + QLatin1String(relative)).path());
+        EXPECT_TRUE(isFolder(parent.fd, expected));
+        EXPECT_EQ(parent.name, QFileInfo(relative).fileName());
+    }
+    const int fd = HeldFolder::openFile(plant + QStringLiteral("/sub/new.dat"), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << errno;
+    ::close(fd);
+    EXPECT_TRUE(QFileInfo::exists(plant + QStringLiteral("/sub/new.dat")));
+}
+
+// The folder goes aside and a link stands at its name: nothing below the name is the plant's
+// any more, and nothing is opened, made or written where the link leads.
+TEST_F(HeldFolderTest, AFolderSwappedAfterTheHoldIsRefused)
+{
+    HeldFolder held(plant);
+    ASSERT_TRUE(held.isOpen());
+    swapForLink(plant, elsewhere);
+    EXPECT_FALSE(held.stillInPlace());
+
+    for (const char* relative : {"/Demo.cfg", "/sub/STS.log", "/new/EvMem.dat"}) {
+        SCOPED_TRACE(relative);
+        for (const bool makeFolders : {false, true}) {
+            const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QLatin1String(relative), makeFolders);
+            EXPECT_FALSE(parent.ok());
+            EXPECT_EQ(parent.error, ESTALE);
+        }
+        errno = 0;
+        EXPECT_EQ(HeldFolder::openFile(plant + QLatin1String(relative), O_RDWR | O_CREAT, 0666), -1);
+        EXPECT_EQ(errno, ESTALE);
+    }
+    errno = 0;
+    EXPECT_EQ(HeldFolder::openFile(plant, O_RDONLY), -1);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(entries(elsewhere), QStringList{QStringLiteral("sub")});
+    EXPECT_TRUE(entries(elsewhere + QStringLiteral("/sub")).isEmpty());
+    EXPECT_TRUE(entries(plant + QStringLiteral(".aside/sub")).isEmpty());
+
+    // A new folder of the same name is no better than a link.
+    ASSERT_TRUE(QFile::remove(plant));
+    ASSERT_TRUE(QDir().mkdir(plant));
+    EXPECT_FALSE(held.stillInPlace());
+    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).error, ESTALE);
+}
+
+// A folder on the way below the held one is passed without following links, also one put
+// there after the hold; with makeFolders too, nothing is made where the link leads.
+TEST_F(HeldFolderTest, ALinkOnTheWayIsRefused)
+{
+    HeldFolder held(plant);
+    ASSERT_TRUE(held.isOpen());
+    swapForLink(plant + QStringLiteral("/sub"), elsewhere + QStringLiteral("/sub"));
+    ASSERT_TRUE(QFile::link(elsewhere, plant + QStringLiteral("/up")));
+
+    for (const char* relative : {"/sub/STS.log", "/sub/deeper/STS.log", "/up/sub/EvMem.dat"}) {
+        SCOPED_TRACE(relative);
+        for (const bool makeFolders : {false, true}) {
+            const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QLatin1String(relative), makeFolders);
+            EXPECT_FALSE(parent.ok());
+            EXPECT_EQ(parent.error, ELOOP);
+        }
+        errno = 0;
+        EXPECT_EQ(HeldFolder::openFile(plant + QLatin1String(relative), O_RDWR | O_CREAT, 0666), -1);
+        EXPECT_EQ(errno, ELOOP);
+    }
+    EXPECT_TRUE(held.stillInPlace());
+    EXPECT_TRUE(entries(elsewhere + QStringLiteral("/sub")).isEmpty());
+    // The folder itself still takes its files.
+    EXPECT_TRUE(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).ok());
+}
+
+TEST_F(HeldFolderTest, MissingFoldersAreMadeOnlyWhenAsked)
+{
+    HeldFolder held(plant);
+    const QString path = plant + QStringLiteral("/a/b/STS.log");
+    const HeldFolder::Parent missing = HeldFolder::parentOf(path);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(plant + QStringLiteral("/a")));
+
+    const mode_t previous = ::umask(027);
+    const HeldFolder::Parent made = HeldFolder::parentOf(path, true);
+    ::umask(previous);
+    ASSERT_TRUE(made.ok()) << made.error;
+    EXPECT_TRUE(isFolder(made.fd, plant + QStringLiteral("/a/b")));
+    EXPECT_EQ(statOf(plant + QStringLiteral("/a")).st_mode & 07777, 0750u);
+    EXPECT_EQ(statOf(plant + QStringLiteral("/a/b")).st_mode & 07777, 0750u);
+}
+
+// Holders nest: the innermost one of a path answers for it, and once it ends the one around it
+// takes over (a link at the inner name is then a link on the way).
+TEST_F(HeldFolderTest, TheInnermostHolderAnswers)
+{
+    HeldFolder outer(plant);
+    auto inner = std::make_unique<HeldFolder>(plant + QStringLiteral("/sub"));
+    swapForLink(plant + QStringLiteral("/sub"), elsewhere + QStringLiteral("/sub"));
+    EXPECT_TRUE(outer.stillInPlace());
+    EXPECT_FALSE(inner->stillInPlace());
+    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log")).error, ESTALE);
+    EXPECT_TRUE(HeldFolder::parentOf(plant + QStringLiteral("/EvMem.dat")).ok());
+    inner.reset();
+    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log")).error, ELOOP);
+}
+
+// Without a holder (or after it ended) a folder is opened as the system resolves its name.
+TEST_F(HeldFolderTest, OutsideEveryHolderTheNameIsResolved)
+{
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    {
+        HeldFolder held(plant);
+        EXPECT_FALSE(HeldFolder::covers(link + QStringLiteral("/x")));
+        const HeldFolder::Parent parent = HeldFolder::parentOf(link + QStringLiteral("/sub/x"));
+        ASSERT_TRUE(parent.ok());
+        EXPECT_TRUE(isFolder(parent.fd, elsewhere + QStringLiteral("/sub")));
+    }
+    EXPECT_FALSE(HeldFolder::covers(plant + QStringLiteral("/x")));
+    swapForLink(plant, elsewhere);
+    const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QStringLiteral("/sub/x"));
+    ASSERT_TRUE(parent.ok());
+    EXPECT_TRUE(isFolder(parent.fd, elsewhere + QStringLiteral("/sub")));
+
+    const HeldFolder::Parent made = HeldFolder::parentOf(dir.filePath(QStringLiteral("new/folder/x")), true);
+    ASSERT_TRUE(made.ok()) << made.error;
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("new/folder"))).isDir());
+}
+
+TEST_F(HeldFolderTest, AFolderThatCannotBeHeldSaysWhy)
+{
+    HeldFolder missing(dir.filePath(QStringLiteral("nothing")));
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_FALSE(missing.stillInPlace());
+    EXPECT_FALSE(HeldFolder::covers(dir.filePath(QStringLiteral("nothing/x"))));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    HeldFolder notAFolder(file);
+    EXPECT_FALSE(notAFolder.isOpen());
+    EXPECT_EQ(notAFolder.error(), ENOTDIR);
+}
