@@ -81,6 +81,7 @@ bool CCfgSettingsPage::OnInitDialog()
         if (m_driver->itemData(i).toLongLong() == current)
             selection = i;
     m_driver->setCurrentIndex(selection);
+    m_driverAtOpening = selection;
     const bool connected = m_drivers.IsConnected();
     m_driver->setEnabled(!connected);
     m_driverSettings->setEnabled(!connected);
@@ -99,8 +100,9 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_REMOTE_CONTROL, m_values.commRMC);
     DDX_CBIndex(pDX, IDC_VISUALIZATION, m_values.commVisual);
     if (pDX->m_bSaveAndValidate) {
-        // No entry chosen (the driver named is not registered here): the stored name stays.
-        if (m_driver->currentIndex() >= 0)
+        // The entry shown at opening stands for the stored name, also for one not registered
+        // here that the entry's driver replaces: the name changes only with another choice.
+        if (m_driver->currentIndex() >= 0 && m_driver->currentIndex() != m_driverAtOpening)
             m_values.comDriver = m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
         if (m_values.commRMC < 0)
             m_values.commRMC = storedRMC;
