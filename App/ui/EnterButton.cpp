@@ -1,24 +1,48 @@
 #include "EnterButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace nb {
 
-EnterButton::EnterButton(QAbstractButton* button) : QObject(button), m_button(button)
+EnterButton::EnterButton(const QList<QWidget*>& fields, QAbstractButton* button) : QObject(button), m_button(button)
 {
+    for (QWidget* field : fields) {
+        if (field)
+            m_fields << field;
+    }
 }
 
-void EnterButton::Install(const QList<QWidget*>& fields, QAbstractButton* button)
+EnterButton* EnterButton::Install(const QList<QWidget*>& fields, QAbstractButton* button)
 {
     if (!button)
-        return;
-    auto* filter = new EnterButton(button);
+        return nullptr;
+    auto* filter = new EnterButton(fields, button);
     for (QWidget* field : fields) {
         if (field)
             field->installEventFilter(filter);
     }
+    return filter;
+}
+
+void EnterButton::Clear()
+{
+    bool focused = false;
+    for (QWidget* field : m_fields) {
+        if (!field)
+            continue;
+        focused = focused || field->isAncestorOf(QApplication::focusWidget()) || field == QApplication::focusWidget();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->clear();
+        else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->isEditable())
+            combo->clearEditText();
+    }
+    if (focused && !m_fields.isEmpty() && m_fields.constFirst())
+        m_fields.constFirst()->setFocus(Qt::OtherFocusReason);
 }
 
 bool EnterButton::eventFilter(QObject* watched, QEvent* event)

@@ -11,18 +11,25 @@ namespace nb {
 // Enter in the fields of a new entry takes the entry, as its button does, instead of pressing
 // the dialog's default button (which would close the dialog and drop what was typed); the
 // dialog stays open. While the button is disabled or hidden, Enter there does nothing.
+// Once the dialog took the entry it empties the fields (Clear): what is typed next is another
+// entry, so two entries typed in a row, each closed with Enter, are two entries.
 class EnterButton : public QObject {
     Q_OBJECT
 public:
     // The filter lives as long as the button.
-    static void Install(const QList<QWidget*>& fields, QAbstractButton* button);
+    static EnterButton* Install(const QList<QWidget*>& fields, QAbstractButton* button);
+
+    // Empties the fields for the next entry; when one of them has the focus, the first one
+    // takes it, where the next entry starts.
+    void Clear();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit EnterButton(QAbstractButton* button);
+    EnterButton(const QList<QWidget*>& fields, QAbstractButton* button);
 
+    QList<QPointer<QWidget>> m_fields;
     QPointer<QAbstractButton> m_button;
 };
 

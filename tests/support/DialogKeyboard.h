@@ -5,16 +5,21 @@
 #include "DialogControls.h"
 #include "WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 namespace nb::test {
@@ -147,6 +152,53 @@ inline QStringList LabelsShowingAmpersand(const QWidget& dialog)
             texts << label->text();
     }
     return texts;
+}
+
+// The Alt keys that the shown controls of the dialog claim (a button, a label with a buddy, a
+// group box, a tab; a sheet's hidden pages do not count), each ("Alt+X") with the texts that
+// carry it.
+inline std::map<QString, QStringList> AltKeyOwners(const QWidget& dialog)
+{
+    std::map<QString, QStringList> owners;
+    const auto claim = [&](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            owners[key.toString()] << text;
+    };
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&dialog))
+            continue;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            claim(button->text());
+        else if (const auto* label = qobject_cast<const QLabel*>(w); label && label->buddy())
+            claim(label->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            claim(group->title());
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                claim(tabs->tabText(i));
+    }
+    return owners;
+}
+
+// The Alt keys that more than one shown control claims, each as "Alt+X: text, text".
+inline QStringList SharedAltKeys(const QWidget& dialog)
+{
+    QStringList shared;
+    for (const auto& [key, texts] : AltKeyOwners(dialog))
+        if (texts.size() > 1)
+            shared << key + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+    return shared;
+}
+
+// A letter whose Alt key no shown control claims; a null char when every one is claimed.
+inline QChar UnclaimedAltLetter(const QWidget& dialog)
+{
+    const std::map<QString, QStringList> owners = AltKeyOwners(dialog);
+    for (char c = 'Z'; c >= 'A'; --c)
+        if (!owners.count(QStringLiteral("Alt+") + QLatin1Char(c)))
+            return QLatin1Char(c);
+    return {};
 }
 
 // The text field of an edit, a spin box or an editable combo; nullptr for another control.

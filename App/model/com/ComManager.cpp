@@ -99,11 +99,18 @@ QString CComManager::GetDriverPath(const QString& registryName) const
     return value.text();
 }
 
+QString CComManager::RegisteredDriverName(const QString& registryName) const
+{
+    if (!GetDriverPath(registryName).isEmpty())
+        return registryName;
+    if (!registryName.startsWith(QLatin1String("CAN")) && !GetDriverPath(kFallbackDriver).isEmpty())
+        return kFallbackDriver;
+    return QString();
+}
+
 std::unique_ptr<CDriverLibrary> CComManager::LoadDriver(const QString& registryName, bool callAfterNew) const
 {
-    QString path = GetDriverPath(registryName);
-    if (path.isEmpty() && !registryName.startsWith(QLatin1String("CAN")))
-        path = GetDriverPath(kFallbackDriver);
+    const QString path = GetDriverPath(RegisteredDriverName(registryName));
     if (path.isEmpty())
         return nullptr;
 

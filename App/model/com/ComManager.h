@@ -67,6 +67,9 @@ public:
     // A name without a value that does not begin with "CAN" falls back to the driver registered
     // as "IXXAT VCI2 - CAN". nullptr on any failure, without a message.
     std::unique_ptr<CDriverLibrary> LoadDriver(const QString& registryName, bool callAfterNew) const;
+    // The name whose library LoadDriver loads for the name: the name itself when registered,
+    // else the fallback above when that applies and is registered; empty when none.
+    QString RegisteredDriverName(const QString& registryName) const;
     // The library's path registered under the name (the system layer only); empty when none.
     QString GetDriverPath(const QString& registryName) const;
 

@@ -103,10 +103,12 @@ int CCfgDriverSettings::FillDriverCombo(CChoiceList& combo, const QString& curre
     if (!m_manager)
         return -1;
     m_manager->FillDriverCombo(combo, m_names);
-    if (current.isEmpty())
+    // A name not registered here stands for the driver the manager loads in its place.
+    const QString inUse = m_manager->RegisteredDriverName(current);
+    if (inUse.isEmpty())
         return -1;
     for (int i = 0; i < int(m_names.size()); ++i)
-        if (m_names[i].compare(current, Qt::CaseInsensitive) == 0)
+        if (m_names[i].compare(inUse, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

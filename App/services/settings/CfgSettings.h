@@ -81,7 +81,9 @@ public:
     // While connected the driver cannot change: its combo and settings button are disabled.
     bool IsConnected() const;
     // Fills the combo with the registered drivers (item data = index into the names) and
-    // answers the entry of the driver named (compared without case), -1 when none.
+    // answers the entry of the driver in use for the name (compared without case): the one
+    // named, or the one the manager falls back to when the name is not registered (also for an
+    // empty name); -1 when none.
     int FillDriverCombo(CChoiceList& combo, const QString& current);
     const QStringList& GetDriverNames() const { return m_names; }
     // The registry name of an entry's item data; empty outside the list.

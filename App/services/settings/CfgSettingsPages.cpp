@@ -38,7 +38,8 @@ CCfgSettingsPage::CCfgSettingsPage(CAppSettings& settings, CComManager* manager,
     m_helpFile = settingsEdit(this, IDC_HELP_FILE);
     grid->addWidget(settingsLabel(this, QStringLiteral("Hilfedatei für &Fehler:"), m_helpFile), row, 0);
     grid->addWidget(m_helpFile, row, 1);
-    auto* browseHelp = settingsButton(this, QStringLiteral("&..."), IDC_HELP_FILE_BROWSE);
+    // "&..." is the alarm folder's: this one is reached by Tab.
+    auto* browseHelp = settingsButton(this, QStringLiteral("..."), IDC_HELP_FILE_BROWSE);
     grid->addWidget(browseHelp, row++, 2);
 
     m_driver = settingsCombo(this, IDC_DRIVER);
@@ -81,6 +82,7 @@ bool CCfgSettingsPage::OnInitDialog()
         if (m_driver->itemData(i).toLongLong() == current)
             selection = i;
     m_driver->setCurrentIndex(selection);
+    m_driverAtOpening = selection;
     const bool connected = m_drivers.IsConnected();
     m_driver->setEnabled(!connected);
     m_driverSettings->setEnabled(!connected);
@@ -99,8 +101,9 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_REMOTE_CONTROL, m_values.commRMC);
     DDX_CBIndex(pDX, IDC_VISUALIZATION, m_values.commVisual);
     if (pDX->m_bSaveAndValidate) {
-        // No entry chosen (the driver named is not registered here): the stored name stays.
-        if (m_driver->currentIndex() >= 0)
+        // The entry shown at opening stands for the stored name, also for one not registered
+        // here that the entry's driver replaces: the name changes only with another choice.
+        if (m_driver->currentIndex() >= 0 && m_driver->currentIndex() != m_driverAtOpening)
             m_values.comDriver = m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
         if (m_values.commRMC < 0)
             m_values.commRMC = storedRMC;

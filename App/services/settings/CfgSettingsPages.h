@@ -61,6 +61,8 @@ private:
     QLineEdit* m_helpFile;
     QComboBox* m_driver;
     QPushButton* m_driverSettings;
+    // The driver entry shown at opening; -1 for none.
+    int m_driverAtOpening = -1;
     QComboBox* m_remoteControl;
     QComboBox* m_visualization;
 };

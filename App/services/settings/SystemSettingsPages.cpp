@@ -156,7 +156,7 @@ CSystemSettingsPathsPage::CSystemSettingsPathsPage(CAppSettings& settings, QWidg
     connect(add, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnNew);
     connect(set, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnSet);
     // "Setzen" appends a new name and changes the highlighted entry.
-    EnterButton::Install({m_name, m_path}, set);
+    m_entry = EnterButton::Install({m_name, m_path}, set);
     connect(remove, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnDelete);
     connect(browse, &QPushButton::clicked, this, &CSystemSettingsPathsPage::OnBrowse);
 }
@@ -214,8 +214,12 @@ void CSystemSettingsPathsPage::OnNew()
 
 void CSystemSettingsPathsPage::OnSet()
 {
-    if (m_variables.Set(m_name->text(), m_path->text()) == 0)
-        fillList();
+    if (m_variables.Set(m_name->text(), m_path->text()) != 0)
+        return;
+    // The entry is set; what is typed next is another one, not a change of this one.
+    m_variables.Select(-1);
+    fillList();
+    m_entry->Clear();
 }
 
 void CSystemSettingsPathsPage::OnDelete()

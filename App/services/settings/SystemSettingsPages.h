@@ -9,6 +9,7 @@ class QTreeWidget;
 namespace nb {
 
 class CAppSettings;
+class EnterButton;
 
 // "Einstellungen" of the system sheet: the language, the data-logging autostart and autosave
 // with its file, and the export's header line and separator.
@@ -87,6 +88,7 @@ private:
     QTreeWidget* m_list;
     QLineEdit* m_name;
     QLineEdit* m_path;
+    EnterButton* m_entry = nullptr;
 };
 
 } // namespace nb

@@ -126,7 +126,7 @@ CUserAdminDlg::CUserAdminDlg(const QString& loggedInUser, QWidget* parent, const
     for (QLineEdit* e : {m_newName, m_newPassword, m_newRepeat})
         connect(e, &QLineEdit::textChanged, this, &CUserAdminDlg::OnNewFieldsChanged);
     connect(m_add, &QPushButton::clicked, this, &CUserAdminDlg::OnAdd);
-    EnterButton::Install({m_newName, m_newPassword, m_newRepeat}, m_add);
+    m_newEntry = EnterButton::Install({m_newName, m_newPassword, m_newRepeat}, m_add);
     connect(m_delete, &QPushButton::clicked, this, &CUserAdminDlg::OnDelete);
 }
 
@@ -252,8 +252,7 @@ void CUserAdminDlg::OnAdd()
     }
     m_list->addItem(name);
     m_list->setCurrentRow(m_list->count() - 1);
-    for (QLineEdit* e : {m_newName, m_newPassword, m_newRepeat})
-        e->clear();
+    m_newEntry->Clear();
     m_add->setEnabled(false);
     OnSelectUser();
 }

@@ -11,6 +11,8 @@ class QRadioButton;
 
 namespace nb {
 
+class EnterButton;
+
 // "Benutzerverwaltung": lists the users of the user file, sets their blocked flag and level,
 // adds and deletes users. The logged-in user can neither be changed nor deleted. OK saves the
 // file, and only while a free administrator remains; Cancel discards every change.
@@ -66,6 +68,7 @@ private:
     QLineEdit* m_newPassword;
     QLineEdit* m_newRepeat;
     QPushButton* m_add;
+    EnterButton* m_newEntry;
     QPushButton* m_delete;
 };
 

@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <utility>
+#include <algorithm>
 
 namespace nb {
 
@@ -75,11 +75,10 @@ CLogicManagerDlg::CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent)
         m_units[size_t(i)] = new QLabel(QStringLiteral("Sec."), this);
         DialogControls::SetControlId(m_units[size_t(i)], unitIds[size_t(i)]);
         m_units[size_t(i)]->setGeometry(left + 190, 42, 50, 20);
-        // Leaving the edit shows the time as it will be taken. Enter leaves the text as typed:
-        // it goes on to OK, which takes the time or says why not.
-        connect(m_times[size_t(i)], &QLineEdit::returnPressed, this, [this] { m_timeEntered = true; });
+        // Leaving the edit shows the time as it will be taken. A time that cannot be taken as
+        // typed stays as typed, however the edit is left: OK refuses it and says why.
         connect(m_times[size_t(i)], &QLineEdit::editingFinished, this, [this] {
-            if (std::exchange(m_timeEntered, false))
+            if (RefusedTime())
                 return;
             UpdateData(true);
             UpdateData(false);
@@ -193,11 +192,18 @@ void CLogicManagerDlg::UpdateEnabling()
         m_signals[size_t(input)]->setEnabled(m_entry.SignalEnabled(input));
 }
 
-void CLogicManagerDlg::accept()
+QLineEdit* CLogicManagerDlg::RefusedTime() const
 {
     for (QLineEdit* edit : m_times) {
-        if (m_entry.TakesTimeText(edit->text()))
-            continue;
+        if (!m_entry.TakesTimeText(edit->text()))
+            return edit;
+    }
+    return nullptr;
+}
+
+void CLogicManagerDlg::accept()
+{
+    if (QLineEdit* edit = RefusedTime()) {
         CDataExchange::ShowPromptId(IDS_TIME_NOT_TAKEN, m_entry.TimeLimits());
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();

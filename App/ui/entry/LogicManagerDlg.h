@@ -52,6 +52,8 @@ protected:
 
 private:
     void UpdateEnabling();
+    // The first time edit whose text would not be taken as typed; nullptr when both are.
+    QLineEdit* RefusedTime() const;
 
     // A point of a selector in the dialog's coordinates.
     QPoint InDialog(const CLogicSelectorCtrl* selector, QPoint point) const;
@@ -64,7 +66,6 @@ private:
     std::array<QComboBox*, 3> m_signals{};
     std::array<CLogicSelectorCtrl*, 3> m_inputs{};
     std::array<CLogicSelectorCtrl*, 2> m_gates{};
-    bool m_timeEntered = false;
 };
 
 // The value-entry dialogs' selector classes for the program's own module; also done when the

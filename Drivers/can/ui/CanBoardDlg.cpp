@@ -73,11 +73,11 @@ CCanBoardDlg::CCanBoardDlg(CanSettingsFactory factory, CConfig* config, int stan
     m_pFields->addWidget(selectBoard, row - 1, 2);
     connect(selectBoard, &QPushButton::clicked, this, &CCanBoardDlg::onSelectBoard);
     m_pPlugin = new QComboBox(this);
-    addRow(IDC_PLUGIN_LABEL, QStringLiteral("&Plugin:"), m_pPlugin, IDC_PLUGIN);
+    addRow(IDC_PLUGIN_LABEL, QStringLiteral("Pl&ugin:"), m_pPlugin, IDC_PLUGIN);
     m_pInterface = new QComboBox(this);
     m_pInterface->setEditable(true);
     m_pInterface->setMinimumContentsLength(28);
-    addRow(IDC_INTERFACE_LABEL, QStringLiteral("&Interface:"), m_pInterface, IDC_INTERFACE);
+    addRow(IDC_INTERFACE_LABEL, QStringLiteral("Int&erface:"), m_pInterface, IDC_INTERFACE);
     auto* protocol = new QComboBox(this);
     addRow(IDC_PROTOCOL_LABEL, QStringLiteral("&Protokol:"), protocol, IDC_PROTOCOL);
     auto* chip = new QComboBox(this);

@@ -67,7 +67,7 @@ CCanIdMappingDlg::CCanIdMappingDlg(CanSettingsFactory factory, CConfig* config, 
     // replace that line then.
     connect(m_pList, &QListWidget::itemSelectionChanged, this, &CCanIdMappingDlg::onSelect);
     // "Setzen" adds a line or changes the selected one.
-    EnterButton::Install({GetDlgItem(IDC_DEVICE), GetDlgItem(IDC_CAN_ID)}, set);
+    m_pEntry = EnterButton::Install({GetDlgItem(IDC_DEVICE), GetDlgItem(IDC_CAN_ID)}, set);
 
     auto* editButtons = new QHBoxLayout;
     editButtons->addWidget(add);
@@ -131,12 +131,6 @@ std::optional<CCanIdMapping::Line> CCanIdMappingDlg::takeEdits()
     return line;
 }
 
-void CCanIdMappingDlg::clearEdits()
-{
-    qobject_cast<QLineEdit*>(GetDlgItem(IDC_DEVICE))->clear();
-    qobject_cast<QLineEdit*>(GetDlgItem(IDC_CAN_ID))->clear();
-}
-
 void CCanIdMappingDlg::onNew()
 {
     const std::optional<CCanIdMapping::Line> line = takeEdits();
@@ -144,7 +138,7 @@ void CCanIdMappingDlg::onNew()
         return;
     m_mapping.Add(*line);
     fillList(-1);
-    clearEdits();
+    m_pEntry->Clear();
 }
 
 void CCanIdMappingDlg::onSet()
@@ -158,7 +152,9 @@ void CCanIdMappingDlg::onSet()
                                               MB_OK | MB_ICONEXCLAMATION, IDS_DEVICE_EXISTS);
         return;
     }
-    fillList(row >= 0 ? row : m_mapping.Count() - 1);
+    // The line is set; what is typed next is another one.
+    fillList(-1);
+    m_pEntry->Clear();
 }
 
 void CCanIdMappingDlg::onDelete()
@@ -168,7 +164,7 @@ void CCanIdMappingDlg::onDelete()
         return;
     m_mapping.Remove(row);
     fillList(-1);
-    clearEdits();
+    m_pEntry->Clear();
 }
 
 void CCanIdMappingDlg::accept()

@@ -10,6 +10,8 @@ class QListWidget;
 
 namespace nb {
 
+class EnterButton;
+
 // Which device answers with which CAN identifier. The list shows the lines of ID-Mappings; the
 // two edits are checked only when a button uses them. OK rebuilds ID-Mappings from the lines
 // (a later line with the same identifier wins), saves and closes.
@@ -47,12 +49,12 @@ private:
     void onDelete();
     // The two edits, checked; nothing after the message.
     std::optional<CCanIdMapping::Line> takeEdits();
-    void clearEdits();
     void fillList(int current);
 
     std::unique_ptr<CCanBusSettings> m_pSettings;
     CCanIdMapping m_mapping;
     QListWidget* m_pList = nullptr;
+    EnterButton* m_pEntry = nullptr;
 };
 
 } // namespace nb

@@ -18,7 +18,10 @@
 #include "frame/FrameCommands.h"
 #include "lists/SelectDirDialog.h"
 #include "BasePropertySheet.h"
+#include "BasePropertyPage.h"
 #include "AppSettings.h"
+#include "settings/CfgSettingsPages.h"
+#include "settings/SystemSettingsPages.h"
 #include "users/LoginDlg.h"
 #include "tree/BaseTool.h"
 #include "values/BaseValueBit.h"
@@ -328,6 +331,10 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
     std::vector<RecordingHelpService::Request> asked;
     size_t shownBoxes = 0;
     size_t failedBoxes = 0;
+    QStringList shared;
+    QChar unclaimed;
+    bool altKeyIgnored = false;
+    size_t altBeeps = 0;
     c.open(*this, [&](QDialog& d) {
         // Keys reach the dialog once it is the active window.
         EXPECT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
@@ -340,6 +347,29 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
             ids << DialogControls::ControlId(stops[i]);
             if (i > 0 && stops[i] == stops[i - 1])
                 kept << Describe(stops[i]);
+        }
+
+        // An Alt key that no control claims beeps and changes nothing: not the focus, not the
+        // text of the focused edit.
+        unclaimed = UnclaimedAltLetter(d);
+        if (!unclaimed.isNull()) {
+            boxes.clear();
+            QWidget* focus = d.focusWidget();
+            const QLineEdit* field = TextFieldOf(focus);
+            const QString text = field ? field->text() : QString();
+            PressKey(&d, unclaimed.unicode(), Qt::AltModifier, unclaimed.toLower());
+            altKeyIgnored = d.isVisible() && d.focusWidget() == focus && (!field || field->text() == text);
+            altBeeps = boxes.beeps().size();
+        }
+        // No two shown controls share a key, on any page of a sheet.
+        if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d)) {
+            for (int page = 0; page < sheet->GetPageCount(); ++page) {
+                EXPECT_TRUE(sheet->SetActivePage(page));
+                for (const QString& keys : SharedAltKeys(d))
+                    shared << sheet->GetPage(page)->windowTitle() + QStringLiteral(": ") + keys;
+            }
+        } else {
+            shared = SharedAltKeys(d);
         }
 
         // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
@@ -367,6 +397,11 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
         EXPECT_EQ(shownBoxes, 0u);
         EXPECT_EQ(failedBoxes, 1u);
     }
+
+    EXPECT_TRUE(shared.isEmpty()) << shared.join(QStringLiteral("; ")).toStdString();
+    ASSERT_FALSE(unclaimed.isNull()) << "every Alt key is claimed";
+    EXPECT_TRUE(altKeyIgnored) << "Alt+" << unclaimed.toLatin1();
+    EXPECT_EQ(altBeeps, 1u) << "Alt+" << unclaimed.toLatin1();
 
     ASSERT_TRUE(focused) << "no control has the focus";
     EXPECT_TRUE(kept.isEmpty()) << "Tab stays on " << kept.join(QStringLiteral(", ")).toStdString();
@@ -454,44 +489,52 @@ TEST_F(ProgramDialogs, TypingReplacesTheValueTheFocusComesTo)
 }
 
 // The page keys of a sheet work from every control: a combo box, a list and the tab bar would
-// take them for themselves.
+// take them for themselves. Forward and back are told apart on a sheet of three pages.
 TEST_F(ProgramDialogs, SheetsChangeThePageWithTheKeysFromAnyControl)
 {
     struct Key {
         int key;
         Qt::KeyboardModifiers modifiers;
+        int step;
     };
-    const Key keys[] = {{Qt::Key_Tab, Qt::ControlModifier},
-                        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
-                        {Qt::Key_PageDown, Qt::ControlModifier},
-                        {Qt::Key_PageUp, Qt::ControlModifier}};
+    const Key keys[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                        {Qt::Key_PageUp, Qt::ControlModifier, -1}};
     struct From {
-        unsigned command;
         int page;
         unsigned control; // 0: the tab bar
     };
-    const From starts[] = {{cmd::ID_SYSTEM_SETTINGS, 0, 1062}, {cmd::ID_SYSTEM_SETTINGS, 1, 1030},
-                           {cmd::ID_SYSTEM_SETTINGS, 0, 0},    {cmd::ID_PLANT_SETTINGS, 0, 1099},
-                           {cmd::ID_PLANT_SETTINGS, 1, 1045},  {cmd::ID_PLANT_SETTINGS, 0, 1064}};
-    for (const From& from : starts) {
-        ByCommand(from.command, [&](QDialog& d) {
-            auto* sheet = qobject_cast<CBasePropertySheet*>(&d);
-            ASSERT_NE(sheet, nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+    const auto fromEach = [&](QDialog& d, std::initializer_list<From> starts) {
+        auto* sheet = qobject_cast<CBasePropertySheet*>(&d);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        const int pages = sheet->GetPageCount();
+        for (const From& from : starts) {
             for (const Key& k : keys) {
-                SCOPED_TRACE(testing::Message() << "command " << from.command << ", control " << from.control
-                                                << ", key " << k.key);
+                SCOPED_TRACE(testing::Message() << d.windowTitle().toStdString() << ", page " << from.page
+                                                << ", control " << from.control << ", key " << k.key);
                 ASSERT_TRUE(sheet->SetActivePage(from.page));
                 QWidget* start = from.control ? FindControl(d, from.control) : d.findChild<QTabBar*>();
                 ASSERT_NE(start, nullptr);
                 start->setFocus(Qt::OtherFocusReason);
                 ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == start; }));
                 PressKey(&d, k.key, k.modifiers);
-                EXPECT_EQ(sheet->GetActiveIndex(), 1 - from.page);
+                EXPECT_EQ(sheet->GetActiveIndex(), (from.page + k.step + pages) % pages);
                 EXPECT_TRUE(d.isVisible());
             }
-        });
-    }
+        }
+    };
+
+    CBasePropertySheet three(QStringLiteral("Drei Seiten"));
+    three.AddPage(new CSystemSettingsUserPage(*GetAppSettings()));
+    three.AddPage(new CCfgSettingsServicePage(*GetAppSettings()));
+    three.AddPage(new CSystemSettingsPathsPage(*GetAppSettings()));
+    Shown(three, [&](QDialog& d) {
+        fromEach(d, {{0, 1062}, {0, 0}, {1, 1093}, {1, 0}, {2, 1030}, {2, 0}});
+    });
+    ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) { fromEach(d, {{0, 1062}, {1, 1030}, {0, 0}}); });
+    ByCommand(cmd::ID_PLANT_SETTINGS, [&](QDialog& d) { fromEach(d, {{0, 1099}, {1, 1045}, {0, 1064}}); });
 }
 
 // The paths page acts on the highlighted entry only: a Ctrl+click takes the highlight away, and
@@ -548,6 +591,64 @@ TEST_F(ProgramDialogs, PathsActOnTheHighlightedEntryOnly)
     }
 }
 
+// Enter in the paths page's fields takes what was typed there: two entries typed in a row are two
+// entries, and an entry chosen in the list and changed is that entry changed. After each the
+// fields are empty for the next one.
+TEST_F(ProgramDialogs, PathsEnterTakesEachEntryTyped)
+{
+    struct Step {
+        const char* choose; // the entry clicked in the list first, or nullptr
+        const char* name;   // typed over the name, or nullptr to leave it
+        const char* path;
+        QStringList left;
+    };
+    const Step steps[] = {
+        {nullptr, "aaa", "/a", {QStringLiteral("AAA=/a")}},
+        {nullptr, "bbb", "/b", {QStringLiteral("AAA=/a"), QStringLiteral("BBB=/b")}},
+        {"AAA", nullptr, "/c", {QStringLiteral("AAA=/c"), QStringLiteral("BBB=/b")}},
+        {"BBB", "ccc", "/d", {QStringLiteral("AAA=/c"), QStringLiteral("CCC=/d")}},
+        {nullptr, "ddd", "/e", {QStringLiteral("AAA=/c"), QStringLiteral("CCC=/d"), QStringLiteral("DDD=/e")}},
+    };
+    boxes.clear();
+    ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        PressKey(&d, Qt::Key_PageDown, Qt::ControlModifier);
+        auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
+        ASSERT_NE(list, nullptr);
+        auto* name = qobject_cast<QLineEdit*>(FindControl(d, 233));
+        auto* path = qobject_cast<QLineEdit*>(FindControl(d, 1014));
+        ASSERT_TRUE(name && path);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.path);
+            if (step.choose) {
+                const QList<QTreeWidgetItem*> found = list->findItems(QLatin1String(step.choose), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                // A click takes the focus to the list first.
+                list->setFocus(Qt::MouseFocusReason);
+                ClickAt(list->viewport(), list->visualItemRect(found.first()).center());
+            }
+            if (step.name) {
+                name->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QLatin1String(step.name));
+            }
+            path->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QLatin1String(step.path));
+            PressEnter(&d);
+            ASSERT_TRUE(d.isVisible());
+            QStringList left;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (!list->topLevelItem(i)->text(0).endsWith(QStringLiteral("_PATH")))
+                    left << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+            }
+            EXPECT_EQ(left, step.left);
+            EXPECT_TRUE(name->text().isEmpty());
+            EXPECT_TRUE(path->text().isEmpty());
+            EXPECT_TRUE(list->selectedItems().isEmpty());
+        }
+    });
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // The user administration acts on the highlighted user only; Enter in the new user's fields
 // enters the user, as "Neu eintragen" does, and keeps the dialog open.
 TEST_F(ProgramDialogs, UserAdministrationActsOnTheHighlightedUserOnly)
@@ -596,8 +697,9 @@ TEST_F(ProgramDialogs, UserAdministrationActsOnTheHighlightedUserOnly)
 }
 
 // "Logik Manager": the first time selected at opening, the second after Tab; a time typed in
-// place of it is taken with Enter, and one the value cannot hold as typed is refused with a
-// message, the dialog staying open.
+// place of it is taken by OK, reached by Enter or by a click (which takes the focus from the
+// edit first), and one the value cannot hold as typed is refused with a message either way, the
+// dialog staying open.
 TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
 {
     struct Case {
@@ -606,40 +708,79 @@ TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
         uint16_t first;
     };
     const Case cases[] = {{"3", true, 30}, {"2.53", false, 25}, {"zwei", false, 25}, {"0.5", true, 5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        boxes.clear();
-        CBaseValueLogicMgr value(10, 3, &tool);
-        value.SetNameText(QStringLiteral("Logik 1"));
-        value.SetLabel(CBaseValueLogicMgr::TimePicture, Formatted("000.0"));
-        value.SetWord(25, 0, 0xFFFF);
-        value.SetWord(40, 1, 0xFFFF);
-        value.SetValid(1);
-        CLogicManagerDlg dialog(value, Frame());
-        bool selected = false;
-        bool tabSelected = false;
-        bool open = true;
-        Shown(dialog, [&](QDialog& d) {
-            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
-            EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
-            selected = WholeTextSelected(d.focusWidget());
-            PressKey(&d, Qt::Key_Tab);
-            tabSelected = ControlOf(d.focusWidget()) == 1150u && WholeTextSelected(d.focusWidget());
-            PressKey(&d, Qt::Key_Backtab, Qt::ShiftModifier);
-            TypeText(&d, QString::fromLatin1(c.typed));
-            PressEnter(&d);
-            open = d.isVisible();
-            if (open) {
+    for (const bool click : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.typed << (click ? ", click on OK" : ", Enter"));
+            boxes.clear();
+            CBaseValueLogicMgr value(10, 3, &tool);
+            value.SetNameText(QStringLiteral("Logik 1"));
+            value.SetLabel(CBaseValueLogicMgr::TimePicture, Formatted("000.0"));
+            value.SetWord(25, 0, 0xFFFF);
+            value.SetWord(40, 1, 0xFFFF);
+            value.SetValid(1);
+            CLogicManagerDlg dialog(value, Frame());
+            bool selected = false;
+            bool tabSelected = false;
+            bool open = true;
+            QString shown;
+            Shown(dialog, [&](QDialog& d) {
+                ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
                 EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
+                selected = WholeTextSelected(d.focusWidget());
+                PressKey(&d, Qt::Key_Tab);
+                tabSelected = ControlOf(d.focusWidget()) == 1150u && WholeTextSelected(d.focusWidget());
+                PressKey(&d, Qt::Key_Backtab, Qt::ShiftModifier);
+                TypeText(&d, QString::fromLatin1(c.typed));
+                if (click) {
+                    auto* ok = qobject_cast<QAbstractButton*>(FindControl(d, IDOK));
+                    ASSERT_NE(ok, nullptr);
+                    ok->setFocus(Qt::MouseFocusReason);
+                    ok->click();
+                } else {
+                    PressEnter(&d);
+                }
+                open = d.isVisible();
+                if (open) {
+                    EXPECT_EQ(ControlOf(d.focusWidget()), 1149u);
+                    shown = TextFieldOf(d.focusWidget())->text();
+                }
+            });
+            EXPECT_TRUE(selected);
+            EXPECT_TRUE(tabSelected);
+            EXPECT_EQ(open, !c.taken);
+            // A refused time stays as typed, to be corrected.
+            if (!c.taken) {
+                EXPECT_EQ(shown, QString::fromLatin1(c.typed));
             }
-        });
-        EXPECT_TRUE(selected);
-        EXPECT_TRUE(tabSelected);
-        EXPECT_EQ(open, !c.taken);
-        EXPECT_EQ(value.GetBlockWord(0), c.first);
-        EXPECT_EQ(value.GetBlockWord(1), 40);
-        EXPECT_EQ(boxes.boxes().size(), c.taken ? 0u : 1u);
+            EXPECT_EQ(value.GetBlockWord(0), c.first);
+            EXPECT_EQ(value.GetBlockWord(1), 40);
+            EXPECT_EQ(boxes.boxes().size(), c.taken ? 0u : 1u);
+        }
     }
+}
+
+// An Alt key that no control claims is no text: Alt+N in the plant settings' alarm folder
+// beeps, and OK writes the folder as it was.
+TEST_F(ProgramDialogs, AnUnclaimedAltKeyTypesNothing)
+{
+    const QString before = GetAppSettings()->GetIniString(QStringLiteral("Alarms"), QString(), QStringLiteral("global"));
+    boxes.clear();
+    QString shown;
+    ByCommand(cmd::ID_PLANT_SETTINGS, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        auto* alarms = qobject_cast<QLineEdit*>(FindControl(d, 1064));
+        ASSERT_NE(alarms, nullptr);
+        ASSERT_FALSE(AltKeyOwners(d).count(QStringLiteral("Alt+N")));
+        alarms->setFocus(Qt::MouseFocusReason);
+        alarms->end(false);
+        PressKey(&d, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+        shown = alarms->text();
+        PressEnter(&d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(GetAppSettings()->GetIniString(QStringLiteral("Alarms"), QString(), QStringLiteral("global")), before);
+    EXPECT_EQ(boxes.beeps().size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The modem driver's settings in the plant file and its two settings dialogs.
 #include "DialogControls.h"
+#include "DialogKeyboard.h"
 #include "LintraveTestSupport.h"
 #include "ModalDialog.h"
 #include "ModemOptionsDlg.h"
@@ -259,6 +260,8 @@ TEST_F(ModemSettingsTest, EveryOptionsLabelComesFromTheDialogTexts)
     EXPECT_EQ(DialogControls::ControlText(d.GetDlgItem(CModemOptionsDlg::IDC_STRINGS_GROUP)), QStringLiteral("Modem-Strings"));
     EXPECT_EQ(d.CheckBox(CModemOptionsDlg::IDC_EDIT_PHONE_NUMBER)->text(),
               QStringLiteral("Telefon-N&ummer vom Anwender &änderbar ?"));
+    // Each key belongs to one control: the two "Initialisierung" fields have two.
+    EXPECT_EQ(SharedAltKeys(d), QStringList());
 }
 
 } // namespace

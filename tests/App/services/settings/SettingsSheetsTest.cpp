@@ -731,6 +731,46 @@ TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
     manager->UnloadDriver();
 }
 
+// A plant that names a driver not registered here runs on the driver the manager falls back to:
+// the list shows that one chosen, its settings open, and OK keeps the name the plant gave.
+TEST_F(SettingsTest, TheDriverListShowsTheDriverInUse)
+{
+    RegistryFolder::set(RegLayer::System, kProductKey + QStringLiteral("\\Drivers"),
+                        RegValue::fromString(QStringLiteral("IXXAT VCI2 - CAN"), QStringLiteral(NB_PESCARY)));
+    struct Case {
+        const char* stored;
+        const char* shown; // the registry name of the entry chosen; empty for none
+    };
+    const Case cases[] = {{"demo", "Demo"},
+                          {"Simulation", "IXXAT VCI2 - CAN"},
+                          {"", "IXXAT VCI2 - CAN"},
+                          {"CAN-Bus", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CCfgDriverSettings drivers(manager.get());
+        RecordingChoiceList choices;
+        const int entry = drivers.FillDriverCombo(choices, QLatin1String(c.stored));
+        EXPECT_EQ(entry >= 0 ? drivers.DriverName(entry) : QString(), QLatin1String(c.shown));
+    }
+
+    ASSERT_TRUE(app->WriteIniString(QStringLiteral("ComDriver"), QStringLiteral("Simulation"), QStringLiteral("global")));
+    CCfgSettingsSheet sheet(*app, manager.get(), nullptr);
+    sheet.show();
+    auto* list = qobject_cast<QComboBox*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->currentIndex(), 0);
+    CCfgDriverSettings names(manager.get());
+    RecordingChoiceList choices;
+    names.FillDriverCombo(choices, QString());
+    EXPECT_EQ(names.DriverName(list->currentData().toLongLong()), QStringLiteral("IXXAT VCI2 - CAN"));
+    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
+    qobject_cast<QPushButton*>(sheet.GetGeneralPage()->GetDlgItem(CCfgSettingsPage::IDC_DRIVER_SETTINGS))->click();
+    EXPECT_TRUE(dialog.ran());
+    sheet.accept();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(ini("global", "ComDriver"), QStringLiteral("Simulation"));
+}
+
 TEST_F(SettingsTest, DriverSettingsOpenTheDriversOwnDialog)
 {
     CCfgDriverSettings drivers(manager.get());

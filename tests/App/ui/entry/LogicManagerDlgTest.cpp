@@ -186,15 +186,23 @@ TEST_F(LogicManagerDlgTest, OkTakesTheCircuitIntoTheWords)
     EXPECT_EQ(value->GetBlockWord(2), 0x0512);
 }
 
+// Leaving a time shows it as it will be taken; one that cannot be taken as typed stays as typed,
+// for OK to refuse, however the edit was left.
 TEST_F(LogicManagerDlgTest, LeavingATimeShowsItAsTaken)
 {
     CLogicManagerDlg dialog(*value);
     dialog.show();
     ASSERT_TRUE(WaitUntil([&] { return dialog.isVisible(); }));
     auto* first = qobject_cast<QLineEdit*>(dialog.GetDlgItem(1149));
-    first->setText(QStringLiteral("7.25"));
-    emit first->editingFinished();
-    EXPECT_EQ(first->text(), QStringLiteral("007.2"));
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"7.2", "007.2"}, {"7", "007.0"}, {"7.25", "7.25"}, {"zwei", "zwei"}};
+    for (const auto& c : cases) {
+        first->setText(QLatin1String(c.typed));
+        emit first->editingFinished();
+        EXPECT_EQ(first->text(), QLatin1String(c.shown)) << c.typed;
+    }
     // Nothing reaches the value before OK.
     EXPECT_EQ(value->GetBlockWord(0), 25);
 }

@@ -298,30 +298,100 @@ TYPED_TEST(CanDialogsTest, OptionsTypedOverTheSelectedValueAreTaken)
 }
 
 // Enter in the device or identifier field takes the line, as "Setzen" does, and keeps the
-// dialog open; OK then stores it.
+// dialog open: two lines typed in a row are two lines, a line chosen and changed is that line
+// changed, and the fields are empty for the next one. OK then stores them.
 TYPED_TEST(CanDialogsTest, EnterInTheMappingFieldsSetsTheLine)
 {
     this->setIdMappings({{801, 2}});
     using D = CCanIdMappingDlg;
     D d(&DialogOf<TypeParam>::create, this->config());
     ASSERT_TRUE(ShowActive(d));
-    for (unsigned id : {D::IDC_DEVICE, D::IDC_CAN_ID}) {
-        edit(&d, id)->setFocus(Qt::TabFocusReason);
-        TypeText(id == D::IDC_DEVICE ? QStringLiteral("5") : QStringLiteral("810"));
+    struct Step {
+        int choose; // the line clicked first, -1 for none
+        const char* device;
+        const char* canId;
+        QStringList lines;
+    };
+    const Step steps[] = {
+        {-1, "5", "805", {QStringLiteral("2\t801"), QStringLiteral("5\t805")}},
+        {-1, "6", "806", {QStringLiteral("2\t801"), QStringLiteral("5\t805"), QStringLiteral("6\t806")}},
+        {1, "7", "807", {QStringLiteral("2\t801"), QStringLiteral("7\t807"), QStringLiteral("6\t806")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.canId);
+        if (step.choose >= 0) {
+            // A click takes the focus to the list first.
+            d.List()->setFocus(Qt::MouseFocusReason);
+            ClickAt(d.List()->viewport(), d.List()->visualItemRect(d.List()->item(step.choose)).center());
+        }
+        for (unsigned id : {D::IDC_DEVICE, D::IDC_CAN_ID}) {
+            edit(&d, id)->setFocus(Qt::TabFocusReason);
+            TypeText(QLatin1String(id == D::IDC_DEVICE ? step.device : step.canId));
+        }
+        PressEnter(&d);
+        EXPECT_TRUE(d.isVisible());
+        QStringList lines;
+        for (int i = 0; i < d.List()->count(); ++i)
+            lines << d.List()->item(i)->text();
+        EXPECT_EQ(lines, step.lines);
+        EXPECT_TRUE(d.List()->selectedItems().isEmpty());
+        EXPECT_TRUE(edit(&d, D::IDC_DEVICE)->text().isEmpty());
+        EXPECT_TRUE(edit(&d, D::IDC_CAN_ID)->text().isEmpty());
     }
-    PressEnter(&d);
-    EXPECT_TRUE(d.isVisible());
-    ASSERT_EQ(d.List()->count(), 2);
-    EXPECT_EQ(d.List()->item(1)->text(), QStringLiteral("5\t810"));
     // A refused line: the message, the dialog stays, nothing added.
+    edit(&d, D::IDC_DEVICE)->setFocus(Qt::TabFocusReason);
+    TypeText(QStringLiteral("8"));
     edit(&d, D::IDC_CAN_ID)->setFocus(Qt::TabFocusReason);
     TypeText(QStringLiteral("900"));
     PressEnter(&d);
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(this->m_boxes.boxes().size(), 1u);
-    EXPECT_EQ(d.List()->count(), 2);
+    EXPECT_EQ(d.List()->count(), 3);
     button(&d, D::IDC_OK)->click();
-    EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}, {810, 5}}));
+    EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}, {806, 6}, {807, 7}}));
+}
+
+// Every key of the CAN dialogs belongs to one control, and an Alt key that none claims only beeps.
+TYPED_TEST(CanDialogsTest, EveryAltKeyBelongsToOneControl)
+{
+    using Board = typename TestFixture::Board;
+    const auto check = [&](QWidget& d) {
+        SCOPED_TRACE(d.windowTitle().toStdString());
+        ASSERT_TRUE(ShowActive(d));
+        EXPECT_EQ(SharedAltKeys(d), QStringList());
+        const QChar letter = UnclaimedAltLetter(d);
+        ASSERT_FALSE(letter.isNull());
+        this->m_boxes.clear();
+        QWidget* focus = QApplication::focusWidget();
+        PressKey(letter.unicode(), Qt::AltModifier, letter.toLower());
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(this->m_boxes.beeps().size(), 1u);
+        d.hide();
+    };
+    Board board(this->config());
+    check(board);
+    CCanOptionsDlg options(&DialogOf<TypeParam>::create, this->config());
+    check(options);
+    CCanIdMappingDlg mapping(&DialogOf<TypeParam>::create, this->config());
+    check(mapping);
+}
+
+// "CAN-&ID..." is the key of the mapping button alone: Alt+I opens the mapping.
+TYPED_TEST(CanDialogsTest, AltIOpensTheMapping)
+{
+    using Board = typename TestFixture::Board;
+    Board d(this->config());
+    ASSERT_TRUE(ShowActive(d));
+    bool opened = false;
+    OnModal<CCanIdMappingDlg> modal([&](CCanIdMappingDlg& mapping) {
+        opened = true;
+        mapping.reject();
+    });
+    PressKey(&d, Qt::Key_I, Qt::AltModifier, QStringLiteral("i"));
+    // The button's key clicks it a moment later, as its look shows the press.
+    EXPECT_TRUE(WaitUntil([&] { return opened; }));
+    d.reject();
 }
 
 TYPED_TEST(CanDialogsTest, MappingCancelledSavesNothing)
