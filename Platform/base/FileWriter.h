@@ -1,6 +1,6 @@
 #pragma once
-#include "base/FileGate.h"
-#include "base/FileWriteResult.h"
+#include "FileGate.h"
+#include "FileWriteResult.h"
 
 #include <QByteArray>
 #include <QString>
