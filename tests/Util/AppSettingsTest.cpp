@@ -6,6 +6,7 @@
 #include "RegistryTestFolder.h"
 #include "RecordingMessageService.h"
 #include "RecordingHelpService.h"
+#include "WriterRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -219,12 +220,8 @@ TEST_F(AppSettingsTest, ARelativeDataLoggingFolderLiesInTheProgramsFolder)
     const QString program = CConfig::GetModuleDirectory();
     for (const char* name : {"DL", "Aufz"})
         ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QLatin1String(name))));
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(started.path()));
-    struct Back {
-        QString folder;
-        ~Back() { QDir::setCurrent(folder); }
-    } back{previous};
+    const nb::test::ScopedCurrentFolder inStarted(started.path());
+    ASSERT_TRUE(inStarted.ok());
 
     CAppSettings s(kProduct);
     EXPECT_EQ(s.GetNamedDataLoggingPath(), program + "DL/");

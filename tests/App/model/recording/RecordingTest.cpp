@@ -7,6 +7,7 @@
 #include "values/BaseValueMultitext.h"
 #include "ModelTestSupport.h"
 #include "ModulePath.h"
+#include "WriterRules.h"
 #include "TestPlant.h"
 #include "recording/RecordTime.h"
 #include "TestValues.h"
@@ -292,12 +293,8 @@ TEST(RecordingTest, ARelativeRecordingFolderLiesInTheProgramsFolder)
     QTemporaryDir elsewhere;
     const ModulePath::ScopedModuleDirectory programFolder(program.path());
     ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QStringLiteral("DL"))));
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(started.path()));
-    struct Back {
-        QString folder;
-        ~Back() { QDir::setCurrent(folder); }
-    } back{previous};
+    const nb::test::ScopedCurrentFolder inStarted(started.path());
+    ASSERT_TRUE(inStarted.ok());
 
     RecordingPlant p;
     RecordingBufferInfo setup = info(2, 10);
