@@ -179,6 +179,9 @@ bool copyAttributes(int from, int to)
     for (ssize_t i = 0; i < size;) {
         const char* name = names.data() + i;
         i += ssize_t(std::strlen(name)) + 1;
+        // File capabilities are what the set-uid bit is: never carried over to new contents.
+        if (std::strcmp(name, "security.capability") == 0)
+            continue;
         const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
         if (length < 0)
             return false;

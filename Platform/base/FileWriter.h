@@ -25,6 +25,9 @@ namespace nb {
 //   means: the new length is reserved first (posix_fallocate), then written, then cut to its
 //   length and synced; a failure leaves the old bytes. A rename that is refused (EPERM, EACCES,
 //   EBUSY, EXDEV) falls back to the in-place write.
+//   A file the folder takes no new file beside (EACCES, EPERM, EROFS, no room) is written in
+//   place too. Only regular files are written: a FIFO, device or socket at the name is refused
+//   (EPERM) without waiting, a folder with EISDIR.
 // - Readable afterwards: contents larger than the reader's limit are refused (EFBIG) and the
 //   file stays as it was.
 // - Folders: a path inside a HeldFolder is opened relative to the descriptor held, each folder

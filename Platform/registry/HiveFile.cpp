@@ -27,7 +27,10 @@ std::map<QString, std::shared_ptr<HiveFile>>& files()
 
 long errorFromErrno(int e)
 {
-    return (e == EACCES || e == EPERM || e == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+    // A folder in the way, a file where its folder should be or a link not followed: no write
+    // there will ever succeed.
+    return (e == EACCES || e == EPERM || e == EROFS || e == ENOTDIR || e == ELOOP) ? ERROR_ACCESS_DENIED
+                                                                                   : ERROR_REGISTRY_IO_FAILED;
 }
 
 // Hives and their lock files as they were always made: readable by all, for the umask to narrow.

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,31 @@ TEST_F(FileWriterTest, ReplacesCreatesAndRefuses)
     // Nothing left beside the files.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"a.ini", "fifo", "loop", "p.ini"}));
+}
+
+// A replaced file keeps its extended attributes (ACLs are some), but never file capabilities,
+// which are what the set-uid bit is.
+TEST_F(FileWriterTest, AReplacedFileKeepsItsAttributesButNoCapabilities)
+{
+    const QString file = path("program");
+    writeFile(file, "old", 0755, ::geteuid(), ::getegid());
+    const QByteArray f = local(file);
+    if (::setxattr(f.constData(), "user.origin", "plant", 5, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here: " << strerror(errno);
+    const bool root = ::geteuid() == 0;
+    vfs_cap_data caps {};
+    caps.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    caps.data[0].permitted = 1u << CAP_NET_RAW;
+    if (root)
+        ASSERT_EQ(::setxattr(f.constData(), "security.capability", &caps, XATTR_CAPS_SZ_2, 0), 0) << strerror(errno);
+    const ino_t before = statOf(file).st_ino;
+    ASSERT_TRUE(FileWriter::replace(file, "new"));
+    EXPECT_NE(statOf(file).st_ino, before); // replaced, not written in place
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(f.constData(), "user.origin", value, sizeof value), 5);
+    EXPECT_EQ(QByteArray(value), QByteArray("plant"));
+    EXPECT_LT(::getxattr(f.constData(), "security.capability", value, sizeof value), 0);
+    EXPECT_EQ(readAll(file), QByteArray("new"));
 }
 
 TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
