@@ -121,7 +121,8 @@ QString CAppSettings::GetAlarmPath() const
     return PlantPath::recordingLocation(GetIniFile(), path);
 }
 
-QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString& defaultValue) const
+QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString& defaultValue,
+                                        const QString& baseFolder) const
 {
     std::map<QString, QString> env;
     RegistryKey().GetStringMap(kEnvironment, env);
@@ -134,12 +135,19 @@ QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString&
             result.chop(1);
         break;
     }
-    return JoinPath(QString(), WinPath::withSlash(WinPath::toLocal(result)));
+    return JoinPath(QString(), WinPath::withSlash(WinPath::toLocal(result, baseFolder)));
+}
+
+QString CAppSettings::GetNamedDataLoggingPath() const
+{
+    // Never the current folder: whoever starts the program chooses it, and a link put there
+    // would lead the recordings anywhere.
+    return GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"), GetModuleDirectory());
 }
 
 QString CAppSettings::GetDataLoggingPath() const
 {
-    const QString path = GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
+    const QString path = GetNamedDataLoggingPath();
     // Recordings never go to a folder the user cannot write (the default beside an installed
     // program): the user's data folder takes them instead.
     const QFileInfo folder(QDir::cleanPath(path));
@@ -147,7 +155,13 @@ QString CAppSettings::GetDataLoggingPath() const
         return path;
     const QString parent = WinPath::withSlash(folder.absolutePath());
     const QString located = ModulePath::writableLocation(folder.fileName() + u'/', parent);
-    return located.startsWith(parent) ? path : located;
+    if (!located.startsWith(parent))
+        return located;
+    // A fresh program folder has none yet (its folder is there and may be written); a folder
+    // named elsewhere is the administrator's to make.
+    if (path.startsWith(GetModuleDirectory()) && !QFileInfo(path).isDir())
+        QDir().mkdir(path);
+    return path;
 }
 
 QString CAppSettings::GetLanguagePath() const

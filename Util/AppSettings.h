@@ -33,8 +33,15 @@ public:
     // [global] Alarms: a path with a drive letter (or a local absolute path) as it stands, else
     // relative to the plant folder; "ALARMS\" when the key is missing.
     QString GetAlarmPath() const;
-    // The value named variable (DL_PATH, ...) of the subkey "Environment", or the default.
-    QString GetEnvironmentPath(const QString& variable, const QString& defaultValue) const;
+    // The value named variable (DL_PATH, ...) of the subkey "Environment", or the default; a
+    // relative one below baseFolder when one is given.
+    QString GetEnvironmentPath(const QString& variable, const QString& defaultValue,
+                               const QString& baseFolder = QString()) const;
+    // The data-logging folder as named: DL_PATH (default "DL\"), a relative one in the program's
+    // folder, whatever the current folder is.
+    QString GetNamedDataLoggingPath() const;
+    // Where recordings go: the named folder, or the same name in the user's data folder when
+    // the named one cannot be written.
     QString GetDataLoggingPath() const;
     QString GetLanguagePath() const;
     QString GetStdValuesPath() const;

@@ -260,7 +260,7 @@ int replaceExisting(int folder, const QByteArray& name, int old, bool inPlace, c
                     const QByteArray& bytes, const FileWriter::Options& options)
 {
     const auto writeOld = [&](int refusal) {
-        return inPlace ? writeInPlace(old, st, bytes, options.privateFile) : refusal;
+        return inPlace && !options.mapped ? writeInPlace(old, st, bytes, options.privateFile) : refusal;
     };
     const mode_t mode = ownerOnly(st.st_mode & 0777, options.privateFile);
     if (st.st_nlink > 1)

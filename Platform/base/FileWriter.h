@@ -49,6 +49,9 @@ public:
         bool privateFile = false;
         // Missing folders on the way are made (0777 & ~umask), each one without following links.
         bool makeFolders = false;
+        // A reader may hold the file mapped (recordings): it is never rewritten in place, which
+        // could cut the reader's view short; where it cannot be replaced the write fails.
+        bool mapped = false;
     };
 
     // Replaces the whole contents of path with bytes under the rules above.

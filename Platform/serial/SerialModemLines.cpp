@@ -1,11 +1,10 @@
 #include "SerialModemLines.h"
 
+#include "FileWriter.h"
 #include "SerialTypes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace nb {
 
@@ -43,13 +42,13 @@ std::optional<unsigned> SerialModemLines::injected(const QString& devicePath)
 bool SerialModemLines::inject(const QString& devicePath, unsigned lines)
 {
     const QString file = fileOf(devicePath);
-    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (file.isEmpty())
         return false;
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QByteArray::number(lines & kLineMask));
-    return f.commit();
+    // Another process may read the file at any moment: it sees the old lines or the new ones.
+    FileWriter::Options options;
+    options.readerLimit = kMaxFileSize;
+    options.makeFolders = true;
+    return FileWriter::replace(file, QByteArray::number(lines & kLineMask), options).Written();
 }
 
 bool SerialModemLines::clear(const QString& devicePath)

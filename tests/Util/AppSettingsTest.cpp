@@ -6,6 +6,7 @@
 #include "RegistryTestFolder.h"
 #include "RecordingMessageService.h"
 #include "RecordingHelpService.h"
+#include "WriterRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ TEST_F(AppSettingsTest, DefaultsOfEveryGetter)
     const QString program = CConfig::GetModuleDirectory();
     const std::pair<QString, QString> texts[] = {
         {s.GetAlarmPath(), plant + "ALARMS/"},
-        {s.GetDataLoggingPath(), "DL/"},
+        {s.GetDataLoggingPath(), program + "DL/"},
         {s.GetLanguagePath(), "/"},
         {s.GetStdValuesPath(), "/"},
         {s.GetPrintLogoFile(), plant + "prnLOGO.BMP"},
@@ -206,6 +207,32 @@ TEST_F(AppSettingsTest, LanguageLibraryFromTheSystemLayer)
     EXPECT_EQ(s.GetLanguageNumber(), 0);
     s.SetLanguage("");
     EXPECT_EQ(s.GetLanguageLibraryPath(), QString());
+}
+
+// A relative data-logging folder lies in the program's folder, made there when it is missing,
+// whatever the current folder holds.
+TEST_F(AppSettingsTest, ARelativeDataLoggingFolderLiesInTheProgramsFolder)
+{
+    QTemporaryDir programDir;
+    QTemporaryDir started;
+    QTemporaryDir elsewhere;
+    const ModulePath::ScopedModuleDirectory scopedProgram(programDir.path());
+    const QString program = CConfig::GetModuleDirectory();
+    for (const char* name : {"DL", "Aufz"})
+        ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QLatin1String(name))));
+    const nb::test::ScopedCurrentFolder inStarted(started.path());
+    ASSERT_TRUE(inStarted.ok());
+
+    CAppSettings s(kProduct);
+    EXPECT_EQ(s.GetNamedDataLoggingPath(), program + "DL/");
+    EXPECT_EQ(s.GetDataLoggingPath(), program + "DL/");
+    EXPECT_TRUE(QFileInfo(program + "DL").isDir());
+    EXPECT_FALSE(QFileInfo(program + "DL").isSymLink());
+    s.RegistryKey().SetString(QStringLiteral("Environment"), QStringLiteral("DL_PATH"), QStringLiteral("Aufz\\"));
+    EXPECT_EQ(s.GetDataLoggingPath(), program + "Aufz/");
+    EXPECT_TRUE(QFileInfo(program + "Aufz").isDir());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    s.RegistryKey().DeleteSubkey(QStringLiteral("Environment"));
 }
 
 // The one rule of the program and the drivers: a library anywhere inside the program folder is

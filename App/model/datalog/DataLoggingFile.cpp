@@ -1,6 +1,8 @@
 #include "datalog/DataLoggingFile.h"
 
 #include "ContentArchive.h"
+#include "FileGate.h"
+#include "FileWriter.h"
 #include "GatedFile.h"
 #include "LogSystem.h"
 #include "MessageService.h"
@@ -15,19 +17,16 @@
 #include "tree/BasePlant.h"
 #include "tree/ModelClasses.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QDir>
-#include <QTemporaryFile>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nb {
 
@@ -165,28 +164,24 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
     try {
         if (!writer->GetPlant())
             throw CFileException(CFileException::genericException, path);
-        // The old file is replaced by a new one, never rewritten: a reader may have it mapped. The
-        // new one is made under a name of its own beside it and renamed over the name, which
-        // replaces a link put there instead of writing where it leads.
-        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-        errno = 0;
-        if (!file.open())
-            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        QByteArray bytes;
         {
-            CContentArchive ar(&file, CArchive::store);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            CContentArchive ar(&buffer, CArchive::store);
             ar.SetContentMask(mode == CWriterFile::MODE_DATALOG ? int32_t(ARCHIVE_CONTENT_DATALOG)
                                                                 : int32_t(ARCHIVE_CONTENT_STS));
             ar.WriteObject(writer.get());
             ar.Close();
         }
-        errno = 0;
-        if (!file.flush() || file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0)
-            throw CFileException::FromErrno(errno ? errno : EIO, path);
-        // Readable as a file saved the usual way would be.
-        ::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-        if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-            throw CFileException::FromErrno(errno ? errno : EIO, path);
-        file.setAutoRemove(false);
+        // The old file is replaced by a new one, never rewritten: a reader may have it mapped.
+        // A recording the reader would refuse is not written.
+        FileWriter::Options options;
+        options.readerLimit = CCyclicBuffer::maxFileSize;
+        options.mapped = true;
+        const FileWriteResult result = FileWriter::replace(path, bytes, options);
+        if (!result)
+            throw CFileException::FromErrno(result.Error() != 0 ? result.Error() : EIO, path);
         done = true;
     } catch (const CException& e) {
         report(path, e, true, kSaveErrorString);

@@ -14,9 +14,11 @@ class CWriterFile;
 
 // Writing and reading recording files (.llo, see CWriterFile) with the program's error reports.
 //
-// A file is written whole into a temporary file beside it and then renamed over the old one, so
-// a failed write leaves the old file as it was, a reader that has the old file mapped keeps its
-// bytes, and a link at the name is replaced, never written through. Reading maps the ring buffers of the file read-only where they lie in it.
+// A file is written whole through FileWriter: beside the old one and renamed over it, so a failed
+// write leaves the old file as it was and a reader that has the old file mapped keeps its bytes;
+// never rewritten in place (where it cannot be replaced the save fails); a link at the name is
+// followed only when it is the user's or root's. Reading maps the ring buffers of the file
+// read-only where they lie in it.
 //
 // File and archive errors go to the reporter in force (ScopedRecordingFileReporter), by default
 // ReportRecordingFileException. Both functions may run on any thread: the recorders write their

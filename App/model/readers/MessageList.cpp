@@ -2,16 +2,11 @@
 
 #include "Cp1252.h"
 #include "FileException.h"
+#include "FileWriter.h"
 #include "SafeFormat.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
 
 namespace nb {
 
@@ -60,31 +55,21 @@ int CMessageList::CountByType(int32_t mask) const
 
 int CMessageList::SaveAsText(const QString& path) const
 {
-    const QByteArray name = QFile::encodeName(path);
-    // The messages quote the files they are about, which may be another user's: only the
-    // owner reads them, also in a file an earlier run left readable by others.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw CFileException::FromErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-        ::fchmod(fd, st.st_mode & 07700);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        throw CFileException::FromErrno(error, path);
-    }
     QByteArray bytes;
     for (const auto& entry : m_entries) {
         bytes += Cp1252::encode(GetEntryText(*entry));
         bytes += "\r\n";
     }
-    const bool written = bytes.isEmpty() || std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file) == static_cast<size_t>(bytes.size());
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw CFileException::FromErrno(written ? errno : writeError, path);
+    // The messages quote the files they are about, which may be another user's: only the
+    // owner reads them, also in a file an earlier run left readable by others. Nothing in the
+    // program reads the file back, so no reader's limit applies.
+    FileWriter::Options options;
+    options.readerLimit = std::numeric_limits<int64_t>::max();
+    options.newMode = 0600;
+    options.privateFile = true;
+    const FileWriteResult written = FileWriter::replace(path, bytes, options);
+    if (!written)
+        throw CFileException::FromErrno(written.Error() != 0 ? written.Error() : EIO, path);
     return 1;
 }
 

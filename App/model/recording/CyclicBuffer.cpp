@@ -1,6 +1,7 @@
 #include "recording/CyclicBuffer.h"
 
 #include "Archive.h"
+#include "FileWriter.h"
 #include "recording/RingBufferMapping.h"
 
 #include <QFile>
@@ -76,10 +77,21 @@ bool IsSoundHeader(const CyclicBufferHeader& h)
     return h.count >= 0 && uint32_t(h.count) <= h.capacity && h.last >= 0 && uint32_t(h.last) < h.capacity;
 }
 
-// Opens an existing buffer file of the shape wanted; -1 when there is none that can be used.
-int OpenMatchingFile(const QByteArray& path, const CyclicBufferHeader& wanted)
+// How a buffer file is opened and made: never rewritten in place (a view may map it), no
+// larger than a buffer can be.
+FileWriter::Options BufferFileOptions()
 {
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    FileWriter::Options options;
+    options.readerLimit = CCyclicBuffer::maxFileSize;
+    options.mapped = true;
+    return options;
+}
+
+// Opens an existing buffer file of the shape wanted; -1 when there is none that can be used.
+int OpenMatchingFile(const QString& path, const CyclicBufferHeader& wanted)
+{
+    int error = 0;
+    const int fd = FileWriter::openForUpdate(path, 0, BufferFileOptions(), &error);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -99,24 +111,34 @@ int OpenMatchingFile(const QByteArray& path, const CyclicBufferHeader& wanted)
     return fd;
 }
 
-// A new file of size bytes in place of whatever had the name. An old file is removed, never
-// cut: another view may still map it.
-int CreateNewFile(const QByteArray& path, off_t size)
+// A new, empty buffer file for the name; -1 when none can be made.
+int CreateNewFile(const QString& path, const CyclicBufferHeader& header)
 {
-    ::unlink(path.constData());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return -1;
-    // Reserve the blocks now: a full disk must fail here, not while a record is written.
-    int rc = ::posix_fallocate(fd, 0, size);
-    if (rc == EINVAL || rc == EOPNOTSUPP)
-        rc = ::ftruncate(fd, size) == 0 ? 0 : errno;
-    if (rc != 0) {
+    const off_t size = off_t(header.fileSize);
+    int error = 0;
+    const int fd = FileWriter::openForUpdate(path, O_CREAT | O_EXCL, BufferFileOptions(), &error);
+    if (fd >= 0) {
+        // Reserve the blocks now: a full disk must fail here, not while a record is written.
+        int rc = ::posix_fallocate(fd, 0, size);
+        if (rc == EINVAL || rc == EOPNOTSUPP)
+            rc = ::ftruncate(fd, size) == 0 ? 0 : errno;
+        if (rc == 0)
+            return fd;
+        // Left empty: no view maps it, and the next start replaces it.
+        const int cut = ::ftruncate(fd, 0);
+        (void)cut;
         ::close(fd);
-        ::unlink(path.constData());
         return -1;
     }
-    return fd;
+    if (error != EEXIST)
+        return -1;
+    // Another file has the name (another shape, or a link): replaced whole, never cut, since
+    // another view may still map it.
+    QByteArray image(qsizetype(size), '\0');
+    std::memcpy(image.data(), &header, sizeof header);
+    if (!FileWriter::replace(path, image, BufferFileOptions()))
+        return -1;
+    return OpenMatchingFile(path, header);
 }
 
 } // namespace
@@ -173,13 +195,12 @@ int CCyclicBuffer::Create(const QString& fileName, int capacity, int valuesPerRe
     int fd = -1;
     bool fresh = true;
     if (!fileName.isEmpty()) {
-        const QByteArray path = QFile::encodeName(fileName);
         if (!alwaysNew) {
-            fd = OpenMatchingFile(path, header);
+            fd = OpenMatchingFile(fileName, header);
             fresh = fd < 0;
         }
         if (fd < 0)
-            fd = CreateNewFile(path, off_t(fileSize));
+            fd = CreateNewFile(fileName, header);
     }
 
     bool mapped = false;

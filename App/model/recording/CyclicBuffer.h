@@ -72,7 +72,9 @@ public:
     virtual int ReadNext(int& position, void* destination, int* length, double* time);
     // Maps a buffer of capacity records of valuesPerRecord values of bytesPerValue bytes.
     // With a file name the file is used: an existing one whose header has this shape is taken
-    // over with its records unless alwaysNew is set, anything else is replaced by a new file.
+    // over with its records unless alwaysNew is set, anything else is replaced by a new file
+    // (FileWriter: a link followed only when it is the user's or root's, the old file's owner
+    // and mode kept, never cut while another view maps it).
     // Without a name, or when the file cannot be made, memory without a file is used. A
     // capacity of 0 answers 1 and maps nothing; 0 when nothing could be mapped.
     virtual int Create(const QString& fileName, int capacity, int valuesPerRecord, int bytesPerValue, int alwaysNew);

@@ -19,7 +19,6 @@
 #include "values/BaseValue.h"
 #include "Exception.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -281,8 +280,6 @@ int CStsRecorder::SaveRecording(int64_t nowWall, const TriggerSettings& settings
                 reportSaveError(FormatResString(kNotARecordingString, {path}));
                 return 0;
             }
-            // Unlinked, never truncated: a reader may have the old file mapped.
-            QFile::remove(path);
         }
         const RecordingBufferInfo info = InitStsBufferInfo(settings);
         bool written = false;

@@ -3,6 +3,8 @@
 #include "ArchiveException.h"
 #include "ContentArchive.h"
 #include "FileException.h"
+#include "FileGate.h"
+#include "FileWriter.h"
 #include "GatedFile.h"
 #include "alarms/AlarmFiles.h"
 #include "recording/LineAttributes.h"
@@ -12,7 +14,8 @@
 #include "tree/ModelClasses.h"
 #include "values/BaseValue.h"
 
-#include <QSaveFile>
+#include <QBuffer>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -199,15 +202,18 @@ int CStandardValues::Load(const QString& path)
 bool CStandardValues::WriteFile(const QString& path, const CBasePlant& plant)
 {
     try {
-        // The old file stays until every byte of the new one is written.
-        QSaveFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly))
-            throw CFileException::FromErrno(errno ? errno : EACCES, path);
-        WriteTo(file, plant);
-        errno = 0;
-        if (!file.commit())
-            throw CFileException::FromErrno(errno ? errno : EIO, path);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        WriteTo(buffer, plant);
+        buffer.close();
+        // The old file stays until every byte of the new one is written; a file Load would
+        // refuse is not written at all.
+        FileWriter::Options options;
+        options.readerLimit = FileGate::defaultLimit;
+        const FileWriteResult written = FileWriter::replace(path, bytes, options);
+        if (!written)
+            throw CFileException::FromErrno(written.Error() != 0 ? written.Error() : EIO, path);
         return true;
     } catch (const CException& e) {
         report(path, e, true, IDS_SAVE_FAILED);

@@ -63,7 +63,7 @@ void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages)
         add(messages, CMessageList::typeInfo, kEventMemoryElsewhereString,
             {shown(folder), shown(QFileInfo(store).absolutePath())});
 
-    const QString named = settings.GetEnvironmentPath(QStringLiteral("DL_PATH"), QStringLiteral("DL\\"));
+    const QString named = settings.GetNamedDataLoggingPath();
     const QString recordings = settings.GetDataLoggingPath();
     if (recordings != named)
         add(messages, CMessageList::typeInfo, kRecordingsElsewhereString, {shown(named), shown(recordings)});

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Cp1252.h"
+#include "FileWriter.h"
 #include "FormatedString.h"
 #include "ResourceSource.h"
 #include "recording/CyclicBuffer.h"
@@ -13,9 +14,9 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -162,14 +163,11 @@ QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& opt
 
 bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!exportTo(file, tool, options)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Built whole first: the old file stays until every byte of the new one is known. Nothing
+    // in the program reads the export back, so no reader's limit applies.
+    FileWriter::Options write;
+    write.readerLimit = std::numeric_limits<int64_t>::max();
+    return FileWriter::replace(path, DataLoggingCsvBytes(tool, options), write).Written();
 }
 
 } // namespace nb

@@ -29,8 +29,8 @@ struct DataLoggingCsvOptions {
 
 // The whole export as bytes.
 QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& options);
-// Writes the export to path, beside and renamed so a failure leaves an older file as it was;
-// false when the file could not be created or written.
+// Writes the export to path through FileWriter, so a failure leaves an older file as it was;
+// false when the file could not be written.
 bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options);
 
 // A field as written: quoted when it holds the separator, a quote, CR or LF.

@@ -1,5 +1,7 @@
 #include "datalogging/DataLoggingGraphView.h"
 
+#include "Dib.h"
+#include "FileWriter.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
@@ -11,6 +13,7 @@
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -18,7 +21,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMenu>
-#include <QSaveFile>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
@@ -345,14 +347,17 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
     bool written = false;
     if (!format.isEmpty()) {
         const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // Written beside and renamed, so a failed save leaves an older picture as it was.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            QImageWriter writer(&file, format);
-            if (format == "jpg")
-                writer.setQuality(90);
-            written = writer.write(image) && file.commit();
-        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (format == "jpg")
+            writer.setQuality(90);
+        // Encoded whole first, so a failed save leaves an older picture as it was; a picture
+        // the program's own reader would refuse is not written.
+        FileWriter::Options options;
+        options.readerLimit = CDib::kMaxFileSize;
+        written = writer.write(image) && FileWriter::replace(path, bytes, options).Written();
     }
     if (!written) {
         MessageService::instance().messageBox(

@@ -1,6 +1,7 @@
 #include "UserList.h"
 
 #include "Cp1252.h"
+#include "FileWriter.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
 #include "LogSystem.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cerrno>
@@ -173,30 +173,26 @@ bool CUserList::Save()
 
     // Passwords are in the file: a new one is for its owner only. An installation's file keeps
     // the permissions its administrator gave it (every user must read it to log in), but never
-    // becomes writable by others, which would also make it untrusted.
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat st{};
-    if (::stat(QFile::encodeName(m_file).constData(), &st) == 0)
-        mode = st.st_mode & 0755;
-    const auto failed = [this] {
-        m_saveError = errno != 0 ? errno : EIO;
-        return false;
-    };
-    errno = 0;
-    QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly))
-        return failed();
-    if (fchmod(f.handle(), mode) != 0) {
-        failed();
-        f.cancelWriting();
-        return false;
+    // becomes writable by others, which would also make it untrusted: such bits are taken from
+    // the file before it is replaced.
+    FileWriter::Options options;
+    options.readerLimit = MAX_FILE_SIZE;
+    options.newMode = S_IRUSR | S_IWUSR;
+    int openError = 0;
+    const int old = FileWriter::openForUpdate(m_file, 0, options, &openError);
+    if (old >= 0) {
+        struct stat st {};
+        if (::fstat(old, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0
+            && ::fchmod(old, st.st_mode & 0755) != 0)
+            m_saveError = errno;
+        ::close(old);
+        if (m_saveError != 0)
+            return false;
     }
-    if (f.write(data) != data.size()) {
-        failed();
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit() || failed();
+    const FileWriteResult written = FileWriter::replace(m_file, data, options);
+    if (!written)
+        m_saveError = written.Error() != 0 ? written.Error() : EIO;
+    return written.Written();
 }
 
 bool CUserList::CanSave() const

@@ -28,9 +28,10 @@ namespace nb {
 // to the log.
 //
 // Load opens the file read-only. A file that could not be loaded whole is never saved over: Save
-// refuses until a load succeeded (or the list was started empty with Clear). Save writes a
-// temporary file and renames it over the user file, keeping the old file's permissions (never
-// writable by others); a new file is readable by its owner only.
+// refuses until a load succeeded (or the list was started empty with Clear). Save replaces the
+// file through FileWriter (a link at the name followed only when it is the user's or root's, the
+// old file's owner, group and permissions kept, never set-uid and never writable by others); a
+// new file is readable by its owner only.
 class CUserList {
 public:
     static constexpr int NAME_SIZE = 30;

@@ -1,6 +1,7 @@
 #include "PseudoTerminal.h"
 #include "SerialDevice.h"
 #include "SerialTestSupport.h"
+#include "WriterRules.h"
 
 #include <QTemporaryFile>
 
@@ -253,6 +254,17 @@ TEST_F(SerialDeviceTest, APseudoTerminalShowsOnlyInjectedModemLines)
     ASSERT_TRUE(SerialModemLines::clear(m_pty.slavePath()));
     EXPECT_EQ(d.modemStatus(), 0u);
     EXPECT_EQ(SerialModemLines::injected(m_pty.slavePath()), std::nullopt);
+}
+
+// The lines' files lie in a folder any test or simulator may name: a link there is followed
+// only when it is the user's own or root's.
+TEST(SerialModemLinesTest, InjectingFollowsNoStrangersLinkAndKeepsOwnerAndMode)
+{
+    ModemLinesFolder inForce;
+    ExpectWriterRules(QStringLiteral("_dev_ttyNB9.lines"), [](const QString& path) {
+        qputenv(SerialModemLines::kEnvironmentVariable, QFile::encodeName(QFileInfo(path).absolutePath()));
+        return SerialModemLines::inject(QStringLiteral("/dev/ttyNB9"), MS_CTS_ON);
+    });
 }
 
 TEST_F(SerialDeviceTest, AClosedDeviceRefusesEverything)

@@ -6,6 +6,7 @@
 #include "TestPlant.h"
 #include "TestValues.h"
 #include "WaitUntil.h"
+#include "WriterRules.h"
 #include "alarms/AlarmFiles.h"
 #include "datalog/DataLoggingFile.h"
 #include "datalog/WriterFile.h"
@@ -436,31 +437,61 @@ TEST(DataLoggingFileTest, ASavedWordImageIsOneMomentOfThePolledImage)
     EXPECT_TRUE(reports.reports().empty());
 }
 
-// A link at the recording's name (put there after the old recording was removed) is replaced by
-// the new recording; the file it leads to stays as it is.
-TEST(DataLoggingFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough)
+// A recording is written where a link of the user's own or root's leads and never where another
+// user's link does; a replaced recording keeps its owner, group and permissions.
+TEST(DataLoggingFileTest, SavingFollowsNoStrangersLinkAndKeepsOwnerAndMode)
 {
     DatalogSettings settings;
     ReportCollector reports;
     LivePlant live;
     TestDocument document(&live.plant);
-    QTemporaryDir elsewhere;
-    const QString victim = elsewhere.filePath(QStringLiteral("wichtig.txt"));
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Wichtige Notizen\n");
+    live.sample(1, RECORDING_STS);
+    ExpectWriterRules(QStringLiteral("sts.llo"), [&document](const QString& path) {
+        return save(path, document, 1, spanAndInterval(9, 1)) && IsRecordingFile(QFileInfo(path).canonicalFilePath());
+    });
+}
+
+// A new recording has the permissions the umask leaves, whatever they are.
+TEST(DataLoggingFileTest, ANewRecordingTakesTheUmask)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const ScopedUmask umask(mask);
+        const QString path = settings.file(QStringLiteral("new%1.llo").arg(mask));
+        ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+        EXPECT_EQ(StatOf(path).st_mode & 07777, 0666 & ~mask);
     }
-    const QString path = settings.file(QStringLiteral("sts.llo"));
-    ASSERT_TRUE(QFile::link(victim, path));
-    bool written = false;
-    WriteDataLoggingFile(path, document, 1, spanAndInterval(9, 1), &written);
-    EXPECT_TRUE(written);
     EXPECT_TRUE(reports.reports().empty());
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    EXPECT_TRUE(IsRecordingFile(path));
-    QFile kept(victim);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("Wichtige Notizen\n"));
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wichtig.txt")});
+}
+
+// Where a recording cannot be replaced by a new file (here: a second name for it), it is not
+// rewritten in place either: a reader that has it mapped keeps its recording whole.
+TEST(DataLoggingFileTest, ARecordingThatCannotBeReplacedIsNotRewrittenUnderItsReader)
+{
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    const QString path = settings.file(QStringLiteral("long.llo"));
+    for (uint16_t n = 1; n <= 9; ++n)
+        live.sample(n, RECORDING_DATALOG);
+    ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(settings.file(QStringLiteral("second.llo"))).constData()), 0);
+    std::unique_ptr<CWriterFile> reader = ReadDataLoggingFile(path);
+    ASSERT_TRUE(reader);
+    const QByteArray before = ReadWhole(path);
+
+    // Another plant's recording: written in place, the reader's records would change under it.
+    LivePlant small;
+    TestDocument shorter(&small.plant);
+    EXPECT_FALSE(save(path, shorter, 1, spanAndInterval(1, 1)));
+    EXPECT_EQ(ReadWhole(path), before);
+    EXPECT_EQ(recordedWords(reader->GetPlant()->GetTools().GetTool(0), 41),
+              (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(reports.reports().size(), 1u);
+    EXPECT_EQ(reports.reports()[0].path, path);
 }

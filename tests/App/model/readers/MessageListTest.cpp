@@ -1,6 +1,8 @@
 #include "FileException.h"
 #include "readers/MessageList.h"
 
+#include "WriterRules.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -142,6 +144,25 @@ TEST(MessageListTest, SaveAsTextLeavesTheFileToItsOwner)
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     ::umask(oldMask);
+}
+
+// A link at the name is followed only when it is the user's own or root's; another user's file
+// keeps its owner, and whatever the old file allowed, only its owner reads it afterwards.
+TEST(MessageListTest, SaveAsTextFollowsNoStrangersLinkAndEndsPrivate)
+{
+    CMessageList list;
+    list.AddEntry(4, 0, QStringLiteral("Fehler in Zeile 3"));
+    test::ExpectWriterRules(
+        QStringLiteral("cfgcheck.log"),
+        [&list](const QString& path) {
+            try {
+                return list.SaveAsText(path) == 1;
+            } catch (const CFileException& e) {
+                EXPECT_EQ(e.FileName(), path);
+                return false;
+            }
+        },
+        [](mode_t mode) { return mode & 0700; });
 }
 
 TEST(MessageListTest, SaveAsTextToAnUncreatableFileThrowsFileException)

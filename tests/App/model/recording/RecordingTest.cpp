@@ -6,12 +6,17 @@
 #include "values/BaseValueArray.h"
 #include "values/BaseValueMultitext.h"
 #include "ModelTestSupport.h"
+#include "ModulePath.h"
+#include "WriterRules.h"
 #include "TestPlant.h"
 #include "recording/RecordTime.h"
 #include "TestValues.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +266,12 @@ TEST(RecordingTest, ShortTermStorageWindow)
 
 TEST(RecordingTest, BuffersWithoutAFileAreReported)
 {
+    // A file where the folder should be: no buffer file can be made there, even as root.
     RecordingSettings settings(QStringLiteral("/missing"));
+    {
+        QFile blocker(QFileInfo(settings.file("x")).absolutePath());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     RecordingPlant p;
     RecordingBufferInfo setup = info(2, 10);
     ASSERT_EQ(p.plant.SetupRecordingBuffers(RECORDING_DATALOG, RECORDING_REUSE, setup), 1);
@@ -270,6 +280,31 @@ TEST(RecordingTest, BuffersWithoutAFileAreReported)
     EXPECT_EQ(report.storageKind, CCyclicBuffer::STORAGE_PAGING_FILE);
     p.plant.TakeSample(RECORDING_DATALOG);
     EXPECT_EQ(channel(p.b, 45).size(), 1u);
+}
+
+// The default recording folder "DL\" lies in the program's folder, made there when it is
+// missing, whatever folder the program was started in: a "DL" link put in that folder leads
+// nowhere.
+TEST(RecordingTest, ARelativeRecordingFolderLiesInTheProgramsFolder)
+{
+    PlantSettings settings;
+    QTemporaryDir program;
+    QTemporaryDir started;
+    QTemporaryDir elsewhere;
+    const ModulePath::ScopedModuleDirectory programFolder(program.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QStringLiteral("DL"))));
+    const nb::test::ScopedCurrentFolder inStarted(started.path());
+    ASSERT_TRUE(inStarted.ok());
+
+    RecordingPlant p;
+    RecordingBufferInfo setup = info(2, 10);
+    ASSERT_EQ(p.plant.SetupRecordingBuffers(RECORDING_DATALOG, RECORDING_NEW, setup), 1);
+    RecordingBufferInfo report = info(2, 10);
+    ASSERT_EQ(p.plant.GetRecordingBufferInfo(RECORDING_DATALOG, report), 1);
+    EXPECT_EQ(report.storageKind, CCyclicBuffer::STORAGE_FILE);
+    EXPECT_EQ(p.a->GetRecordingFileName(0), program.filePath(QStringLiteral("DL/dl0x1.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(program.filePath(QStringLiteral("DL/dl0x1.tmp"))));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 TEST(RecordingTest, PlantsWithoutToolsOrBuffers)

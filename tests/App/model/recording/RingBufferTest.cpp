@@ -2,6 +2,7 @@
 #include "recording/CyclicBuffer.h"
 #include "tree/ModelClasses.h"
 #include "recording/STSCyclicBuffer.h"
+#include "WriterRules.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -236,6 +237,43 @@ TEST_F(RingBufferTest, AFileStillMappedIsNeverCutInPlace)
     addRecords(first, 3, 4);
     EXPECT_EQ(readAll(first), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(readFile(file).size(), CCyclicBuffer::GetFileSize(1, 2, 2));
+
+    // A file with a second name cannot be replaced without splitting the two: it is not cut in
+    // place either, and the new buffer does without a file.
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(path("second.tmp")).constData()), 0);
+    CCyclicBuffer third;
+    ASSERT_EQ(third.Create(file, 5, 1, 2, 1), 1);
+    EXPECT_EQ(third.StorageKind(), CCyclicBuffer::STORAGE_PAGING_FILE);
+    EXPECT_EQ(readFile(file).size(), CCyclicBuffer::GetFileSize(1, 2, 2));
+    addRecords(second, 7, 7);
+    EXPECT_EQ(readAll(second), (std::vector<int>{7}));
+}
+
+// A buffer file is made or taken up where a link of the user's own or root's leads, never where
+// another user's does; a file of another shape is replaced keeping its owner, group and mode.
+TEST_F(RingBufferTest, BufferFilesFollowNoStrangersLinkAndKeepOwnerAndMode)
+{
+    nb::test::ExpectWriterRules(QStringLiteral("dl0x1.tmp"), [](const QString& file) {
+        CCyclicBuffer buffer;
+        if (buffer.Create(file, 3, 2, 2, 0) != 1 || buffer.StorageKind() != CCyclicBuffer::STORAGE_FILE)
+            return false;
+        addRecords(buffer, 1, 5);
+        return readFile(file).size() == CCyclicBuffer::GetFileSize(3, 2, 2);
+    });
+}
+
+TEST_F(RingBufferTest, ANewBufferFileTakesTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const nb::test::ScopedUmask umask(mask);
+        const QString file = path("dl0x1.tmp");
+        QFile::remove(file);
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        ASSERT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        EXPECT_EQ(nb::test::StatOf(file).st_mode & 07777, 0666 & ~mask);
+    }
 }
 
 TEST_F(RingBufferTest, WithoutAFileTheBufferLivesInMemory)

@@ -6,6 +6,7 @@
 #include "ModelTestSupport.h"
 #include "TestPlant.h"
 #include "TestValues.h"
+#include "WriterRules.h"
 #include "stdvalues/StandardValues.h"
 #include "tree/BaseEngine.h"
 #include "tree/BasePlant.h"
@@ -219,6 +220,8 @@ TEST_F(StandardValuesTest, AFailedSaveIsReportedAndLeavesNoFile)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/values.std");
         writeAll(path, "old");
+        // A file that may be written would be written in place.
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
         CStandardValues other;
         EXPECT_EQ(other.SaveDevice(path, device), 0);
@@ -238,6 +241,13 @@ TEST_F(StandardValuesTest, AFailedSaveIsReportedAndLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(none));
     EXPECT_EQ(empty.SaveDevice(none, nullptr), 0);
     EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+TEST_F(StandardValuesTest, SavingFollowsNoStrangersLinkAndKeepsOwnerAndMode)
+{
+    CStandardValues holder;
+    ASSERT_EQ(holder.Load(goldenPath("device_v12.std")), 1);
+    ExpectWriterRules(QStringLiteral("values.std"), [&holder](const QString& path) { return holder.Save(path) == 1; });
 }
 
 TEST_F(StandardValuesTest, AFileThatCannotBeReadLeavesNothingHeld)

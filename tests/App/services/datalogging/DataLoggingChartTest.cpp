@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
 #include "TestValues.h"
+#include "WriterRules.h"
 #include "FormatedString.h"
 #include "datalogging/CurveReduction.h"
 #include "datalogging/DataLoggingChartSettings.h"
@@ -506,6 +507,15 @@ TEST(DataLoggingGraphViewTest, SavesThePictureAsBitmapOrJpeg)
     std::unique_ptr<QMenu> menu(view.CreateContextMenu());
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Grafik &speichern unter..."));
+}
+
+TEST(DataLoggingGraphViewTest, SavingThePictureFollowsNoStrangersLinkAndKeepsOwnerAndMode)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    CDataLoggingGraphView view;
+    view.resize(120, 80);
+    test::ExpectWriterRules(QStringLiteral("chart.bmp"), [&view](const QString& path) { return view.SaveImage(path); });
 }
 
 TEST(DataLoggingPrintViewTest, PrintsTheChartOnALandscapePage)

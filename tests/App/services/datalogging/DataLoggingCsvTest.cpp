@@ -3,6 +3,7 @@
 // options, and files that cannot be written.
 #include "DataLoggingDialogSupport.h"
 #include "RecordingMessageService.h"
+#include "WriterRules.h"
 #include "datalogging/DataLoggingCsvExport.h"
 
 #include <QFile>
@@ -198,4 +199,13 @@ TEST(DataLoggingCsvTest, ExportThroughTheDialogWritesTheFileOrSaysItCannot)
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !"));
     settings.settings().RegistryKey().DeleteValue(QStringLiteral("ExportHeader"));
+}
+
+TEST(DataLoggingCsvTest, TheExportFollowsNoStrangersLinkAndKeepsOwnerAndMode)
+{
+    DatalogSettings settings;
+    CsvPlant plant;
+    ExpectWriterRules(QStringLiteral("g1.csv"), [&plant](const QString& path) {
+        return WriteDataLoggingCsv(path, *plant.tool, DataLoggingCsvOptions());
+    });
 }

@@ -6,6 +6,7 @@
 #include "ScopedEnvironment.h"
 #include "TrustRule.h"
 #include "TrustedTree.h"
+#include "WriterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,21 @@ TEST(UserList, SavingKeepsWhoMayReadTheFile)
         // Nothing else is left behind in the folder.
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("system.dat")});
     }
+}
+
+// A link at the user file's name is followed only when it is the user's own or root's; the
+// file keeps its owner and group, and its permissions without set-uid or others' writing.
+TEST(UserList, SavingFollowsNoStrangersLinkAndKeepsOwnerAndMode)
+{
+    nb::test::ExpectWriterRules(
+        QStringLiteral("system.dat"),
+        [](const QString& path) {
+            CUserList users(path);
+            users.Clear();
+            EXPECT_TRUE(users.Add(QStringLiteral("ADMIN"), QStringLiteral("X"), false, 0));
+            return users.Save();
+        },
+        [](mode_t mode) { return mode & 0755; });
 }
 
 TEST(UserList, NewUsersAreWrittenInTheStoredLayout)
