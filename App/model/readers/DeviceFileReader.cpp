@@ -126,17 +126,15 @@ int CDeviceFileReader::Read(const QString& path)
             AcceptLoadFile(reader, local, messages);
         return -1;
     }
-    // A device file may serve many devices: what the plant's files hold together is bounded too,
-    // each file counted once, by what was read of it.
-    bool counted = false;
-    const std::pair<uint64_t, uint64_t> identity{reader.GetStamp().device, reader.GetStamp().inode};
+    // A device file may serve many devices, and each device makes its own objects of it: every
+    // read counts against what the plant's device files may hold together. Each file left out is
+    // named once.
     if (m_context) {
-        counted = m_context->deviceFilesCounted.count(identity) != 0;
         const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
-        if (!counted && reader.GetFileSize() > budget - m_context->deviceFileBytes) {
-            if (!m_context->deviceFilesOverBudget)
+        if (reader.GetFileSize() > budget - m_context->deviceFileBytes) {
+            const FileGate::Stamp& stamp = reader.GetStamp();
+            if (m_context->deviceFilesLeftOut.insert({stamp.device, stamp.inode}).second)
                 ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
-            m_context->deviceFilesOverBudget = true;
             return -1;
         }
     }
@@ -164,10 +162,8 @@ int CDeviceFileReader::Read(const QString& path)
         }
     }
     ReportReadPastLimit(reader, local, messages);
-    if (m_context && !counted) {
-        m_context->deviceFilesCounted.insert(identity);
+    if (m_context)
         m_context->deviceFileBytes += reader.GetBytesRead();
-    }
     reader.Close();
     m_reader = nullptr;
     return 0;
