@@ -70,6 +70,8 @@ QString CConfig::GetIniString(const QString& key, const QString& defaultValue, c
 {
     if (m_iniFile.isEmpty())
         return defaultValue.left(kIniBuffer - 1);
+    if (m_iniBySection)
+        return PrivateProfile::GetSectionString(sectionOf(section), key, defaultValue, kIniBuffer, m_iniFile);
     return PrivateProfile::GetPrivateProfileString(sectionOf(section), key, defaultValue, kIniBuffer, m_iniFile);
 }
 
@@ -77,6 +79,8 @@ int CConfig::GetIniInt(const QString& key, int defaultValue, const QString& sect
 {
     if (m_iniFile.isEmpty())
         return defaultValue;
+    if (m_iniBySection)
+        return PrivateProfile::GetSectionInt(sectionOf(section), key, defaultValue, m_iniFile);
     return PrivateProfile::GetPrivateProfileInt(sectionOf(section), key, defaultValue, m_iniFile);
 }
 
@@ -89,7 +93,8 @@ int CConfig::GetIniKeys(QStringList& keys, const QString& section) const
 {
     keys.clear();
     if (!m_iniFile.isEmpty())
-        keys = PrivateProfile::GetPrivateProfileKeys(sectionOf(section), m_iniFile);
+        keys = m_iniBySection ? PrivateProfile::GetSectionKeys(sectionOf(section), m_iniFile)
+                              : PrivateProfile::GetPrivateProfileKeys(sectionOf(section), m_iniFile);
     return int(keys.size());
 }
 

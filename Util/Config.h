@@ -27,6 +27,9 @@ public:
     // The INI file; its folder becomes the INI folder. The empty path closes it.
     void SetIniFile(const QString& path);
     QString GetIniFile() const { return m_iniFile; }
+    // Whether INI reads keep only the section they read instead of the whole file (off by
+    // default): for a module that reads a few sections of a file the program holds parsed.
+    void SetIniReadsBySection(bool bySection) { m_iniBySection = bySection; }
     // The folder of the INI file with a trailing '/', empty when it has none.
     QString GetIniFolder() const { return m_iniFolder; }
 
@@ -99,6 +102,7 @@ private:
     CRegistryKey m_key;
     QString m_iniFile;
     QString m_iniFolder;
+    bool m_iniBySection = false;
     QString m_defaultSection = QStringLiteral("");
     QString m_defaultRegSubkey;
     QString m_currentRegSubkey = QStringLiteral("");

@@ -37,6 +37,8 @@ void CDriverSettings::readCfgFile()
         && value.isStringType())
         path = value.text();
     m_pConfig->SetIniFile(path);
+    // The main program holds the plant file parsed; the driver keeps only the sections it reads.
+    m_pConfig->SetIniReadsBySection(true);
 }
 
 QString CDriverSettings::GetProductKeyPath() const

@@ -85,6 +85,32 @@ struct Parsed {
     }
 };
 
+// Whether the line [s, e) of lb (trimmed, not blank, no comment) is a section header: the name
+// runs to the last ']' of the line; "[]" is the section with the empty name.
+bool isSectionHeader(QByteArrayView lb, qsizetype s, qsizetype e, QByteArrayView* name)
+{
+    if (lb[s] != '[')
+        return false;
+    qsizetype close = e - 1;
+    while (close > s && lb[close] != ']')
+        --close;
+    if (close <= s)
+        return false;
+    *name = lb.sliced(s + 1, close - s - 1);
+    return true;
+}
+
+// The line without its leading and trailing blanks, as [s, e).
+void trimBlanks(QByteArrayView lb, qsizetype* s, qsizetype* e)
+{
+    *s = 0;
+    *e = lb.size();
+    while (*s < *e && isBlankByte(lb[*s]))
+        ++*s;
+    while (*e > *s && isBlankByte(lb[*e - 1]))
+        --*e;
+}
+
 std::shared_ptr<const Parsed> parse(QByteArray bytes)
 {
     auto p = std::make_shared<Parsed>();
@@ -122,28 +148,19 @@ std::shared_ptr<const Parsed> parse(QByteArray bytes)
     Parsed::Section* cur = nullptr;
     for (int i = 0; i < int(p->lines.size()); ++i) {
         QByteArrayView lb = p->lineBytes(i);
-        qsizetype s = 0, e = lb.size();
-        while (s < e && isBlankByte(lb[s]))
-            ++s;
-        while (e > s && isBlankByte(lb[e - 1]))
-            --e;
+        qsizetype s = 0, e = 0;
+        trimBlanks(lb, &s, &e);
         if (s == e || lb[s] == ';')
             continue;
-        if (lb[s] == '[') {
-            // The name runs to the last ']' of the line; "[]" is the section with the empty name.
-            qsizetype close = e - 1;
-            while (close > s && lb[close] != ']')
-                --close;
-            if (close > s) {
-                if (cur)
-                    cur->endLine = i;
-                Parsed::Section sec;
-                sec.name = p->decode(lb.sliced(s + 1, close - s - 1)).trimmed();
-                sec.headerLine = i;
-                p->sections.push_back(std::move(sec));
-                cur = &p->sections.back();
-                continue;
-            }
+        if (QByteArrayView name; isSectionHeader(lb, s, e, &name)) {
+            if (cur)
+                cur->endLine = i;
+            Parsed::Section sec;
+            sec.name = p->decode(name).trimmed();
+            sec.headerLine = i;
+            p->sections.push_back(std::move(sec));
+            cur = &p->sections.back();
+            continue;
         }
         if (!cur)
             continue; // lines before the first section belong to none
@@ -242,10 +259,112 @@ std::shared_ptr<const Parsed> load(const QString& path)
     return parsed;
 }
 
+// Sections read on their own, by path and case-folded name; a few at a time.
+std::unordered_map<std::string, CacheEntry> g_sectionCache;
+constexpr size_t sectionCacheEntries = 32;
+
+std::string sectionCacheKey(const QByteArray& localPath, const QString& section)
+{
+    return localPath.toStdString() + '\0' + section.toCaseFolded().toStdString();
+}
+
 void forget(const QString& path)
 {
+    const std::string local = QFile::encodeName(path).toStdString();
     std::lock_guard lock(g_cacheMutex);
-    g_cache.erase(QFile::encodeName(path).toStdString());
+    g_cache.erase(local);
+    const std::string prefix = local + '\0';
+    std::erase_if(g_sectionCache, [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
+}
+
+// The first section of that name, read line by line through the gate: only its lines are kept,
+// and the read stops where it ends. Parsed as a file of that one section; null when the file
+// cannot be read or has no such section.
+std::shared_ptr<const Parsed> readSection(const QString& path, const QString& section, FileGate::Stamp* stamp)
+{
+    FileGate::File file = FileGate::open(path, PrivateProfile::maxFileSize);
+    if (!file.isOpen())
+        return nullptr;
+    *stamp = file.stamp();
+    const QString wanted = section.toCaseFolded();
+    QByteArray kept;
+    QByteArray line;
+    bool first = true;
+    bool utf8 = false;
+    bool inside = false;
+    bool ended = false;
+    // Takes one whole line; false once the section has ended.
+    const auto take = [&](QByteArrayView lb) {
+        if (first) {
+            first = false;
+            if (lb.startsWith("\xEF\xBB\xBF")) {
+                utf8 = true;
+                kept = "\xEF\xBB\xBF";
+                lb = lb.sliced(3);
+            }
+        }
+        qsizetype s = 0, e = 0;
+        trimBlanks(lb, &s, &e);
+        if (s == e || lb[s] == ';')
+            return true;
+        if (QByteArrayView name; isSectionHeader(lb, s, e, &name)) {
+            if (inside)
+                return false;
+            inside = (utf8 ? QString::fromUtf8(name) : Cp1252::decode(name)).trimmed().toCaseFolded() == wanted;
+        }
+        if (inside)
+            kept.append(lb.data(), lb.size()).append('\n');
+        return true;
+    };
+    char buffer[65536];
+    int64_t got = 0;
+    while (!ended && (got = file.read(buffer, sizeof buffer)) > 0) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < got && !ended; ++i) {
+            if (buffer[i] != '\n' && buffer[i] != '\r')
+                continue;
+            line.append(buffer + from, i - from);
+            ended = !take(line);
+            line.clear();
+            from = i + 1;
+        }
+        if (!ended)
+            line.append(buffer + from, got - from);
+    }
+    if (got < 0 || file.overLimit())
+        return nullptr; // as the whole file would read: a missing one
+    if (!ended && !line.isEmpty())
+        take(line);
+    return kept.isEmpty() ? nullptr : parse(std::move(kept));
+}
+
+// The section read on its own, from the cache while the file is unchanged; null when the file
+// or the section is missing. Never holds the rest of the file.
+std::shared_ptr<const Parsed> loadSection(const QString& path, const QString& section)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    FileStamp stamp;
+    if (!stampOf(local, &stamp))
+        return nullptr;
+    const bool useCache = g_cacheEnabled.load();
+    const std::string key = sectionCacheKey(local, section);
+    if (useCache) {
+        std::lock_guard lock(g_cacheMutex);
+        auto it = g_sectionCache.find(key);
+        if (it != g_sectionCache.end() && it->second.stamp == stamp)
+            return it->second.parsed;
+    }
+    FileGate::Stamp read;
+    auto parsed = readSection(path, section, &read);
+    if (useCache && read.size >= 0) {
+        std::lock_guard lock(g_cacheMutex);
+        if (g_sectionCache.size() >= sectionCacheEntries)
+            g_sectionCache.clear();
+        g_sectionCache[key] = {FileStamp{read.mtimeNs, read.size, read.inode}, parsed};
+    }
+    return parsed;
 }
 
 QString stripQuotes(const QString& v)
@@ -359,40 +478,31 @@ QByteArray appendAtEnd(const Parsed& p, const QByteArray& text)
 
 } // namespace
 
-QString PrivateProfile::GetPrivateProfileString(const QString& section, const QString& key,
-                                                const QString& defaultValue, int size, const QString& path)
+namespace {
+
+QString stringFrom(const Parsed* p, const QString& section, const QString& key, const QString& defaultValue, int size)
 {
     QString def = defaultValue;
     while (!def.isEmpty() && def.back() == QLatin1Char(' '))
         def.chop(1);
-    auto p = load(path);
-    if (!p)
-        return cut(def, size);
-    const Parsed::Section* s = p->findSection(section);
-    if (!s)
-        return cut(def, size);
-    const Parsed::Key* k = Parsed::findKey(*s, key);
+    const Parsed::Section* s = p ? p->findSection(section) : nullptr;
+    const Parsed::Key* k = s ? Parsed::findKey(*s, key) : nullptr;
     if (!k)
         return cut(def, size);
     return cut(stripQuotes(k->value), size);
 }
 
-int PrivateProfile::GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,
-                                         const QString& path)
+int intFrom(const QString& value, int defaultValue)
 {
-    const QString v = GetPrivateProfileString(section, key, QString(), 0, path);
-    if (v.isEmpty())
+    if (value.isEmpty())
         return defaultValue;
     // Wraps at 32 bits like the Windows conversion.
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(Numbers::leadingInt(v))));
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(Numbers::leadingInt(value))));
 }
 
-QStringList PrivateProfile::GetPrivateProfileKeys(const QString& section, const QString& path, int size)
+QStringList keysFrom(const Parsed* p, const QString& section, int size)
 {
-    auto p = load(path);
-    if (!p)
-        return {};
-    const Parsed::Section* s = p->findSection(section);
+    const Parsed::Section* s = p ? p->findSection(section) : nullptr;
     if (!s)
         return {};
     QStringList names;
@@ -400,6 +510,52 @@ QStringList PrivateProfile::GetPrivateProfileKeys(const QString& section, const 
         if (s->firstKey(s->keys[size_t(i)].name) == i)
             names << s->keys[i].name;
     return cutList(names, size);
+}
+
+} // namespace
+
+QString PrivateProfile::GetPrivateProfileString(const QString& section, const QString& key,
+                                                const QString& defaultValue, int size, const QString& path)
+{
+    return stringFrom(load(path).get(), section, key, defaultValue, size);
+}
+
+int PrivateProfile::GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,
+                                         const QString& path)
+{
+    return intFrom(GetPrivateProfileString(section, key, QString(), 0, path), defaultValue);
+}
+
+QStringList PrivateProfile::GetPrivateProfileKeys(const QString& section, const QString& path, int size)
+{
+    return keysFrom(load(path).get(), section, size);
+}
+
+QString PrivateProfile::GetSectionString(const QString& section, const QString& key, const QString& defaultValue,
+                                         int size, const QString& path)
+{
+    return stringFrom(loadSection(path, section).get(), section, key, defaultValue, size);
+}
+
+int PrivateProfile::GetSectionInt(const QString& section, const QString& key, int defaultValue, const QString& path)
+{
+    return intFrom(GetSectionString(section, key, QString(), 0, path), defaultValue);
+}
+
+QStringList PrivateProfile::GetSectionKeys(const QString& section, const QString& path, int size)
+{
+    return keysFrom(loadSection(path, section).get(), section, size);
+}
+
+qint64 PrivateProfile::cachedFileBytes()
+{
+    std::lock_guard lock(g_cacheMutex);
+    qint64 bytes = 0;
+    for (const auto& [path, entry] : g_cache)
+        bytes += entry.parsed ? entry.parsed->bytes.size() : 0;
+    for (const auto& [key, entry] : g_sectionCache)
+        bytes += entry.parsed ? entry.parsed->bytes.size() : 0;
+    return bytes;
 }
 
 QStringList PrivateProfile::GetPrivateProfileSectionNames(const QString& path, int size)
@@ -521,6 +677,7 @@ void PrivateProfile::clearCache()
 {
     std::lock_guard lock(g_cacheMutex);
     g_cache.clear();
+    g_sectionCache.clear();
 }
 
 void PrivateProfile::setCacheEnabled(bool enabled)

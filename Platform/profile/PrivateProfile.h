@@ -55,6 +55,18 @@ public:
     static FileWriteResult WritePrivateProfileSection(const QString& section, const QStringList& lines,
                                                       const QString& path);
 
+    // The same reads for a module that needs a section or two of a large file (a driver reading
+    // its settings from the plant file the program has open): the file is read line by line
+    // through the same gate and only the first section of that name is kept, cached by path,
+    // section and modification time, a few sections at a time. The whole file is never held, so
+    // another copy of the engine that holds it parsed is not doubled.
+    static QString GetSectionString(const QString& section, const QString& key, const QString& defaultValue,
+                                    int size, const QString& path);
+    static int GetSectionInt(const QString& section, const QString& key, int defaultValue, const QString& path);
+    static QStringList GetSectionKeys(const QString& section, const QString& path, int size = 0);
+
+    // Bytes of file text the cache holds (tests and benchmarks).
+    static qint64 cachedFileBytes();
     // Forgets every cached file (tests and benchmarks).
     static void clearCache();
     // Cache switch for the benchmark's uncached runs; on by default.

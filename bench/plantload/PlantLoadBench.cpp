@@ -5,8 +5,11 @@
 #include "BenchRatio.h"
 
 #include "AppSettings.h"
+#include "MessageTarget.h"
 #include "PrivateProfile.h"
+#include "RegistryStore.h"
 #include "TextFileReader.h"
+#include "com/ComManager.h"
 #include "readers/MessageList.h"
 #include "tree/BasePlant.h"
 #include "tree/ModelClasses.h"
@@ -25,6 +28,7 @@
 #include <memory>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 using namespace nb;
 
@@ -137,6 +141,34 @@ QStringList writeWidePlant(const QString& folder, int machines, bool v2)
     return {plantFile, folder + QStringLiteral("/geraet.asm")};
 }
 
+// A plant of n devices in one machine that all name one device file of about 2 MB of values.
+QStringList writeSharedDevicePlant(const QString& folder, int devices)
+{
+    QStringList plant = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69",
+                         "###CFG_VERSION2###", "[PLANT]", "NAME=Geteilt", "ENGINE1=Maschine", "[ENGINE1]"};
+    for (int d = 1; d <= devices; ++d)
+        plant << QStringLiteral("TOOL%1=Gerät %1").arg(d);
+    for (int d = 1; d <= devices; ++d)
+        plant << QStringLiteral("[ENGINE1TOOL%1]").arg(d) << QStringLiteral("DEVICE_NR=%1").arg(d) << "CanRead=1"
+              << "ASM-FILE=geraet.asm";
+    writeFile(folder + QStringLiteral("/plant.cfg"), plant);
+    QStringList device;
+    qint64 bytes = 0;
+    for (int i = 0; bytes < 2000 * 1024; ++i) {
+        device << QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %2\",\"0000 1/min\",1,0,3000").arg(i % 100).arg(100 + i % 800);
+        bytes += device.back().size() + 2;
+    }
+    writeFile(folder + QStringLiteral("/geraet.asm"), device);
+    return {folder + QStringLiteral("/plant.cfg"), folder + QStringLiteral("/geraet.asm")};
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
 // A registry of its own and one generated plant per device count, its file the settings' INI.
 class Plants {
 public:
@@ -149,6 +181,19 @@ public:
     const QStringList& use(int devices)
     {
         return use(QString::number(devices), [devices](const QString& folder) { return writePlant(folder, devices); });
+    }
+    // The files of a plant of n devices on one shared device file.
+    const QStringList& useShared(int devices)
+    {
+        return use(QStringLiteral("shared%1").arg(devices),
+                   [devices](const QString& folder) { return writeSharedDevicePlant(folder, devices); });
+    }
+    // The demonstration driver registered, and the plant file named as the open one.
+    void registerDriver(const QString& plantFile)
+    {
+        RegistryStore::setValue(RegLayer::System, HKEY_LOCAL_MACHINE, kProductKey + QStringLiteral("\\Drivers"),
+                                RegValue::fromString(QStringLiteral("Demo"), QStringLiteral(NB_PESCARY)));
+        m_settings->SetRegString(QStringLiteral("CfgFile"), plantFile);
     }
     // What the document reads from the plant file in use before it loads it.
     void reloadSettings() { m_settings->ReloadConfigIds(); }
@@ -252,6 +297,49 @@ BENCHMARK(BM_OpenWidePlant)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The wide plant of n machines opened as the document opens it, with the demonstration driver
+// selected, which reads its settings from the open plant file. Run alone: the counter peakMB is
+// the process's peak, heapMB the heap in use with the plant open and the driver loaded.
+void BM_OpenWidePlantWithDriver(benchmark::State& state)
+{
+    Plants& plants = Plants::instance();
+    const QStringList& files = plants.useWide(int(state.range(0)), true);
+    plants.registerDriver(files.first());
+    double heap = 0;
+    for (auto _ : state) {
+        PrivateProfile::clearCache();
+        plants.reloadSettings();
+        CBasePlant plant;
+        CMessageList list;
+        plant.Load(files.first(), 0, &list);
+        MessageTarget frame;
+        CComManager manager(frame.ref(), kProductKey);
+        if (manager.SelectDriver(QStringLiteral("Demo")) != 0) {
+            state.SkipWithError("the demonstration driver cannot be selected");
+            break;
+        }
+        heap = double(mallinfo2().uordblks) / (1024 * 1024);
+    }
+    state.counters["heapMB"] = heap;
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(BM_OpenWidePlantWithDriver)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A plant whose n devices all name one device file of about 2 MB. Run alone: peakMB is the
+// process's peak.
+void BM_LoadSharedDeviceFile(benchmark::State& state)
+{
+    const QStringList& files = Plants::instance().useShared(int(state.range(0)));
+    for (auto _ : state) {
+        CBasePlant plant;
+        CMessageList list;
+        plant.Load(files.first(), 0, &list);
+        benchmark::DoNotOptimize(plant.GetTools().GetCount());
+    }
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(BM_LoadSharedDeviceFile)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The baseline: the lines of the same plant file through the text reader.
 void BM_ReadWidePlantLines(benchmark::State& state)
 {
@@ -283,3 +371,5 @@ NB_BENCH_RATIO("BM_ReadLines/100", "BM_ReadLines/10");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_OpenWidePlant/1000/1/iterations:3");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/0/iterations:3", "BM_OpenWidePlant/1000/0/iterations:3");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_ReadWidePlantLines/100000/iterations:3");
+// A device file that many devices name costs what the plant's device-file budget allows.
+NB_BENCH_RATIO("BM_LoadSharedDeviceFile/64/iterations:1", "BM_LoadSharedDeviceFile/8/iterations:1");

@@ -2,12 +2,12 @@
 #include "TextFormat.h"
 #include "tree/WordMap.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_set>
 
 namespace nb {
 
@@ -48,20 +48,19 @@ struct CfgLoadContext {
     std::map<QString, CVisualWndBase*> items;
     // The version-2 section being read, as written.
     QString currentSection;
-    // Bytes of the device files read so far, and what went beyond the load limits (each
-    // reported once).
+    // Bytes of the device files read so far, each read counted (a file that many devices name is
+    // read for each), and what went beyond the load limits (each reported once).
     int64_t deviceFileBytes = 0;
-    // The device files counted in deviceFileBytes (device and inode): a file that many devices
-    // read counts once. Whether the budget's excess has been said.
-    std::set<std::pair<uint64_t, uint64_t>> deviceFilesCounted;
-    bool deviceFilesOverBudget = false;
+    // The device files (device and inode) that the budget left out, each named once.
+    std::set<std::pair<uint64_t, uint64_t>> deviceFilesLeftOut;
     bool machinesLimited = false;
     bool devicesLimited = false;
     bool pagesLimited = false;
-    // Machines and devices that a limit left out, by a hash of their key (machine key, and
-    // machine key followed by tool key): the lines of their sections go without a message each.
-    std::unordered_set<size_t> droppedMachines;
-    std::unordered_set<size_t> droppedTools;
+    // Machines and devices that a limit left out, by their key (machine key, and machine key
+    // followed by tool key): the lines of their sections go without a message each, and any
+    // other section still has its own. As many as the plant file (within its limit) lists.
+    QSet<QString> droppedMachines;
+    QSet<QString> droppedTools;
     // Pages whose windows, and pages whose plain values, reached their limit.
     std::set<int> fullPages;
     std::set<int> fullValuePages;

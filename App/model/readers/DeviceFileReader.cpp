@@ -29,6 +29,10 @@
 #include "visual/VisualTypes.h"
 #include "visual/VisualWndBase.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace nb {
 
 namespace {
@@ -116,8 +120,21 @@ int CDeviceFileReader::Read(const QString& path)
 {
     const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
     const QString local = WinPath::resolve(path, folder);
-    CTextFileReader reader;
     CMessageList* messages = m_context ? m_context->messages : nullptr;
+    // A device file may serve many devices, and each device makes its own objects of it: every
+    // read counts against what the plant's device files may hold together. Each file left out is
+    // named once; one that cannot fit what is left is not even opened (the open reads its start).
+    const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
+    const auto leaveOut = [&](uint64_t device, uint64_t inode) {
+        if (m_context->deviceFilesLeftOut.insert({device, inode}).second)
+            ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
+        return -1;
+    };
+    struct stat named {};
+    if (m_context && ::stat(QFile::encodeName(local).constData(), &named) == 0 && S_ISREG(named.st_mode)
+        && named.st_size <= LoadLimits::Current().fileBytes && named.st_size > budget - m_context->deviceFileBytes)
+        return leaveOut(named.st_dev, named.st_ino);
+    CTextFileReader reader;
     if (!reader.Open(local, "rt", LoadLimits::Current().fileBytes)) {
         // A file that is there but cannot be read says why, not that it is missing.
         if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError()))
@@ -126,20 +143,9 @@ int CDeviceFileReader::Read(const QString& path)
             AcceptLoadFile(reader, local, messages);
         return -1;
     }
-    // A device file may serve many devices: what the plant's files hold together is bounded too,
-    // each file counted once, by what was read of it.
-    bool counted = false;
-    const std::pair<uint64_t, uint64_t> identity{reader.GetStamp().device, reader.GetStamp().inode};
-    if (m_context) {
-        counted = m_context->deviceFilesCounted.count(identity) != 0;
-        const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
-        if (!counted && reader.GetFileSize() > budget - m_context->deviceFileBytes) {
-            if (!m_context->deviceFilesOverBudget)
-                ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
-            m_context->deviceFilesOverBudget = true;
-            return -1;
-        }
-    }
+    // As it was opened (the name may lead elsewhere by now).
+    if (m_context && reader.GetFileSize() > budget - m_context->deviceFileBytes)
+        return leaveOut(reader.GetStamp().device, reader.GetStamp().inode);
     m_reader = &reader;
     m_path = path;
     m_quoteLines = m_context && IsInPlantFolder(local, m_context->path);
@@ -164,10 +170,8 @@ int CDeviceFileReader::Read(const QString& path)
         }
     }
     ReportReadPastLimit(reader, local, messages);
-    if (m_context && !counted) {
-        m_context->deviceFilesCounted.insert(identity);
+    if (m_context)
         m_context->deviceFileBytes += reader.GetBytesRead();
-    }
     reader.Close();
     m_reader = nullptr;
     return 0;

@@ -18,9 +18,10 @@ class CTextFileReader;
 struct LoadLimits {
     // Bytes of one plant, device or option file.
     int64_t fileBytes = int64_t(16) * 1024 * 1024;
-    // Bytes of all device files one plant reads together (a device file may serve many devices):
-    // what bounds the time and memory of a load (a device file of 16 MB of window lines takes
-    // about 500 MB and several seconds).
+    // Bytes of all device files one plant reads together, each read counted (a device file that
+    // many devices name is read, and makes its objects, for each): what bounds the time and
+    // memory of a load (a device file of 16 MB of window lines takes about 500 MB and several
+    // seconds).
     int64_t deviceFileBytesPerPlant = int64_t(16) * 1024 * 1024;
     int machines = 1000;
     int devices = 1000;

@@ -229,7 +229,7 @@ int CPlantConfigReader::HandlePlantSection(const QString& line)
     if (startsWithNoCase(key, QLatin1String("ENGINE"))) {
         const int machines = m_plant.GetEngines().GetCount();
         if (machines >= LoadLimits::Current().machines)
-            m_context.droppedMachines.insert(qHash(key));
+            m_context.droppedMachines.insert(key);
         if (!HasRoom(machines, LoadLimits::Current().machines, m_context.machinesLimited, loadTooManyMachines, value))
             return 0;
         auto* engine = new CBaseEngine(&m_plant);
@@ -261,11 +261,11 @@ int CPlantConfigReader::HandleEngineSection(const QString& line)
         return -1;
     const auto machine = m_context.machines.find(m_context.currentSection);
     if (machine == m_context.machines.end()) {
-        if (!m_context.droppedMachines.count(qHash(m_context.currentSection)))
+        if (!m_context.droppedMachines.contains(m_context.currentSection))
             throw CNBException(-116, m_context.currentSection);
         // A machine the limit left out: its devices go with it, silently.
         if (startsWithNoCase(key, QLatin1String("TOOL")))
-            m_context.droppedTools.insert(qHash(m_context.currentSection + key));
+            m_context.droppedTools.insert(m_context.currentSection + key);
         return 0;
     }
     if (!startsWithNoCase(key, QLatin1String("TOOL")))
@@ -273,7 +273,7 @@ int CPlantConfigReader::HandleEngineSection(const QString& line)
     CBaseEngine* engine = machine->second;
     const int devices = m_plant.GetTools().GetCount();
     if (devices >= LoadLimits::Current().devices)
-        m_context.droppedTools.insert(qHash(m_context.currentSection + key));
+        m_context.droppedTools.insert(m_context.currentSection + key);
     if (!HasRoom(devices, LoadLimits::Current().devices, m_context.devicesLimited, loadTooManyDevices, value))
         return 0;
     auto* tool = new CBaseTool(engine); // -127 when the status block does not fit
@@ -303,7 +303,7 @@ int CPlantConfigReader::HandleToolSection(const QString& line)
     const auto found = m_context.tools.find(m_context.currentSection);
     if (found == m_context.tools.end()) {
         // The section of a device that a limit left out is passed over.
-        if (m_context.droppedTools.count(qHash(m_context.currentSection)))
+        if (m_context.droppedTools.contains(m_context.currentSection))
             return 0;
         throw CNBException(-117, m_context.currentSection);
     }

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <system_error>
 
@@ -31,6 +32,7 @@ namespace {
 
 constexpr unsigned kInternalErrorString = 61704; // "Interner Anwendungsfehler."
 constexpr unsigned kNotARecordingString = 30158;
+constexpr unsigned kFilenameWithFolderString = 30166;
 
 bool compareWord(uint16_t word, int op, uint16_t comparand)
 {
@@ -103,14 +105,15 @@ TriggerSettings CStsRecorder::GetSettings() const
     return m_settings;
 }
 
-bool CStsRecorder::SetSettings(const TriggerSettings& settings)
+FileWriteResult CStsRecorder::SetSettings(const TriggerSettings& settings)
 {
-    {
+    CAppSettings* config = CModelSettings::Installed();
+    const FileWriteResult written = config ? WriteTriggerSettings(*config, settings) : FileWriteResult::Failed(ENOENT);
+    if (written) {
         std::lock_guard lock(m_settingsMutex);
         m_settings = settings;
     }
-    CAppSettings* config = CModelSettings::Installed();
-    return config && WriteTriggerSettings(*config, settings);
+    return written;
 }
 
 int CStsRecorder::SetupBuffers(int mode)
@@ -268,8 +271,11 @@ int CStsRecorder::SaveRecording(int64_t nowWall, const TriggerSettings& settings
         const QString folder = CModelSettings::DataLoggingPath();
         const QString name = FormatLocalTime(std::time_t(nowWall), settings.Filename);
         // The pattern names a file in the data-logging folder, never one elsewhere.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-            || name == QLatin1String("..")) {
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+            reportSaveError(FormatResString(kFilenameWithFolderString, {name}));
+            return 0;
+        }
+        if (name.isEmpty()) {
             reportSaveError(QStringLiteral("%1: %2").arg(ResourceSource::module().string(kInternalErrorString), name));
             return 0;
         }

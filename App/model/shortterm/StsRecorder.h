@@ -41,8 +41,9 @@ public:
     // Reads [Trigger] into the recorder's block.
     void LoadSettings();
     TriggerSettings GetSettings() const;
-    // The block becomes the recorder's and is written to [Trigger]; false when a write failed.
-    bool SetSettings(const TriggerSettings& settings);
+    // Writes the block to [Trigger]; once it is written it becomes the recorder's. What could not
+    // be written changes nothing the recorder does: the answer names the reason.
+    FileWriteResult SetSettings(const TriggerSettings& settings);
 
     // Creates or resizes every device's short-term-storage buffer (mode RecordingMode: 0 at
     // plant open, 1 at start for new files), then opens the protocol named by [Trigger] LogFile.

@@ -56,25 +56,24 @@ TriggerSettings ReadTriggerSettings(const CConfig& config)
     return ClampedTriggerSettings(s);
 }
 
-bool WriteTriggerSettings(CConfig& config, const TriggerSettings& s)
+FileWriteResult WriteTriggerSettings(CConfig& config, const TriggerSettings& s)
 {
-    bool ok = true;
-    auto writeInt = [&](const char* key, int value) { ok = config.WriteIniInt(QLatin1String(key), value, section()) && ok; };
+    FileWriteResult result;
+    auto writeInt = [&](const char* key, int value) { result &= config.WriteIniInt(QLatin1String(key), value, section()); };
     writeInt("SamplingRate", s.SamplingRate);
     writeInt("HoldBackTime", s.HoldBackTime);
     writeInt("FollowUpTime", s.FollowUpTime);
     writeInt("AtIssueTime", s.AtIssueTime);
     // A null text would delete the key.
-    ok = config.WriteIniString(QStringLiteral("Filename"), s.Filename.isNull() ? QStringLiteral("") : s.Filename,
-                               section())
-         && ok;
+    result &= config.WriteIniString(QStringLiteral("Filename"), s.Filename.isNull() ? QStringLiteral("") : s.Filename,
+                                    section());
     writeInt("DeviceNo", s.DeviceNo);
     writeInt("Mode", s.Mode);
     writeInt("ID", s.ID);
     writeInt("Bitmask", s.Bitmask);
     writeInt("DLValue", s.DLValue);
     writeInt("Operator", s.Operator);
-    return ok;
+    return result;
 }
 
 TriggerDescriptions ReadTriggerDescriptions(const CConfig& config)
@@ -85,15 +84,13 @@ TriggerDescriptions ReadTriggerDescriptions(const CConfig& config)
     return d;
 }
 
-bool WriteTriggerDescriptions(CConfig& config, const TriggerDescriptions& d)
+FileWriteResult WriteTriggerDescriptions(CConfig& config, const TriggerDescriptions& d)
 {
-    const bool tool = config.WriteIniString(QStringLiteral("ToolDescription"),
-                                            d.tool.isNull() ? QStringLiteral("") : d.tool, section())
-                          .Written();
-    const bool activation = config.WriteIniString(QStringLiteral("ActivationDescription"),
-                                                  d.activation.isNull() ? QStringLiteral("") : d.activation, section())
-                                .Written();
-    return tool && activation;
+    FileWriteResult result =
+        config.WriteIniString(QStringLiteral("ToolDescription"), d.tool.isNull() ? QStringLiteral("") : d.tool, section());
+    result &= config.WriteIniString(QStringLiteral("ActivationDescription"),
+                                    d.activation.isNull() ? QStringLiteral("") : d.activation, section());
+    return result;
 }
 
 RecordingBufferInfo InitStsBufferInfo(const TriggerSettings& settings)

@@ -1,4 +1,5 @@
 #pragma once
+#include "FileWriteResult.h"
 #include "recording/RecordingBufferInfo.h"
 
 #include <QString>
@@ -41,10 +42,10 @@ struct TriggerDescriptions {
 // The section's keys into a block; defaults for what is missing. Rates and times of 0 or below
 // come back as 1, so no recorder thread can spin on them.
 TriggerSettings ReadTriggerSettings(const CConfig& config);
-// Writes the eleven keys in decimal; false when a write failed.
-bool WriteTriggerSettings(CConfig& config, const TriggerSettings& settings);
+// Writes the eleven keys in decimal; the first failed write and its reason.
+FileWriteResult WriteTriggerSettings(CConfig& config, const TriggerSettings& settings);
 TriggerDescriptions ReadTriggerDescriptions(const CConfig& config);
-bool WriteTriggerDescriptions(CConfig& config, const TriggerDescriptions& descriptions);
+FileWriteResult WriteTriggerDescriptions(CConfig& config, const TriggerDescriptions& descriptions);
 
 // The block with its rates and times made at least 1.
 TriggerSettings ClampedTriggerSettings(TriggerSettings settings);

@@ -4,6 +4,7 @@
 #include "DataExchange.h"
 #include "DialogControls.h"
 #include "DialogDataExchange.h"
+#include "FileWriteFailure.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 #include "TabOrder.h"
@@ -402,15 +403,24 @@ bool CStsTriggerDlg::Validate()
     default:
         break;
     }
-    // The pattern names a file in the data-logging folder, never a folder elsewhere.
-    if (s.Filename.trimmed().isEmpty() || s.Filename.contains(QLatin1Char('/')))
+    if (s.Filename.trimmed().isEmpty())
         return refuse(IDS_NO_FILENAME, m_filename);
+    // The pattern names a file in the data-logging folder, never a folder elsewhere.
+    if (s.Filename.contains(QLatin1Char('/')))
+        return refuse(IDS_FILENAME_WITH_FOLDER, m_filename);
 
+    // What could not be written keeps the dialog open, as the settings sheets do.
+    CAppSettings* config = CModelSettings::Installed();
+    FileWriteResult written;
+    if (config)
+        written = WriteTriggerDescriptions(*config, {m_device->currentText(), activation});
+    if (CStsRecorder* recorder = m_document ? m_document->GetStsRecorder() : nullptr; recorder && written)
+        written = recorder->SetSettings(s);
+    if (!written) {
+        FileWriteFailure::Show(config ? config->GetIniFile() : QString(), written);
+        return false;
+    }
     m_settings = s;
-    if (CAppSettings* config = CModelSettings::Installed())
-        WriteTriggerDescriptions(*config, {m_device->currentText(), activation});
-    if (CStsRecorder* recorder = m_document ? m_document->GetStsRecorder() : nullptr)
-        recorder->SetSettings(m_settings);
     return true;
 }
 

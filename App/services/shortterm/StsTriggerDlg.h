@@ -47,6 +47,7 @@ public:
         IDS_NO_RECORDED_VALUE = 1007,
         IDS_NO_VISUAL_ID = 1008,
         IDS_NO_FILENAME = 1009,
+        IDS_FILENAME_WITH_FOLDER = 30167,
         IDS_OPERATOR_FIRST = 2034, // "UND", "<", "<=", ">", ">=", "=" up to 2039
         IDS_VISUAL_ID = 2040,      // "Visual ID: %d"
         IDS_ACTIVATION_ERROR = 2041,

@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "DriverSettings.h"
 #include "DriverTestSupport.h"
+#include "PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,29 @@ TEST_F(DriverSettingsTest, LoadReadsTheDriversOwnSection)
         EXPECT_EQ(settings.GetTimeoutStatusNoResponse(), c.timeoutStatus) << c.section;
         EXPECT_EQ(settings.GetRetryCount(), 10) << c.section;
     }
+}
+
+// The program holds the plant file parsed; a driver reading its own section of a large plant
+// file holds that section, not a second copy of the whole file.
+TEST_F(DriverSettingsTest, LoadHoldsItsSectionNotTheWholePlantFile)
+{
+    QByteArray plant = "[Config]\r\nVisValuesStartID=900\r\n";
+    for (int m = 1; m <= 20000; ++m)
+        plant += "[ENGINE" + QByteArray::number(m) + "TOOL1]\r\nDEVICE_NR=" + QByteArray::number(m % 250) + "\r\n";
+    plant += "[HB7]\r\nRcNoAnswer=1\r\nRcNoAnswerWait=75\r\nOwn=4\r\n";
+    openPlant(plant);
+    PrivateProfile::clearCache();
+    CConfig config(kDriverKey, HKEY_LOCAL_MACHINE);
+    OwnKeySettings settings(&config);
+    settings.Load();
+    EXPECT_EQ(settings.GetRcNoAnswer(), 1);
+    EXPECT_EQ(settings.GetRcNoAnswerWait(), 75);
+    EXPECT_EQ(config.GetIniInt(QStringLiteral("VisValuesStartID"), 0, QStringLiteral("Config")), 900);
+    EXPECT_LT(PrivateProfile::cachedFileBytes(), 1024) << "of a plant file of " << plant.size() << " bytes";
+    // A change from outside is read at the next load.
+    ASSERT_TRUE(config.WriteIniInt(QStringLiteral("RcNoAnswerWait"), 80, QStringLiteral("HB7")));
+    settings.Load();
+    EXPECT_EQ(settings.GetRcNoAnswerWait(), 80);
 }
 
 TEST_F(DriverSettingsTest, SaveWritesTheTwoRemoteControlKeysOnly)

@@ -190,6 +190,64 @@ TEST_F(Profile, KeysOfSmallAndLargeSectionsAlike)
     }
 }
 
+// A section read on its own answers what the whole file answers, whatever the line ends,
+// encoding, duplicates and where the reads of the file break its lines, and holds only that
+// section; a changed file is read again.
+TEST_F(Profile, ASectionReadOnItsOwnAnswersAsTheWholeFile)
+{
+    QByteArray filler;
+    while (filler.size() < 70000)
+        filler += "[Fill" + QByteArray::number(filler.size()) + "]\r\nx=1\r\n";
+    struct File {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"crlf", readAll(fixture("plant.cfg"))},
+        {"lf", readAll(fixture("plant_lf.cfg"))},
+        {"cr only", "[global]\rComDriver=Demo\r[Config]\rTitel = \"x y\" \r"},
+        {"edges", "key=before any section\n[]\nempty=1\n[A]\nk=first\nK=second\n[a]\nk=third\nother=x\n"
+                  "[B] trailing\nb=2\n[ global ]\nComDriver=spaced\nnoterminator=1"},
+        {"utf-8", "\xEF\xBB\xBF[Stra\xC3\x9F" "e]\nName=M\xC3\xBC" "ller\n[global]\nComDriver=utf\n"},
+        {"cp1252", "[Stra\xDF" "e]\nName=M\xFC" "ller\n"},
+        // The wanted sections behind 64 KB of others, their lines split by the reads.
+        {"far", filler + "[global]\r\nComDriver=far\r\nAlarms=C:\\x\r\n[Config]\r\nVisValuesStartID=77\r\n"},
+        {"far, no terminator", filler.chopped(1) + "\n[GLOBAL]\nComDriver=last"},
+    };
+    const QStringList sections = {"global", "GLOBAL", "Config", "A", "a", "B", "", "Straße", "Missing", "Fill0"};
+    const QStringList keys = {"ComDriver", "comdriver", "Alarms", "Titel", "k", "other", "b", "empty", "key",
+                              "Name", "VisValuesStartID", "noterminator", "x", "Missing"};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(QStringLiteral("p.ini"));
+        writeAll(path, f.bytes);
+        for (const QString& section : sections) {
+            for (const QString& key : keys) {
+                EXPECT_EQ(PrivateProfile::GetSectionString(section, key, "def ", 260, path),
+                          PrivateProfile::GetPrivateProfileString(section, key, "def ", 260, path))
+                    << section.toStdString() << "/" << key.toStdString();
+                EXPECT_EQ(PrivateProfile::GetSectionInt(section, key, -4, path),
+                          PrivateProfile::GetPrivateProfileInt(section, key, -4, path));
+            }
+            EXPECT_EQ(PrivateProfile::GetSectionKeys(section, path, 8), PrivateProfile::GetPrivateProfileKeys(section, path, 8))
+                << section.toStdString();
+        }
+        PrivateProfile::clearCache();
+    }
+
+    const QString path = dir.filePath(QStringLiteral("big.ini"));
+    writeAll(path, filler + "[global]\r\nComDriver=Demo\r\n" + filler);
+    EXPECT_EQ(PrivateProfile::GetSectionString("global", "ComDriver", "", 0, path), "Demo");
+    EXPECT_EQ(PrivateProfile::GetSectionString("Fill0", "x", "", 0, path), "1");
+    EXPECT_LT(PrivateProfile::cachedFileBytes(), 100);
+    // Seen again once it changed, whoever wrote it.
+    writeAll(path, "[global]\r\nComDriver=Neu\r\n");
+    EXPECT_EQ(PrivateProfile::GetSectionString("global", "ComDriver", "", 0, path), "Neu");
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("global", "ComDriver", "Geschrieben", path));
+    EXPECT_EQ(PrivateProfile::GetSectionString("global", "ComDriver", "", 0, path), "Geschrieben");
+    // A file the gate refuses reads as a missing one.
+    EXPECT_EQ(PrivateProfile::GetSectionString("global", "ComDriver", "none", 0, dir.path()), "none");
+}
+
 TEST_F(Profile, IntegerValues)
 {
     const QString path = dir.filePath("i.ini");

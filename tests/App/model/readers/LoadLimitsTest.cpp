@@ -154,8 +154,20 @@ TEST(LoadLimits, AFileAtTheLimitAndOneOutsideThePlantFolderAreRead)
     EXPECT_EQ(full.GetTools().GetTool(0)->GetParameters().GetCount(), 1);
 }
 
-// What the plant's device files hold together is bounded: a file that many devices read counts
-// once, and the excess is said once, however many files it leaves out.
+// Bytes this process has read from files and pipes so far; -1 where the system does not say.
+qint64 bytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// What the plant's device files hold together is bounded, however many devices name the same
+// file: the work of a load does not grow with them. Each file left out is named once.
 TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
 {
     LoadLimits small;
@@ -172,19 +184,23 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
             lines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=" + files[t - 1];
         return lines;
     };
+    const QString leftOut =
+        QStringLiteral("[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; die Datei FOLDER/%1 "
+                       "wird nicht mehr gelesen");
     struct Case {
         const char* name;
         QStringList files;
         std::vector<int> parameters; // of each device
         QStringList messages;        // FOLDER stands for the plant's folder
     } cases[] = {
-        {"one file for four devices counts once", {"geraet.asm", "geraet.asm", "geraet.asm", "geraet.asm"}, {1, 1, 1, 1}, {}},
-        {"the same file under another name is the same file", {"geraet.asm", "link.asm", "geraet.asm"}, {1, 1, 1}, {}},
-        {"four files: two fit, the excess is said once",
-         {"a.asm", "b.asm", "c.asm", "d.asm", "a.asm"},
-         {1, 1, 0, 0, 1},
-         {"[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; die Datei FOLDER/c.asm wird nicht mehr "
-          "gelesen"}},
+        {"one file for four devices is read for each", {"geraet.asm", "geraet.asm", "geraet.asm", "geraet.asm"},
+         {1, 1, 0, 0}, {leftOut.arg("geraet.asm")}},
+        {"the same file under another name is the same file", {"geraet.asm", "link.asm", "geraet.asm"}, {1, 1, 0},
+         {leftOut.arg("geraet.asm")}},
+        {"four files: two fit, each one left out is named",
+         {"a.asm", "b.asm", "c.asm", "d.asm", "a.asm", "c.asm"},
+         {1, 1, 0, 0, 0, 0},
+         {leftOut.arg("c.asm"), leftOut.arg("d.asm"), leftOut.arg("a.asm")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +216,25 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
         for (int t = 0; t < int(c.parameters.size()); ++t)
             EXPECT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), c.parameters[size_t(t)]) << t;
     }
+
+    // 64 devices on one file read no more of it than the budget: against the same plant on a
+    // file of one short line, what the load reads grows by the budget at most.
+    if (bytesReadByProcess() < 0)
+        GTEST_SKIP() << "the system does not count the bytes a process reads";
+    const QStringList many(64, QStringLiteral("geraet.asm"));
+    const auto bytesOfLoad = [&](const QStringList& deviceLines) {
+        PlantFolder folder(plantOf(many));
+        folder.write(QStringLiteral("geraet.asm"), windowsText(deviceLines));
+        CBasePlant plant;
+        const qint64 before = bytesReadByProcess();
+        folder.load(plant);
+        return bytesReadByProcess() - before;
+    };
+    const QStringList shortFile = {";* Kommentar"};
+    bytesOfLoad(shortFile); // what a first load reads once
+    const qint64 baseline = bytesOfLoad(shortFile);
+    const qint64 full = bytesOfLoad(device);
+    EXPECT_LE(full - baseline, small.deviceFileBytesPerPlant) << full << " against " << baseline;
 }
 
 TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)
@@ -441,6 +476,45 @@ TEST(LoadLimits, WhatALimitLeavesOutIsSaidOnceNotPerLineOfItsSections)
         EXPECT_EQ(tool.GetDeviceNr(), t < 2 ? 11 + t : 21);
         EXPECT_EQ(tool.GetParameters().GetCount(), 1);
     }
+}
+
+// What a limit left out is known by its key, not by something a different key may share: a
+// section that names no machine or device listed is said, whatever machines and devices were
+// dropped. (Each pair of keys below shares its qHash value.)
+TEST(LoadLimits, ASectionOfNoListedMachineOrDeviceIsSaidWhateverWasLeftOut)
+{
+    LoadLimits small;
+    small.machines = 1;
+    small.devices = 1;
+    ScopedLoadLimits inForce(small);
+    const QString droppedMachine = QStringLiteral("ENGINE48E5FB4D1299AFA1");
+    const QString otherMachine = QStringLiteral("ENGINE15301AB088CF6268");
+    const QString droppedTool = QStringLiteral("TOOL771AFDB702A608DB");
+    const QString otherTool = QStringLiteral("TOOL29591A66603F0DC0");
+    const QStringList lines = kPlantLayout
+                              + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine 1", droppedMachine + "=Maschine 2",
+                                            "[ENGINE1]", "TOOL1=Gerät 1", droppedTool + "=Gerät 2",
+                                            "[" + droppedMachine + "]", "TOOL1=Gerät 3",
+                                            "[" + otherMachine + "]", "TOOL1=Gerät 4",
+                                            "[ENGINE1" + droppedTool + "]", "DEVICE_NR=2",
+                                            "[ENGINE1" + otherTool + "]", "DEVICE_NR=3"};
+    PlantFolder folder(lines);
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    const auto lineOf = [&lines](const QString& text) { return int(lines.indexOf(text)) + 1; };
+    const QString at = QStringLiteral(" (Datei: %1 - Zeile: %2)").arg(folder.path());
+    EXPECT_EQ(messages, (QStringList{
+                            "[-133]: Die Anlage hat mehr als 1 Maschinen; 'Maschine 2' und weitere werden nicht angelegt"
+                                + at.arg(lineOf(droppedMachine + "=Maschine 2")),
+                            "[-134]: Die Anlage hat mehr als 1 Geräte; 'Gerät 2' und weitere werden nicht angelegt"
+                                + at.arg(lineOf(droppedTool + "=Gerät 2")),
+                            "[-116]: Nicht definierte Maschine '" + otherMachine + "'"
+                                + at.arg(lineOf("[" + otherMachine + "]") + 1),
+                            "[-117]: Nicht definiertes Gerät 'ENGINE1" + otherTool + "'"
+                                + at.arg(lineOf("[ENGINE1" + otherTool + "]") + 1),
+                        }));
+    EXPECT_EQ(plant.GetEngines().GetCount(), 1);
+    EXPECT_EQ(plant.GetTools().GetCount(), 1);
 }
 
 // Windows and plain values of a page are limited apart, and each kind says so when it is full,

@@ -217,18 +217,28 @@ TEST_F(StsRecorderTest, ASecondSaveUnderTheSameNameReplacesTheFile)
     EXPECT_EQ(rows[1].File, path);
 }
 
+// A name with a folder in it is refused with a message that says so.
 TEST_F(StsRecorderTest, ANameOutsideTheDataLoggingFolderIsRefused)
 {
-    settings.settings().WriteIniString(QStringLiteral("Filename"), QStringLiteral("../x_%H.llo"), QStringLiteral("Trigger"));
-    CStsRecorder recorder(document, clock);
-    recorder.LoadSettings();
-    ASSERT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
-    EXPECT_EQ(recorder.SaveRecording(), 0);
-    ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_TRUE(QDir(settings.folder()).entryList({QStringLiteral("x_*")}).isEmpty());
-    std::vector<CStsProtocolRecord> rows;
-    ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
-    EXPECT_TRUE(rows.empty());
+    for (const char* pattern : {"../x_1.llo", "sub/x_1.llo", ".."}) {
+        SCOPED_TRACE(pattern);
+        messages.clear();
+        settings.settings().WriteIniString(QStringLiteral("Filename"), QLatin1String(pattern), QStringLiteral("Trigger"));
+        CStsRecorder recorder(document, clock);
+        recorder.LoadSettings();
+        ASSERT_EQ(recorder.SetupBuffers(RECORDING_NEW), 1);
+        EXPECT_EQ(recorder.SaveRecording(), 0);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text,
+                  QStringLiteral("Der Dateiname '%1' ([Trigger] Filename) enthält ein Verzeichnis; Aufzeichnungen werden "
+                                 "nur im Aufzeichnungsverzeichnis abgelegt. Die Aufzeichnung wurde nicht gespeichert.")
+                      .arg(QLatin1String(pattern)));
+        EXPECT_TRUE(QDir(settings.folder()).entryList({QStringLiteral("x_*")}).isEmpty());
+        std::vector<CStsProtocolRecord> rows;
+        ASSERT_TRUE(recorder.GetProtocol().GetRecords(rows));
+        EXPECT_TRUE(rows.empty());
+        recorder.Stop();
+    }
 }
 
 // Whatever the plant file names, a file of another kind in the data-logging folder is never

@@ -331,7 +331,8 @@ TEST_F(StsTriggerDlgTest, ValidationInOrderAndNothingStoredOnRefusal)
          QStringLiteral("Sie müssen einen gültigen Dateinamen eingeben !")},
         {"file name with a folder",
          [](CStsTriggerDlg& d) { setText(&d, CStsTriggerDlg::IDC_FILENAME, QStringLiteral("../sts_%H.llo")); },
-         QStringLiteral("Sie müssen einen gültigen Dateinamen eingeben !")},
+         QStringLiteral("Der Dateiname darf kein Verzeichnis enthalten: Aufzeichnungen werden nur im "
+                        "Aufzeichnungsverzeichnis abgelegt.")},
         {"accepted",
          [](CStsTriggerDlg& d) {
              setText(&d, CStsTriggerDlg::IDC_FILENAME, QStringLiteral("sts_%H.llo"));
@@ -401,6 +402,49 @@ TEST_F(StsTriggerDlgTest, ALimitTakesTheRecordedValueAndItsText)
     EXPECT_EQ(stored.ID, 42);
     EXPECT_EQ(stored.DLValue, 500);
     EXPECT_EQ(ReadTriggerDescriptions(doc.settings.settings()).activation, QStringLiteral("Messwert 'Wert 42' > 500"));
+}
+
+// OK with a plant file that cannot be written says so as the settings sheets do, and the dialog
+// stays open with nothing taken: neither the recorder nor the file has the new block.
+TEST_F(StsTriggerDlgTest, AFailedWriteIsToldAndKeepsTheDialogOpen)
+{
+    const TriggerSettings before = doc.recorder.GetSettings();
+    const QString path = doc.settings.path();
+    const QByteArray file = doc.settings.fileBytes();
+    bool done = false;
+    OnModal<CStsTriggerDlg> act([&](CStsTriggerDlg& d) {
+        auto* recorded = control<QComboBox>(&d, CStsTriggerDlg::IDC_RECORDED_VALUE);
+        recorded->setCurrentIndex(1);
+        QMetaObject::invokeMethod(recorded, "activated", Q_ARG(int, 1));
+        setText(&d, CStsTriggerDlg::IDC_LIMIT, QStringLiteral("500"));
+        // A folder where the plant file was: no write can go through, root's neither.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+        d.accept();
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: Es ist ein "
+                                                           "Ordner, keine Datei.")
+                                                .arg(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(doc.recorder.GetSettings(), before);
+
+        // Once the file can be written again, OK takes the block.
+        ASSERT_TRUE(QDir().rmdir(path));
+        QFile restored(path);
+        ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+        restored.write(file);
+        restored.close();
+        messages.clear();
+        d.accept();
+        EXPECT_TRUE(messages.boxes().empty());
+        EXPECT_FALSE(d.isVisible());
+        done = true;
+    });
+    CStsTriggerDlg dialog(&doc);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(doc.recorder.GetSettings().DLValue, 500);
+    EXPECT_EQ(ReadTriggerSettings(doc.settings.settings()).DLValue, 500);
 }
 
 TEST_F(ShortTermStorageSheetTest, GeneralPageStartsStopsAndKeepsTheAutostart)
