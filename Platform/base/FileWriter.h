@@ -47,7 +47,8 @@ public:
         mode_t newMode = 0666;
         // Only the owner may read the file afterwards, also one an earlier run left readable.
         bool privateFile = false;
-        // Missing folders on the way are made (0777 & ~umask), each one without following links.
+        // Missing folders on the way are made (0777 & ~umask); inside a held folder, none through a
+        // link (HeldFolder::parentOf).
         bool makeFolders = false;
         // A reader may hold the file mapped (recordings): it is never rewritten in place, which
         // could cut the reader's view short; where it cannot be replaced the write fails.

@@ -221,7 +221,7 @@ TEST_F(AppSettingsTest, ARelativeDataLoggingFolderLiesInTheProgramsFolder)
     for (const char* name : {"DL", "Aufz"})
         ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QLatin1String(name))));
     const nb::test::ScopedCurrentFolder inStarted(started.path());
-    ASSERT_TRUE(inStarted.ok());
+    ASSERT_TRUE(inStarted.changed());
 
     CAppSettings s(kProduct);
     EXPECT_EQ(s.GetNamedDataLoggingPath(), program + "DL/");

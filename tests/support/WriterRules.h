@@ -1,4 +1,6 @@
 #pragma once
+#include "ScopedEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,20 +29,6 @@ public:
 
 private:
     mode_t m_previous;
-};
-
-// Makes a folder the current one for a scope (a program started there) and goes back.
-class ScopedCurrentFolder {
-public:
-    explicit ScopedCurrentFolder(const QString& folder) : m_previous(QDir::currentPath()), m_ok(QDir::setCurrent(folder)) {}
-    ~ScopedCurrentFolder() { QDir::setCurrent(m_previous); }
-    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
-    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_previous;
-    bool m_ok;
 };
 
 inline QByteArray ReadWhole(const QString& path)

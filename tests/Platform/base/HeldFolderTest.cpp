@@ -18,14 +18,14 @@ using nb::HeldFolder;
 
 namespace {
 
-struct stat statOf(int fd)
+struct stat heldStatOf(int fd)
 {
     struct stat st {};
     EXPECT_EQ(::fstat(fd, &st), 0);
     return st;
 }
 
-struct stat statOf(const QString& path)
+struct stat heldStatOf(const QString& path)
 {
     struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
@@ -34,8 +34,8 @@ struct stat statOf(const QString& path)
 
 bool isFolder(int fd, const QString& path)
 {
-    const struct stat a = statOf(fd);
-    const struct stat b = statOf(path);
+    const struct stat a = heldStatOf(fd);
+    const struct stat b = heldStatOf(path);
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -166,8 +166,8 @@ TEST_F(HeldFolderTest, MissingFoldersAreMadeOnlyWhenAsked)
     ::umask(previous);
     ASSERT_TRUE(made.ok()) << made.error;
     EXPECT_TRUE(isFolder(made.fd, plant + QStringLiteral("/a/b")));
-    EXPECT_EQ(statOf(plant + QStringLiteral("/a")).st_mode & 07777, 0750u);
-    EXPECT_EQ(statOf(plant + QStringLiteral("/a/b")).st_mode & 07777, 0750u);
+    EXPECT_EQ(heldStatOf(plant + QStringLiteral("/a")).st_mode & 07777, 0750u);
+    EXPECT_EQ(heldStatOf(plant + QStringLiteral("/a/b")).st_mode & 07777, 0750u);
 }
 
 // Holders nest: the innermost one of a path answers for it, and once it ends the one around it

@@ -294,7 +294,7 @@ TEST(RecordingTest, ARelativeRecordingFolderLiesInTheProgramsFolder)
     const ModulePath::ScopedModuleDirectory programFolder(program.path());
     ASSERT_TRUE(QFile::link(elsewhere.path(), started.filePath(QStringLiteral("DL"))));
     const nb::test::ScopedCurrentFolder inStarted(started.path());
-    ASSERT_TRUE(inStarted.ok());
+    ASSERT_TRUE(inStarted.changed());
 
     RecordingPlant p;
     RecordingBufferInfo setup = info(2, 10);
