@@ -110,7 +110,10 @@ protected:
                                                  QByteArray::fromHex("0400" "21030100" "22030200" "23030300" "24030400")));
     }
     // The four demonstration devices simulated on the hub's bus, ready and joined; the simulator
-    // ends when the object closes its input.
+    // ends when the object closes its input. Their broadcasts (23 frames a device) come every
+    // 200 ms, about half of what a 125 kbit/s bus carries: the virtual bus has no bit rate, and a
+    // flood that outruns the program's receiving thread on a loaded machine would queue every
+    // answer behind seconds of broadcasts.
     static std::unique_ptr<BackgroundProcess> simulateDevices(VirtualCanHub& hub, int clientsAfter)
     {
         auto devices = std::make_unique<BackgroundProcess>(
@@ -118,7 +121,7 @@ protected:
                                  QStringLiteral("--device"), QStringLiteral("1:801"), QStringLiteral("--device"),
                                  QStringLiteral("2:802"), QStringLiteral("--device"), QStringLiteral("3:803"),
                                  QStringLiteral("--device"), QStringLiteral("4:804"), QStringLiteral("--interval"),
-                                 QStringLiteral("20"), QStringLiteral("--animate")});
+                                 QStringLiteral("200"), QStringLiteral("--animate")});
         EXPECT_TRUE(devices->started());
         const QByteArray ready = devices->readLine();
         EXPECT_TRUE(ready.startsWith("cansim: ready on ")) << ready.toStdString();
