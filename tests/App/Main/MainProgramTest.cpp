@@ -44,6 +44,10 @@ const QString kCanSim = QStringLiteral(NB_CANSIM);
 
 class MainProgramTest : public ProgramFixture {
 protected:
+    // Requests the polling thread may serve before what the test waits for must have happened; at
+    // rest a device's status words take three states within about ten.
+    static constexpr uint64_t kPollBudget = 100;
+
     MainProgramTest() : ProgramFixture("main") {}
 
     std::vector<CBaseTool*> tools() const
@@ -69,6 +73,24 @@ protected:
             },
             90000));
     }
+    // Waits for the condition as long as the polling thread gets on: it fails once the thread
+    // served nothing for a stall time, or served the budget of requests without the condition.
+    // The thread runs at the lowest priority, which a loaded machine slows without stopping it;
+    // what the condition needs is counted in requests served, not in seconds.
+    bool waitWhilePolling(const std::function<bool()>& condition, uint64_t budget)
+    {
+        constexpr int kStallMs = 20000;
+        const uint64_t limit = com->GetServedCount() + budget;
+        for (;;) {
+            const uint64_t served = com->GetServedCount();
+            if (served >= limit)
+                return condition();
+            if (!WaitUntil([&] { return condition() || com->GetServedCount() != served; }, kStallMs))
+                return false;
+            if (condition())
+                return true;
+        }
+    }
     // The remote-control values given new words through their value interface reach the device:
     // the polling thread writes them and each keeps the word written.
     void writeRemoteControl()
@@ -90,10 +112,12 @@ protected:
             }
         }
         ASSERT_GE(written.size(), 3u);
-        EXPECT_TRUE(WaitUntil([&] {
-            return std::all_of(written.begin(), written.end(),
-                               [](const auto& w) { return w.first->GetLastWritten() == w.second; });
-        }));
+        EXPECT_TRUE(waitWhilePolling(
+            [&] {
+                return std::all_of(written.begin(), written.end(),
+                                   [](const auto& w) { return w.first->GetLastWritten() == w.second; });
+            },
+            kPollBudget));
     }
     // The plant names the demonstration driver, which is not registered here: its name falls
     // back to the VCI2 CAN driver, registered the way an installation does it, on the hub's bus.
@@ -110,7 +134,10 @@ protected:
                                                  QByteArray::fromHex("0400" "21030100" "22030200" "23030300" "24030400")));
     }
     // The four demonstration devices simulated on the hub's bus, ready and joined; the simulator
-    // ends when the object closes its input.
+    // ends when the object closes its input. Their broadcasts (23 frames a device) come every
+    // 200 ms, about half of what a 125 kbit/s bus carries: the virtual bus has no bit rate, and a
+    // flood that outruns the program's receiving thread on a loaded machine would queue every
+    // answer behind seconds of broadcasts.
     static std::unique_ptr<BackgroundProcess> simulateDevices(VirtualCanHub& hub, int clientsAfter)
     {
         auto devices = std::make_unique<BackgroundProcess>(
@@ -118,7 +145,7 @@ protected:
                                  QStringLiteral("--device"), QStringLiteral("1:801"), QStringLiteral("--device"),
                                  QStringLiteral("2:802"), QStringLiteral("--device"), QStringLiteral("3:803"),
                                  QStringLiteral("--device"), QStringLiteral("4:804"), QStringLiteral("--interval"),
-                                 QStringLiteral("20"), QStringLiteral("--animate")});
+                                 QStringLiteral("200"), QStringLiteral("--animate")});
         EXPECT_TRUE(devices->started());
         const QByteArray ready = devices->readLine();
         EXPECT_TRUE(ready.startsWith("cansim: ready on ")) << ready.toStdString();
@@ -175,12 +202,14 @@ TEST_F(MainProgramTest, SeesTheStatusWordsMoveOnTheDeviceSimulatorThroughACanDri
         SCOPED_TRACE(tool->GetDeviceNr());
         const CBaseValueArray* block = tool->GetStatusBlock();
         std::set<std::vector<uint16_t>> seen;
-        EXPECT_TRUE(WaitUntil([&] {
-            std::vector<uint16_t> words(block->GetCount());
-            EXPECT_TRUE(tool->ReadWords(block->GetId(), block->GetCount(), words.data()));
-            seen.insert(words);
-            return seen.size() >= 3;
-        }));
+        EXPECT_TRUE(waitWhilePolling(
+            [&] {
+                std::vector<uint16_t> words(block->GetCount());
+                EXPECT_TRUE(tool->ReadWords(block->GetId(), block->GetCount(), words.data()));
+                seen.insert(words);
+                return seen.size() >= 3;
+            },
+            kPollBudget));
     }
     writeRemoteControl();
 
