@@ -83,6 +83,7 @@ bool CCfgSettingsPage::OnInitDialog()
             selection = i;
     m_driver->setCurrentIndex(selection);
     m_driverAtOpening = selection;
+    m_driverNameAtOpening = m_values.comDriver;
     const bool connected = m_drivers.IsConnected();
     m_driver->setEnabled(!connected);
     m_driverSettings->setEnabled(!connected);
@@ -101,10 +102,12 @@ void CCfgSettingsPage::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_REMOTE_CONTROL, m_values.commRMC);
     DDX_CBIndex(pDX, IDC_VISUALIZATION, m_values.commVisual);
     if (pDX->m_bSaveAndValidate) {
-        // The entry shown at opening stands for the stored name, also for one not registered
-        // here that the entry's driver replaces: the name changes only with another choice.
-        if (m_driver->currentIndex() >= 0 && m_driver->currentIndex() != m_driverAtOpening)
-            m_values.comDriver = m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
+        // The entry shown at opening stands for the name stored then, also for one not
+        // registered here that the entry's driver replaces; any other entry for its own name.
+        if (m_driver->currentIndex() >= 0)
+            m_values.comDriver = m_driver->currentIndex() == m_driverAtOpening
+                ? m_driverNameAtOpening
+                : m_drivers.DriverName(CComboChoices::CurrentData(m_driver));
         if (m_values.commRMC < 0)
             m_values.commRMC = storedRMC;
         if (m_values.commVisual < 0)

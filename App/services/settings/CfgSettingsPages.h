@@ -63,6 +63,8 @@ private:
     QPushButton* m_driverSettings;
     // The driver entry shown at opening; -1 for none.
     int m_driverAtOpening = -1;
+    // The driver name stored when the page opened, which that entry stands for.
+    QString m_driverNameAtOpening;
     QComboBox* m_remoteControl;
     QComboBox* m_visualization;
 };

@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "ModelTestSupport.h"
 #include "RecordingMessageService.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,7 +158,7 @@ TEST(LanguageTextList, ARefusedFileSaysWhy)
     } cases[] = {
         {fifo, QStringLiteral("[-130]: Die Datei %1 ist keine gewöhnliche Datei und wird nicht gelesen").arg(fifo)},
         {large, QStringLiteral("[-131]: Die Datei %1 ist größer als %2 Bytes und wird nicht gelesen").arg(large).arg(FileGate::defaultLimit)},
-        {loop, QStringLiteral("[-139]: Die Datei %1 kann nicht gelesen werden: Verknüpfung nicht erlaubt oder zu viele Verknüpfungen").arg(loop)},
+        {loop, QStringLiteral("[-139]: Die Datei %1 kann nicht gelesen werden: %2").arg(loop, SystemErrorText(ELOOP))},
         {pagemap, QStringLiteral("[-141]: Die Datei %1 liegt unter /proc, /sys oder /dev und wird nicht gelesen").arg(pagemap)},
         {folder, QStringLiteral("Datei nicht gefunden ") + folder},
     };

@@ -714,8 +714,19 @@ TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), int(drivers.size()));
     CCfgSettingsPage* page = sheet.GetGeneralPage();
-    for (int i = 0; i < int(drivers.size()); ++i) {
+    // The entry shown at opening stands for the name the plant gave, whichever driver that is.
+    const int opening = combo->currentIndex();
+    // A plant without a driver name keeps none: OK writes it empty.
+    const QString stored = app->GetIniString(QStringLiteral("ComDriver"), QString(), QStringLiteral("global"));
+    // Back and forth: the entry shown at opening is chosen again after another was applied.
+    std::vector<int> order;
+    for (int i = 0; i < int(drivers.size()); ++i)
+        order.push_back(i);
+    if (opening >= 0)
+        order.push_back(opening);
+    for (const int i : order) {
         const InstalledDriver& d = drivers[size_t(i)];
+        const QString name = i == opening ? stored : d.name;
         SCOPED_TRACE(d.name.toStdString());
         combo->setCurrentIndex(i);
         EXPECT_EQ(combo->currentText(), d.text);
@@ -724,8 +735,8 @@ TEST_F(SettingsTest, EveryInstalledDriverCanBeChosen)
         ASSERT_TRUE(page->UpdateData(true));
         ASSERT_TRUE(page->OnApply());
         EXPECT_TRUE(manager->HasDriver());
-        EXPECT_EQ(manager->GetDriverName(), d.name);
-        EXPECT_EQ(ini("global", "ComDriver"), d.name);
+        EXPECT_EQ(manager->GetDriverName(), name);
+        EXPECT_EQ(ini("global", "ComDriver"), name);
     }
     sheet.reject();
     manager->UnloadDriver();
