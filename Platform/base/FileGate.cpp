@@ -1,5 +1,7 @@
 #include "FileGate.h"
 
+#include "HeldFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -221,7 +223,11 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
     const bool noFollow = (flags & NoFollow) != 0;
     // A descriptor that only names the file: taking it opens nothing, so a device or a FIFO is
     // judged before anything has been done to it. With NoFollow it names a link itself.
-    const int named = ::open(local.constData(), O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    // A file of an open plant is reached through the plant's folder as it was opened, never
+    // through a link put in its place since.
+    const int pathFlags = O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    const int named = HeldFolder::covers(path) ? HeldFolder::openFile(path, pathFlags)
+                                               : ::open(local.constData(), pathFlags);
     if (named < 0) {
         const int error = errno;
         return refuse(refusalOfErrno(error), error);

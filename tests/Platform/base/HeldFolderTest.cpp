@@ -1,5 +1,7 @@
 #include "HeldFolder.h"
 
+#include "FileGate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +126,28 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterTheHoldIsRefused)
     ASSERT_TRUE(QDir().mkdir(plant));
     EXPECT_FALSE(held.stillInPlace());
     EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).error, ESTALE);
+}
+
+// What the program reads of an open plant later (the INI engine, pictures, device files) passes
+// the gate through the folder held: a file standing where a swapped-in link leads is never read.
+TEST_F(HeldFolderTest, TheGateReadsThroughTheFolderHeld)
+{
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(plant + QStringLiteral("/Demo.cfg"), "[global]\r\nplant=1\r\n");
+    write(elsewhere + QStringLiteral("/Demo.cfg"), "[global]\r\nsecret=1\r\n");
+    HeldFolder held(plant);
+    ASSERT_TRUE(held.isOpen());
+    EXPECT_EQ(FileGate::read(plant + QStringLiteral("/Demo.cfg")).bytes, QByteArray("[global]\r\nplant=1\r\n"));
+
+    swapForLink(plant, elsewhere);
+    const FileGate::Contents swapped = FileGate::read(plant + QStringLiteral("/Demo.cfg"));
+    EXPECT_FALSE(swapped.readable());
+    EXPECT_EQ(swapped.error, ESTALE);
+    EXPECT_TRUE(swapped.bytes.isEmpty());
 }
 
 // A folder on the way below the held one is passed without following links, also one put
