@@ -233,6 +233,21 @@ QString InterpreterOf(const QString& program)
 // Started by a user through a copy of the dynamic loader that user owns, or under an argv[0] of
 // their choosing, the program is still the file it was loaded from: its folder, its owner and so
 // where "AutoLogin" is read from come from that file, never from the loader or the name.
+// Whether a user other than the owner may run the file: readable by others, and every folder on
+// its way passable by them.
+bool OthersMayRun(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || (st.st_mode & S_IROTH) == 0)
+        return false;
+    for (QString folder = QFileInfo(file).absolutePath();; folder = QFileInfo(folder).absolutePath()) {
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (folder == QLatin1String("/"))
+            return true;
+    }
+}
+
 TEST(TrustRule, TheProgramIsItsOwnFileHoweverItWasStarted)
 {
     const QString probe = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalFilePath();
@@ -271,6 +286,10 @@ TEST(TrustRule, TheProgramIsItsOwnFileHoweverItWasStarted)
         SCOPED_TRACE(c.name);
         if (c.asOtherUser && !root)
             continue;
+        // A checkout in a folder only its owner may enter (mktemp -d) keeps the probe from the
+        // other user: what that case would check cannot be run there.
+        if (c.asOtherUser && !OthersMayRun(probe))
+            GTEST_SKIP() << "the probe lies where other users may not reach it; the other user's case was not run";
         ASSERT_EQ(::chown(QFile::encodeName(loader).constData(), c.asOtherUser ? kOtherUser : ::geteuid(), -1), 0);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
