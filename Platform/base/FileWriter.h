@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 namespace nb {
@@ -61,6 +63,17 @@ public:
     {
         return replace(path, bytes, Options());
     }
+
+    // The same for contents too large to pass through memory (recordings, exports): fill gets a
+    // fresh, empty regular file made by the writer under the rules above, open for reading and
+    // writing, and writes the contents through it (write, pwrite, ftruncate, posix_fallocate,
+    // mmap); it answers 0, or an errno that abandons the write and leaves the file as it was.
+    // Owner, mode, in-place and rename steps follow as for replace. When kept is given it
+    // receives a read-write descriptor of the file that stands at path afterwards (the caller
+    // closes it), -1 when the write failed.
+    using Fill = std::function<int(int fd)>;
+    static FileWriteResult replaceWith(const QString& path, const Fill& fill, const Options& options,
+                                       int* kept = nullptr);
 
     // For files written piece by piece (recordings, alarm days, lock files): opens path for
     // reading and writing under the same name and folder rules. openFlags may add O_CREAT,
