@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -115,14 +117,6 @@ int pwriteFully(int fd, const QByteArray& bytes)
     return 0;
 }
 
-int writeAllAt(int fd, const QByteArray& bytes)
-{
-    const int error = pwriteFully(fd, bytes);
-    if (error != 0)
-        return error;
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
 // Makes room for length bytes before a byte of the old contents changes; 0 or the errno.
 // Where the file system cannot reserve, the file is grown with zeros past its old end.
 int reserve(int fd, off_t oldSize, off_t length)
@@ -138,28 +132,6 @@ int reserve(int fd, off_t oldSize, off_t length)
             return errno;
     }
     return ::pwrite(fd, &zero, 1, length - 1) == 1 ? 0 : errno;
-}
-
-// The in-place write on an open regular file: reserved, written, cut, synced. Old bytes stay
-// where the reservation fails.
-int writeInPlace(int fd, const struct stat& st, const QByteArray& bytes, bool privateFile)
-{
-    if (privateFile && (st.st_mode & 07077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
-        return errno;
-    const off_t length = off_t(bytes.size());
-    int error = reserve(fd, st.st_size, length);
-    if (error != 0) {
-        // The file's length as it was; a partial reservation is given back.
-        const int undone = ::ftruncate(fd, st.st_size);
-        (void)undone;
-        return error;
-    }
-    error = pwriteFully(fd, bytes);
-    if (error == 0 && ::ftruncate(fd, length) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    return error;
 }
 
 // Gives the new file the old one's extended attributes (ACLs among them); false when one of
@@ -200,7 +172,7 @@ int createBeside(int folder, const QByteArray& name, mode_t mode, QByteArray* te
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 36);
         const int fd = ::openat(folder, temporary->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -208,9 +180,10 @@ int createBeside(int folder, const QByteArray& name, mode_t mode, QByteArray* te
     return -1;
 }
 
+// The folder takes no new file beside the old one: the old file is written in place.
 bool folderRefusesNewFile(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 bool renameRefused(int error)
@@ -231,71 +204,226 @@ int linkNew(int folder, const QByteArray& temporary, const QByteArray& name)
     return 0;
 }
 
+// A renamed or linked name lasts only once its folder is on disk too. A folder that cannot be
+// opened for reading (search permission only) is left to the system.
+void syncFolder(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A file for contents that will be copied into the old file in place, where the folder takes no
+// new file: unnamed, in the temporary folder, gone when closed.
+int unnamedTemporary()
+{
+    QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty() || !folder.startsWith('/'))
+        folder = "/tmp";
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && folder != "/tmp")
+        fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd;
+}
+
+// Copies length bytes of from (from its start) over the start of to.
+int copyContents(int from, int to, off_t length)
+{
+    off_t in = 0;
+    off_t out = 0;
+    while (in < length) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(length - in), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return EIO; // the source ended early
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            return errno;
+        // Between file systems that cannot copy among themselves: through a buffer.
+        std::vector<char> buffer(size_t(1) << 20);
+        while (in < length) {
+            const ssize_t got = ::pread(from, buffer.data(), size_t(std::min<off_t>(length - in, off_t(buffer.size()))), in);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0 ? EIO : errno;
+            const char* p = buffer.data();
+            ssize_t left = got;
+            while (left > 0) {
+                const ssize_t put = ::pwrite(to, p, size_t(left), out);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return put == 0 ? EIO : errno;
+                p += put;
+                out += put;
+                left -= put;
+            }
+            in += got;
+        }
+    }
+    return 0;
+}
+
+// The new contents: in memory (replace) or written by the caller through a descriptor.
+struct Source {
+    const QByteArray* bytes = nullptr;
+    const FileWriter::Fill* fill = nullptr;
+    int64_t limit = FileGate::defaultLimit;
+
+    // Writes the contents into the empty file fd and syncs it. Contents the reader would refuse
+    // are refused here.
+    int writeInto(int fd) const
+    {
+        int error = bytes ? pwriteFully(fd, *bytes) : (*fill)(fd);
+        struct stat st {};
+        if (error == 0 && !bytes && ::fstat(fd, &st) != 0)
+            error = errno;
+        if (error == 0 && !bytes && int64_t(st.st_size) > limit)
+            error = EFBIG;
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        return error;
+    }
+};
+
+// The in-place write on the open regular file old: the new length is reserved before a byte
+// changes, the contents copied from filled (a written file) or from memory, then cut and synced.
+// A failed reservation leaves the old bytes and length.
+int writeInPlace(int old, const struct stat& st, const Source& source, int filled, bool privateFile)
+{
+    Fd made;
+    off_t length = 0;
+    if (source.bytes) {
+        length = off_t(source.bytes->size());
+    } else {
+        if (filled < 0) {
+            made.reset(unnamedTemporary());
+            if (made.get() < 0)
+                return errno;
+            const int error = source.writeInto(made.get());
+            if (error != 0)
+                return error;
+            filled = made.get();
+        }
+        struct stat written {};
+        if (::fstat(filled, &written) != 0)
+            return errno;
+        length = written.st_size;
+    }
+    if (privateFile && (st.st_mode & 07077) != 0 && ::fchmod(old, st.st_mode & 0700) != 0)
+        return errno;
+    int error = reserve(old, st.st_size, length);
+    if (error != 0) {
+        // The file's length as it was; a partial reservation is given back.
+        const int undone = ::ftruncate(old, st.st_size);
+        (void)undone;
+        return error;
+    }
+    error = source.bytes ? pwriteFully(old, *source.bytes) : copyContents(filled, old, length);
+    if (error == 0 && ::ftruncate(old, length) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(old) != 0)
+        error = errno;
+    return error;
+}
+
 enum class Outcome { Done, Retry };
 
 // A new file at name: written beside it and linked in only where the name is still free.
-int createNew(int folder, const QByteArray& name, const QByteArray& bytes, const FileWriter::Options& options,
-              Outcome* outcome)
+int createNew(int folder, const QByteArray& name, const Source& source, const FileWriter::Options& options,
+              Outcome* outcome, int* kept)
 {
     QByteArray temporary;
     Fd fd(createBeside(folder, name, ownerOnly(options.newMode & 0777, options.privateFile), &temporary));
     if (fd.get() < 0)
         return errno;
-    int error = writeAllAt(fd.get(), bytes);
-    if (error == 0 && ::close(fd.release()) != 0)
-        error = errno;
+    int error = source.writeInto(fd.get());
     if (error == 0) {
         error = linkNew(folder, temporary, name);
         if (error == EEXIST)
             *outcome = Outcome::Retry;
     }
-    if (error != 0)
+    if (error != 0) {
         ::unlinkat(folder, temporary.constData(), 0);
-    return error;
+        return error;
+    }
+    syncFolder(folder);
+    if (kept)
+        *kept = fd.release();
+    return 0;
+}
+
+// Whether the file at name is still the one judged (device and inode).
+bool stillAt(int folder, const QByteArray& name, const struct stat& judged)
+{
+    struct stat now {};
+    return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == judged.st_dev
+        && now.st_ino == judged.st_ino;
 }
 
 // Replaces the regular file open as old (stat st) at name; in place where a new file could not
 // be made its equal.
 int replaceExisting(int folder, const QByteArray& name, int old, bool inPlace, const struct stat& st,
-                    const QByteArray& bytes, const FileWriter::Options& options)
+                    const Source& source, const FileWriter::Options& options, Outcome* outcome, int* kept)
 {
-    const auto writeOld = [&](int refusal) {
-        return inPlace && !options.mapped ? writeInPlace(old, st, bytes, options.privateFile) : refusal;
+    const auto writeOld = [&](int refusal, int filled) {
+        if (!inPlace || options.mapped)
+            return refusal;
+        const int error = writeInPlace(old, st, source, filled, options.privateFile);
+        if (error == 0 && kept)
+            *kept = ::fcntl(old, F_DUPFD_CLOEXEC, 0);
+        return error == 0 && kept && *kept < 0 ? errno : error;
     };
     const mode_t mode = ownerOnly(st.st_mode & 0777, options.privateFile);
     if (st.st_nlink > 1)
-        return writeOld(ETXTBSY);
+        return writeOld(ETXTBSY, -1);
     QByteArray temporary;
     Fd fd(createBeside(folder, name, 0600, &temporary));
     if (fd.get() < 0) {
         const int error = errno;
-        return folderRefusesNewFile(error) ? writeOld(error) : error;
+        return folderRefusesNewFile(error) ? writeOld(error, -1) : error;
     }
+    const auto dropTemporary = [&] { ::unlinkat(folder, temporary.constData(), 0); };
     struct stat made {};
     bool same = ::fstat(fd.get(), &made) == 0;
     if (same && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
         same = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0;
     same = same && ::fchmod(fd.get(), mode) == 0 && copyAttributes(old, fd.get());
-    if (!same) {
-        fd.reset();
-        ::unlinkat(folder, temporary.constData(), 0);
-        return writeOld(EPERM);
+    int error = source.writeInto(fd.get());
+    if (error != 0) {
+        dropTemporary();
+        return error;
     }
-    int error = writeAllAt(fd.get(), bytes);
-    if (error == 0 && ::close(fd.release()) != 0)
+    if (!same) {
+        // The copy could not be given the old file's owner, group or attributes: its bytes go
+        // into the old file instead.
+        error = writeOld(EPERM, fd.get());
+        dropTemporary();
+        return error;
+    }
+    if (!stillAt(folder, name, st)) {
+        dropTemporary();
+        *outcome = Outcome::Retry;
+        return EAGAIN;
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         error = errno;
-    if (error == 0 && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
-        error = errno;
-    if (error == 0)
-        return 0;
-    fd.reset();
-    ::unlinkat(folder, temporary.constData(), 0);
-    // A disk without room for a second copy may still hold the new contents in the old file's
-    // place; the in-place write finds out before it changes a byte.
-    return renameRefused(error) || error == ENOSPC || error == EDQUOT ? writeOld(error) : error;
+        error = renameRefused(error) ? writeOld(error, fd.get()) : error;
+        dropTemporary();
+        return error;
+    }
+    syncFolder(folder);
+    if (kept)
+        *kept = fd.release();
+    return 0;
 }
 
-int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Options& options, int hops)
+int replaceAt(const QString& path, const Source& source, const FileWriter::Options& options, int hops, int* kept)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Place place = placeOf(path, options.makeFolders);
@@ -307,7 +435,7 @@ int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Op
             if (errno != ENOENT)
                 return errno;
             Outcome outcome = Outcome::Done;
-            const int error = createNew(folder, place.name, bytes, options, &outcome);
+            const int error = createNew(folder, place.name, source, options, &outcome, kept);
             if (outcome == Outcome::Retry)
                 continue;
             return error;
@@ -318,7 +446,7 @@ int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Op
             const QString target = linkTarget(folder, place.name, path);
             if (target.isEmpty())
                 return ELOOP;
-            return replaceAt(target, bytes, options, hops + 1);
+            return replaceAt(target, source, options, hops + 1, kept);
         }
         if (S_ISDIR(st.st_mode))
             return EISDIR;
@@ -326,7 +454,9 @@ int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Op
             return EPERM;
         // The file itself, for its owner, attributes and the in-place write: opening it for
         // writing is also the check that it may be written at all.
-        Fd old(::openat(folder, place.name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        Fd old(::openat(folder, place.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (old.get() < 0 && errno == EACCES)
+            old.reset(::openat(folder, place.name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         // A program running from it may be replaced, not written in place (the open checked
         // the write permission before it found the program).
         const bool inPlace = old.get() >= 0;
@@ -338,11 +468,14 @@ int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Op
             return errno;
         if (!S_ISREG(st.st_mode))
             return EPERM;
-        return replaceExisting(folder, place.name, old.get(), inPlace, st, bytes, options);
+        Outcome outcome = Outcome::Done;
+        const int error = replaceExisting(folder, place.name, old.get(), inPlace, st, source, options, &outcome, kept);
+        if (outcome == Outcome::Retry)
+            continue;
+        return error;
     }
-    return EEXIST;
+    return EAGAIN;
 }
-
 int openAt(const QString& path, int flags, const FileWriter::Options& options, int hops)
 {
     const Place place = placeOf(path, options.makeFolders);
@@ -385,7 +518,22 @@ FileWriteResult FileWriter::replace(const QString& path, const QByteArray& bytes
 {
     if (int64_t(bytes.size()) > options.readerLimit)
         return FileWriteResult::Failed(EFBIG);
-    const int error = replaceAt(path, bytes, options, 0);
+    Source source;
+    source.bytes = &bytes;
+    const int error = replaceAt(path, source, options, 0, nullptr);
+    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
+}
+
+FileWriteResult FileWriter::replaceWith(const QString& path, const Fill& fill, const Options& options, int* kept)
+{
+    if (kept)
+        *kept = -1;
+    if (!fill)
+        return FileWriteResult::Failed(EINVAL);
+    Source source;
+    source.fill = &fill;
+    source.limit = options.readerLimit;
+    const int error = replaceAt(path, source, options, 0, kept);
     return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
 }
 

@@ -359,3 +359,133 @@ TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
 }
 
 } // namespace
+
+namespace {
+
+// Whether fd is the file that stands at path, open for reading and writing.
+int keptIsTheFile(int fd, const QString& path, const QByteArray& bytes)
+{
+    if (fd < 0)
+        return 101;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || held.st_ino != statOf(path).st_ino)
+        return 102;
+    const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (mode != O_RDWR)
+        return 103;
+    QByteArray back(bytes.size(), '\0');
+    if (::pread(fd, back.data(), size_t(back.size()), 0) != back.size() || back != bytes)
+        return 104;
+    return 0;
+}
+
+} // namespace
+
+// The contents are written through a descriptor the writer hands out; every rule of replace
+// holds, and the caller keeps the file that stands at the name afterwards.
+TEST_F(FileWriterTest, ReplaceWithFillsThroughTheWritersDescriptor)
+{
+    const QByteArray old = "[global]\r\nold\r\n";
+    const QByteArray fresh = QByteArray("0123456789abcdef").repeated(3 * 65536 + 7); // past 3 MiB
+    const auto fillFresh = [&](int fd) { return ::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0) == fresh.size() ? 0 : errno; };
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const QString& folder)> make; // the file written is folder/f
+        std::function<bool()> writer;
+        FileWriter::Fill fill;
+        FileWriter::Options options;
+        int error;
+        std::function<void(const QString& folder, ino_t before)> check;
+    };
+    const auto asMe = [] { return true; };
+    const auto asWriter = [] { return BecomeUser(kWriter, kWriter, {kShared}); };
+    const auto mapped = [] {
+        FileWriter::Options o;
+        o.mapped = true;
+        return o;
+    }();
+    const auto small = [] {
+        FileWriter::Options o;
+        o.readerLimit = 1000;
+        return o;
+    }();
+    const auto unchanged = [&](const QString& f, ino_t before) {
+        EXPECT_EQ(readAll(f + "/f"), old);
+        EXPECT_EQ(statOf(f + "/f").st_ino, before);
+        EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("f")});
+    };
+    const Case cases[] = {
+        {"a new file", false, [](const QString&) {}, asMe, fillFresh, {}, 0,
+         [&](const QString& f, ino_t) { EXPECT_EQ(readAll(f + "/f"), fresh); }},
+        {"an existing file of another user keeps owner and mode", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0640, kOwner, kShared); }, asMe, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+             EXPECT_NE(st.st_ino, before);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a fill that fails leaves the file as it was", false,
+         [&](const QString& f) { writeFile(f + "/f", old, 0644, ::geteuid(), ::getegid()); }, asMe,
+         [](int fd) { return ::write(fd, "partial", 7) == 7 ? ENOSPC : errno; }, {}, ENOSPC, unchanged},
+        {"contents over the reader's limit", false,
+         [&](const QString& f) { writeFile(f + "/f", old, 0644, ::geteuid(), ::getegid()); }, asMe, fillFresh, small,
+         EFBIG, unchanged},
+        {"a shared root:group 0664 file in a 0775 folder, saved by a group member", true,
+         [&](const QString& f) {
+             ASSERT_EQ(::chown(local(f).constData(), 0, kShared), 0);
+             ASSERT_EQ(::chmod(local(f).constData(), 0775), 0);
+             writeFile(f + "/f", old, 0664, 0, kShared);
+         },
+         asWriter, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_EQ(st.st_ino, before);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+             EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("f")});
+         }},
+        {"a file the writer may write in a folder that takes no new file", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0666, 0, 0); }, asWriter, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             EXPECT_EQ(statOf(f + "/f").st_ino, before);
+             EXPECT_EQ(statOf(f + "/f").st_uid, 0u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"the same for a file a reader maps: never in place", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0666, 0, 0); }, asWriter, fillFresh, mapped, EACCES,
+         unchanged},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        const QString folder = dir.filePath(QStringLiteral("w%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(local(folder).constData(), 0755), 0);
+        c.make(folder);
+        const ino_t before = statOf(folder + "/f").st_ino;
+        const QString target = folder + "/f";
+        const int answer = RunInChild(
+            [&] {
+                int kept = -2;
+                const FileWriteResult r = FileWriter::replaceWith(target, c.fill, c.options, &kept);
+                if (r.Written() != (r.Error() == 0))
+                    return 254;
+                if (!r.Written())
+                    return kept == -1 ? r.Error() : 253;
+                const int k = keptIsTheFile(kept, target, fresh);
+                return k != 0 ? k : 0;
+            },
+            c.writer);
+        EXPECT_EQ(answer, c.error) << (answer > 0 && answer < 100 ? strerror(answer) : "kept");
+        c.check(folder, before);
+    }
+}
