@@ -75,9 +75,12 @@ public:
     // fresh, empty regular file made by the writer under the rules above, open for reading and
     // writing, and writes the contents through it (write, pwrite, ftruncate, posix_fallocate,
     // mmap); it answers 0, or an errno that abandons the write and leaves the file as it was.
-    // Owner, mode, in-place and rename steps follow as for replace. When kept is given it
-    // receives a read-write descriptor of the file that stands at path afterwards (the caller
-    // closes it), -1 when the write failed.
+    // Owner, mode, in-place and rename steps follow as for replace; the in-place write copies
+    // from a filled temporary file (beside the file, or unnamed in the temporary folder where
+    // the folder takes none), never through memory. When kept is given it receives a read-write
+    // descriptor of the file that stands at path afterwards (write-only where the writer may
+    // write the old file in place but not read it; the caller closes it), -1 when the write
+    // failed.
     using Fill = std::function<int(int fd)>;
     static FileWriteResult replaceWith(const QString& path, const Fill& fill, const Options& options,
                                        int* kept = nullptr);

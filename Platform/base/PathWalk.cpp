@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
