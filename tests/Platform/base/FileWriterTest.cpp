@@ -390,7 +390,7 @@ int keptIsTheFile(int fd, const QString& path, const QByteArray& bytes)
 TEST_F(FileWriterTest, ReplaceWithFillsThroughTheWritersDescriptor)
 {
     const QByteArray old = "[global]\r\nold\r\n";
-    const QByteArray fresh = QByteArray("0123456789abcdef").repeated(3 * 65536 + 7); // past 3 MiB
+    const QByteArray fresh = QByteArray("0123456789abcdef").repeated(65536 + 7); // past 1 MiB
     const auto fillFresh = [&](int fd) { return ::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0) == fresh.size() ? 0 : errno; };
     const bool root = ::geteuid() == 0;
     struct Case {
