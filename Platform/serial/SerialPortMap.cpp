@@ -110,11 +110,8 @@ Judged judge(const SerialPortMap::Owner& owner, const std::optional<SerialPortMa
 QString ownerText(const QString& port, const SerialPortMap::Owner& owner)
 {
     return QStringLiteral("%1 pid=%2 start=%3 boot=%4 pidns=%5")
-        .arg(port)
-        .arg(owner.pid)
-        .arg(owner.startTicks)
-        .arg(owner.bootId)
-        .arg(owner.pidNamespace);
+        .arg(port, QString::number(owner.pid), QString::number(owner.startTicks), owner.bootId,
+             QString::number(owner.pidNamespace));
 }
 
 // The owner recorded for the device, when the record is whole and names the same port as the
