@@ -65,7 +65,7 @@ void SimulatorProgram::dropStalePorts(const QCommandLineParser& parser)
 {
     if (parser.isSet(m_port)) {
         for (const QString& stale : SerialPortMap::removeStalePseudoTerminals())
-            m_err << m_name << ": " << stale << " listed a pseudo-terminal that is gone; dropped\n";
+            m_err << m_name << ": " << stale << " listed a pseudo-terminal of a simulator that ended; dropped\n";
     }
     m_err.flush();
 }
@@ -75,11 +75,12 @@ bool SimulatorProgram::publish(const QString& devicePath, const QCommandLinePars
     if (parser.isSet(m_port)) {
         bool ok = false;
         const int number = parser.value(m_port).toInt(&ok);
-        if (!ok || !SerialPortMap::setDevicePath(number, devicePath)) {
+        if (!ok || !SerialPortMap::setOwnDevicePath(number, devicePath)) {
             m_err << m_name << ": cannot list the device as COM" << parser.value(m_port) << '\n';
             return false;
         }
         m_portNumber = number;
+        m_devicePath = devicePath;
     }
     if (parser.isSet(m_link)) {
         const QString linkPath = parser.value(m_link);
@@ -96,9 +97,11 @@ bool SimulatorProgram::publish(const QString& devicePath, const QCommandLinePars
 
 void SimulatorProgram::withdraw()
 {
+    // Only its own entry: another simulator may have listed the port since.
     if (m_portNumber > 0)
-        SerialPortMap::removePort(m_portNumber);
+        SerialPortMap::removeOwnDevicePath(m_portNumber, m_devicePath);
     m_portNumber = 0;
+    m_devicePath.clear();
     if (!m_linkPath.isEmpty())
         QFile::remove(m_linkPath);
     m_linkPath.clear();

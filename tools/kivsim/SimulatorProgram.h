@@ -31,7 +31,8 @@ public:
     // The gateway's first status word id and its devices, all answering; false after the message.
     bool setUpGateway(KivGatewaySimulator& gateway, const QCommandLineParser& parser);
 
-    // With --port: drops what simulators killed before could not take away themselves; call it
+    // With --port: drops what simulators that ended before could not take away themselves (the
+    // terminal listed is judged by the simulator recorded with it); call it
     // before the terminal is opened, which may get the same number.
     void dropStalePorts(const QCommandLineParser& parser);
     // Lists and links the device as asked and prints its path on standard output; false after
@@ -49,6 +50,7 @@ private:
     QCommandLineOption m_devices;
     QCommandLineOption m_visStart;
     int m_portNumber = 0;
+    QString m_devicePath;
     QString m_linkPath;
 };
 

@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace nb;
 
@@ -95,6 +105,192 @@ TEST_F(SerialPortMapTest, PseudoTerminalsThatAreGoneAreDropped)
     const auto present = [&](const QString& p) { return p != path && QFileInfo(p).exists(); };
     EXPECT_EQ(SerialPortMap::removeStalePseudoTerminals(present), QStringList{QStringLiteral("COM5")});
     EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
+}
+
+// An id no process can have: ids stay below pid_max.
+qint64 unusedPid()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// The process as it would have recorded itself; nullopt unless it is in the state asked for.
+std::optional<SerialPortMap::Owner> ownerOf(qint64 pid, const SerialPortMap::Owner& me, const QByteArray& state)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 20 || (!state.isEmpty() && fields.at(0) != state))
+        return std::nullopt;
+    SerialPortMap::Owner owner = me;
+    owner.pid = pid;
+    owner.startTicks = fields.at(19).toULongLong();
+    return owner;
+}
+
+// A child that has ended but is not collected yet, as a simulator killed a moment ago.
+class Zombie {
+public:
+    Zombie()
+    {
+        m_pid = ::fork();
+        if (m_pid == 0)
+            ::_exit(0);
+    }
+    ~Zombie()
+    {
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    // Once it has ended: its id and start time as it would have recorded them.
+    std::optional<SerialPortMap::Owner> owner(const SerialPortMap::Owner& me) const
+    {
+        if (m_pid <= 0 || ::waitid(P_PID, id_t(m_pid), nullptr, WEXITED | WNOWAIT) != 0)
+            return std::nullopt;
+        return ownerOf(m_pid, me, "Z");
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A terminal number is reused at once, so an entry left by a simulator that ended may lead to
+// a terminal another program holds now: the simulator recorded with the entry decides, not the
+// path. Entries without a record are judged by their path, as before.
+TEST_F(SerialPortMapTest, AnEntryIsJudgedByTheSimulatorThatListedIt)
+{
+    const auto me = SerialPortMap::Owner::self();
+    ASSERT_TRUE(me.has_value());
+    Zombie zombie;
+    const auto zombieOwner = zombie.owner(*me);
+    ASSERT_TRUE(zombieOwner.has_value());
+    SerialPortMap::Owner reused = *me; // the id is another process's now
+    reused.startTicks += 1;
+    SerialPortMap::Owner ended = *me;
+    ended.pid = unusedPid();
+    ASSERT_GT(ended.pid, 0);
+    SerialPortMap::Owner earlierBoot = *me;
+    earlierBoot.bootId = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    SerialPortMap::Owner otherNamespace = *me; // a process this one cannot see
+    otherNamespace.pidNamespace += 1;
+
+    struct Case {
+        const char* what;
+        std::optional<SerialPortMap::Owner> owner;
+        bool terminalPresent;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"its simulator runs", me, true, true},
+        {"the simulator's id is another process's now", reused, true, false},
+        {"the simulator has ended", ended, true, false},
+        {"the simulator has ended, not collected yet", zombieOwner, true, false},
+        {"listed before the last boot", earlierBoot, true, false},
+        {"by a process in another namespace", otherNamespace, true, true},
+        {"listed without a record (older version, by hand)", std::nullopt, true, true},
+        {"its simulator runs, the terminal is gone", me, false, false},
+        {"no record, the terminal is gone", std::nullopt, false, false},
+    };
+    // Every present entry leads to a live terminal, another program's in the stale cases.
+    std::vector<std::unique_ptr<sim::PseudoTerminal>> terminals;
+    std::vector<QString> paths;
+    QStringList expectedDropped;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int port = int(i) + 1;
+        QString path = QStringLiteral("/dev/pts/%1").arg(987600 + port);
+        if (c.terminalPresent) {
+            terminals.push_back(std::make_unique<sim::PseudoTerminal>());
+            ASSERT_TRUE(terminals.back()->open()) << terminals.back()->error().toStdString();
+            path = terminals.back()->slavePath();
+        }
+        paths.push_back(path);
+        if (c.owner)
+            ASSERT_TRUE(SerialPortMap::setDevicePath(port, path, *c.owner)) << c.what;
+        else
+            ASSERT_TRUE(SerialPortMap::setDevicePath(port, path)) << c.what;
+        if (!c.kept)
+            expectedDropped << SerialPortMap::portName(port);
+    }
+    // A record left by an earlier listing of the path under another port judges nothing.
+    sim::PseudoTerminal leftOver;
+    ASSERT_TRUE(leftOver.open());
+    ASSERT_EQ(RegistryStore::setValue(HKEY_LOCAL_MACHINE, SerialPortMap::kOwnerKey,
+                                      RegValue::fromString(leftOver.slavePath(),
+                                                           QStringLiteral("COM30 pid=%1 start=1 boot=%2 pidns=%3")
+                                                               .arg(ended.pid)
+                                                               .arg(me->bootId)
+                                                               .arg(me->pidNamespace))),
+              ERROR_SUCCESS);
+    list(leftOver.slavePath(), QStringLiteral("COM31"));
+
+    // The drivers pass over an entry whose simulator has ended.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int port = int(i) + 1;
+        const bool ownerEnded = !c.kept && c.terminalPresent;
+        EXPECT_EQ(SerialPortMap::devicePath(port),
+                  ownerEnded ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : paths[i])
+            << c.what;
+    }
+    EXPECT_EQ(SerialPortMap::devicePath(31), leftOver.slavePath());
+
+    QStringList dropped = SerialPortMap::removeStalePseudoTerminals();
+    dropped.sort();
+    expectedDropped.sort();
+    EXPECT_EQ(dropped, expectedDropped);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int port = int(i) + 1;
+        EXPECT_EQ(SerialPortMap::devicePath(port), c.kept ? paths[i] : QStringLiteral("/dev/ttyS%1").arg(port - 1))
+            << c.what;
+        RegValue record;
+        const bool recorded = RegistryStore::queryValue(HKEY_LOCAL_MACHINE, SerialPortMap::kOwnerKey, paths[i], record)
+                              == ERROR_SUCCESS;
+        EXPECT_EQ(recorded, c.kept && c.owner.has_value()) << c.what;
+    }
+    EXPECT_EQ(SerialPortMap::devicePath(31), leftOver.slavePath());
+    EXPECT_TRUE(SerialPortMap::removeStalePseudoTerminals().isEmpty());
+
+    // The same path listed again without a record is judged by its path, not by the old record.
+    ASSERT_TRUE(SerialPortMap::setDevicePath(2, paths[0], ended));
+    ASSERT_TRUE(SerialPortMap::setDevicePath(2, paths[0]));
+    EXPECT_EQ(SerialPortMap::devicePath(2), paths[0]);
+}
+
+// A simulator that ends takes away its own entry only: the port may have been listed again by
+// another one since.
+TEST_F(SerialPortMapTest, ASimulatorTakesAwayOnlyItsOwnEntry)
+{
+    const auto me = SerialPortMap::Owner::self();
+    ASSERT_TRUE(me.has_value());
+    // Another simulator that runs.
+    const auto other = ownerOf(::getppid(), *me, QByteArray());
+    ASSERT_TRUE(other.has_value());
+    const QString mine = QStringLiteral("/dev/pts/987700");
+    const QString theirs = QStringLiteral("/dev/pts/987701");
+
+    struct Case {
+        const char* what;
+        std::function<void()> since;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"nobody listed it since", [] {}, QStringLiteral("/dev/ttyS3")},
+        {"another terminal listed since", [&] { SerialPortMap::setDevicePath(4, theirs, *other); }, theirs},
+        {"the same terminal listed by another simulator",
+         [&] { SerialPortMap::setDevicePath(4, mine, *other); }, mine},
+        {"the same terminal listed without a record", [&] { SerialPortMap::setDevicePath(4, mine); }, mine},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SerialPortMap::setOwnDevicePath(4, mine)) << c.what;
+        c.since();
+        EXPECT_TRUE(SerialPortMap::removeOwnDevicePath(4, mine)) << c.what;
+        EXPECT_EQ(SerialPortMap::devicePath(4), c.expected) << c.what;
+        ASSERT_TRUE(SerialPortMap::removePort(4));
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QProcess>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace nb;
@@ -157,24 +159,34 @@ TEST(KivSimProgramTest, AStartDropsTheEntryOfASimulatorThatWasKilled)
     const QString killedPath = start(killed, QStringLiteral("5"));
     ASSERT_FALSE(killedPath.isEmpty()) << killed.readAllStandardError().toStdString();
     ASSERT_EQ(SerialPortMap::devicePath(5), killedPath);
-    // No chance to take its entry away.
+    // One that keeps running beside the others keeps its entry.
+    QProcess running;
+    const QString runningPath = start(running, QStringLiteral("6"));
+    ASSERT_FALSE(runningPath.isEmpty()) << running.readAllStandardError().toStdString();
+    // No chance to take its entry away. Its terminal number may go to any program at once,
+    // even to the next simulator: the entry is judged by the simulator that made it.
     killed.kill();
     ASSERT_TRUE(killed.waitForFinished(10000));
-    EXPECT_EQ(SerialPortMap::devicePath(5), killedPath);
+    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
 
     QProcess next;
     const QString path = start(next, QStringLiteral("4"));
     ASSERT_FALSE(path.isEmpty()) << next.readAllStandardError().toStdString();
     EXPECT_EQ(SerialPortMap::devicePath(4), path);
+    EXPECT_EQ(SerialPortMap::devicePath(6), runningPath);
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(10000));
-    // Terminal numbers are reused at once: a test running beside this one may hold the killed
-    // simulator's number now, and then its entry rightly stays.
-    if (QFile::exists(killedPath) && SerialPortMap::devicePath(5) == killedPath)
-        GTEST_SKIP() << killedPath.toStdString() << " was taken by another process";
-    EXPECT_EQ(SerialPortMap::devicePath(5), QStringLiteral("/dev/ttyS4"));
-    EXPECT_TRUE(next.readAllStandardError().contains("COM5 listed a pseudo-terminal that is gone"));
+    EXPECT_TRUE(next.readAllStandardError().contains("COM5 listed a pseudo-terminal of a simulator that ended"));
+    std::vector<RegValue> values;
+    RegistryStore::enumValues(HKEY_LOCAL_MACHINE, SerialPortMap::kKey, values);
+    for (const RegValue& v : values)
+        EXPECT_NE(v.text(), QStringLiteral("COM5")) << v.name.toStdString();
     EXPECT_EQ(SerialPortMap::devicePath(4), QStringLiteral("/dev/ttyS3"));
+    EXPECT_EQ(SerialPortMap::devicePath(6), runningPath);
+
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(SerialPortMap::devicePath(6), QStringLiteral("/dev/ttyS5"));
 }
 
 } // namespace

@@ -192,27 +192,28 @@ TEST(DataLoggerTest, AStopDoesNotWaitLongerThanASecondForAHangingSample)
     TestDocument document(&p.plant);
     auto logger = std::make_unique<CDataLogger>(document);
     logger->SetPeriodMilliseconds(5);
-    document.Hold();
-    ASSERT_EQ(logger->Start(RECORDING_NEW), 1);
-    ASSERT_TRUE(WaitUntil([&] { return document.Entered() >= 1; }));
-    // The sample waits for the test: the stop gives up after a second and forgets the sampler.
-    EXPECT_EQ(logger->Stop(), 1);
-    EXPECT_EQ(logger->IsRunning(), 0);
-    document.Release();
-    logger->WaitForEnd();
-    EXPECT_EQ(document.samples, 1); // the hanging one ends, no other follows
-    EXPECT_EQ(document.Entered(), 1);
+    {
+        TestDocument::Hold held(document);
+        ASSERT_EQ(logger->Start(RECORDING_NEW), 1);
+        ASSERT_TRUE(WaitUntil([&] { return document.Entered() >= 1; }));
+        // The sample waits for the test: the stop gives up after a second and forgets the sampler.
+        EXPECT_EQ(logger->Stop(), 1);
+        EXPECT_EQ(logger->IsRunning(), 0);
+        held.release();
+        logger->WaitForEnd();
+        EXPECT_EQ(document.samples, 1); // the hanging one ends, no other follows
+        EXPECT_EQ(document.Entered(), 1);
+    }
 
     // Started again, it samples as before.
     ASSERT_EQ(logger->Start(RECORDING_REUSE), 1);
     ASSERT_TRUE(WaitUntil([&] { return document.samples >= 3; }));
-    document.Hold();
-    const int entered = document.Entered(); // every sample entering from here on is held
-    ASSERT_TRUE(WaitUntil([&] { return document.Entered() > entered; }));
+    TestDocument::Hold held(document);
+    ASSERT_TRUE(WaitUntil([&] { return document.Entered() > held.enteredBefore(); }));
     EXPECT_EQ(logger->Stop(), 1);
     // Released only after the stop gave up: the logger's destructor waits for the thread.
     std::thread destroy([&] { logger.reset(); });
-    document.Release();
+    held.release();
     destroy.join();
     EXPECT_EQ(document.samples, document.Entered());
 }

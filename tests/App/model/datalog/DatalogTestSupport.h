@@ -67,18 +67,34 @@ public:
         sampleNice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
         ++samples;
     }
-    // Samples that start from now on wait until Release.
-    void Hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_held = true;
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_held = false;
-        m_changed.notify_all();
-    }
+    // Samples that start from now on wait until it is let go: by release() or, on every way out
+    // of the test (a failed assertion too), by its destructor, so that the logger's destructor,
+    // which waits for its thread, never waits for a sample nobody lets go.
+    class Hold {
+    public:
+        explicit Hold(TestDocument& document) : m_document(document)
+        {
+            std::lock_guard lock(document.m_mutex);
+            document.m_held = true;
+            m_enteredBefore = document.m_entered;
+        }
+        ~Hold() { release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        // The samples that had entered when the hold was set, read together with setting it:
+        // every sample entering after these is held.
+        int enteredBefore() const { return m_enteredBefore; }
+        void release()
+        {
+            std::lock_guard lock(m_document.m_mutex);
+            m_document.m_held = false;
+            m_document.m_changed.notify_all();
+        }
+
+    private:
+        TestDocument& m_document;
+        int m_enteredBefore = 0;
+    };
     int Entered() const
     {
         std::lock_guard lock(m_mutex);
