@@ -224,15 +224,25 @@ inline bool WholeTextSelected(QWidget* control)
     return !whole.isEmpty() && edit->selectedText() == whole;
 }
 
-// A click of the left button at the point of the widget (a list's viewport), with the keys held.
+// A click of the button at the point of the widget (a list's viewport), with the keys held.
 // It does not move the focus: for a real click the window does that, before the widget sees it.
-inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    Qt::MouseButton button = Qt::LeftButton)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, modifiers);
         QApplication::sendEvent(widget, &click);
     }
+}
+
+// A click of the button into the text of an edit, a spin box or an editable combo, as the window
+// gives it: the focus by mouse first, then the press and release.
+inline void ClickIntoText(QWidget* control, Qt::MouseButton button)
+{
+    control->setFocus(Qt::MouseFocusReason);
+    QLineEdit* field = TextFieldOf(control);
+    ClickAt(field, QPoint(2, field->height() / 2), Qt::NoModifier, button);
 }
 
 } // namespace nb::test
