@@ -44,6 +44,8 @@
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -564,11 +566,11 @@ TEST_P(DialogKeyboard, FocusTabHelpAndEnter)
         if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d)) {
             for (int page = 0; page < sheet->GetPageCount(); ++page) {
                 EXPECT_TRUE(sheet->SetActivePage(page));
-                for (const QString& keys : SharedAltKeys(d))
+                for (const QString& keys : AddedSharedAltKeys(d))
                     shared << sheet->GetPage(page)->windowTitle() + QStringLiteral(": ") + keys;
             }
         } else {
-            shared = SharedAltKeys(d);
+            shared = AddedSharedAltKeys(d);
         }
 
         // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
@@ -980,6 +982,106 @@ TEST_F(ProgramDialogs, EnterOnAButtonReachedAfterTypingPressesIt)
         EXPECT_TRUE(boxes.boxes().empty());
     }
     EXPECT_EQ(logic.GetBlockWord(0), 25);
+}
+
+// "Setzen" clicked sets the entry typed and keeps it chosen, with the fields as they are: a path
+// typed over then and set again changes that entry.
+TEST_F(ProgramDialogs, PathsSetByClickKeepsTheFields)
+{
+    boxes.clear();
+    ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        ASSERT_TRUE(ShowPage(d, 1));
+        auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
+        auto* name = qobject_cast<QLineEdit*>(FindControl(d, 233));
+        auto* path = qobject_cast<QLineEdit*>(FindControl(d, 1014));
+        auto* set = qobject_cast<QAbstractButton*>(FindControl(d, 1012));
+        ASSERT_TRUE(list && name && path && set);
+        const auto entries = [&] {
+            QStringList left;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                left << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+            return left;
+        };
+        const qsizetype before = entries().size();
+        for (const char* typed : {"/a", "/b"}) {
+            SCOPED_TRACE(typed);
+            if (name->text().isEmpty()) {
+                name->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QStringLiteral("aaa"));
+            }
+            path->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QLatin1String(typed));
+            set->setFocus(Qt::MouseFocusReason);
+            set->click();
+            EXPECT_EQ(name->text(), QStringLiteral("aaa"));
+            EXPECT_EQ(path->text(), QLatin1String(typed));
+            EXPECT_EQ(entries().size(), before + 1);
+            EXPECT_TRUE(entries().contains(QStringLiteral("AAA=") + QLatin1String(typed)));
+            ASSERT_EQ(list->selectedItems().size(), 1);
+            EXPECT_EQ(list->selectedItems().constFirst()->text(0), QStringLiteral("AAA"));
+        }
+    });
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The file dialogs take the program's dialog keys: an Alt key that no control claims beeps and
+// types nothing into the name; Enter on a focused button presses it.
+TEST_F(ProgramDialogs, FileDialogsTypeNoUnclaimedAltKey)
+{
+    struct Case {
+        const char* name;
+        Open open;
+    };
+    const Case cases[] = {
+        {"Datei, Öffnen", Command(cmd::ID_FILE_OPEN)},
+        {"Datenaufzeichnung, Laden", Button(cmd::ID_DATA_LOGGING, 114)},
+        {"Sprachtexte, Sprachdatei laden", Button(cmd::ID_LANGUAGE_TEXTS, 1001)},
+        {"Protokoll, Speichern",
+         [](ProgramDialogs& p, const Check& check) {
+             p.Shown(*std::make_unique<CMessageListDialog>(
+                         QStringList{QStringLiteral("Zeile 1")}, CMessageListDialog::flagInfo | CMessageListDialog::flagSave,
+                         QStringLiteral("Protokoll"), [](const QString&) {}, p.Frame()),
+                     [&](QDialog& d) {
+                         OnModal<QFileDialog> modal([&](QFileDialog& files) { check(files); });
+                         qobject_cast<QAbstractButton*>(FindControl(d, 319))->click();
+                         EXPECT_TRUE(modal.ran());
+                     });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QString typed;
+        bool file = false;
+        bool cancelled = false;
+        c.open(*this, [&](QDialog& d) {
+            file = qobject_cast<QFileDialog*>(&d) != nullptr;
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QStringLiteral("abc"));
+            for (const char letter : {'X', 'Q'}) {
+                ASSERT_FALSE(AltKeyOwners(d).count(QStringLiteral("Alt+") + QLatin1Char(letter)));
+                PressKey(&d, letter, Qt::AltModifier, QString(QLatin1Char(letter)).toLower());
+            }
+            typed = name->text();
+            auto* buttons = d.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QAbstractButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+            ASSERT_NE(cancel, nullptr);
+            for (int i = 0; i < 30 && d.focusWidget() != cancel; ++i)
+                PressKey(&d, Qt::Key_Tab);
+            ASSERT_EQ(d.focusWidget(), cancel);
+            PressEnter(&d);
+            cancelled = !d.isVisible() && d.result() == QDialog::Rejected;
+        });
+        EXPECT_TRUE(file);
+        EXPECT_EQ(typed, QStringLiteral("abc"));
+        EXPECT_EQ(boxes.beeps().size(), 2u);
+        EXPECT_TRUE(cancelled);
+    }
 }
 
 // "Logik Manager": the first time selected at opening, the second after Tab; a time typed in
