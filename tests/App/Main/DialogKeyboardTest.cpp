@@ -1084,6 +1084,46 @@ TEST_F(ProgramDialogs, FileDialogsTypeNoUnclaimedAltKey)
     }
 }
 
+// The demonstration's control bits can be switched: a switch shows its bit as one of two
+// characters, Enter on it turns it to the other, and OK keeps what the switches show.
+TEST_F(ProgramDialogs, TheDemonstrationsControlBitsSwitch)
+{
+    ASSERT_GT(deviceCount(), 0);
+    auto* bits = dynamic_cast<CBaseValueBitField*>(doc->GetPlant()->GetTools().GetTool(0)->GetParameters().FindById(126));
+    ASSERT_NE(bits, nullptr);
+    boxes.clear();
+    const auto switches = [](QDialog& d) {
+        QString shown;
+        for (unsigned id : {1013u, 1012u, 1011u, 1010u})
+            shown += qobject_cast<QAbstractButton*>(FindControl(d, id))->text();
+        return shown;
+    };
+    QString before;
+    QString switched;
+    QString after;
+    {
+        CSwitchGroupDialog dialog(*bits, Frame());
+        Shown(dialog, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+            before = switches(d);
+            ASSERT_EQ(ControlOf(d.focusWidget()), 1013u);
+            PressEnter(&d);
+            switched = switches(d);
+            qobject_cast<QAbstractButton*>(FindControl(d, IDOK))->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+    }
+    {
+        CSwitchGroupDialog dialog(*bits, Frame());
+        Shown(dialog, [&](QDialog& d) { after = switches(d); });
+    }
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_NE(switched.at(0), before.at(0));
+    EXPECT_EQ(switched.mid(1), before.mid(1));
+    EXPECT_EQ(after, switched);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // "Logik Manager": the first time selected at opening, the second after Tab; a time typed in
 // place of it is taken by OK, reached by Enter or by a click (which takes the focus from the
 // edit first), and one the value cannot hold as typed is refused with a message either way, the
