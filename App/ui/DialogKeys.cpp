@@ -1,5 +1,7 @@
 #include "DialogKeys.h"
 
+#include "CheckButton.h"
+#include "MenuButton.h"
 #include "MessageService.h"
 
 #include <QApplication>
@@ -50,9 +52,11 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsEnter(*key)) {
-        // A key press goes to the focused control first: a button here is the focused one.
+        // A key press goes to the focused control first: a button here is the focused one. The
+        // owner-drawn ones (a curve selector, a menu's arrow) are no push buttons to the dialog:
+        // Enter goes on past them.
         auto* button = qobject_cast<QPushButton*>(control);
-        if (!button)
+        if (!button || qobject_cast<CCheckButton*>(button) || qobject_cast<CMenuButton*>(button))
             return false;
         if (button->isEnabled() && button->isVisible())
             button->click();

@@ -6,7 +6,8 @@ class QWidget;
 namespace nb {
 
 // The keys every dialog window answers alike, whatever its controls:
-// - Enter on a focused push button presses that button, as Space does, whether or not the
+// - Enter on a focused push button (not an owner-drawn one: a curve selector, a menu's arrow)
+//   presses that button, as Space does, whether or not the
 //   button takes the default role while focused; only where another control (an edit, a list)
 //   has the focus does Enter go on to the dialog's default button, or to the button of the entry
 //   typed there (EnterButton). A button without that role would pass Enter on to the dialog, and

@@ -36,7 +36,9 @@
 #include "ApplicationHelp.h"
 #include "HelpService.h"
 #include "BaseDialog.h"
+#include "CheckButton.h"
 #include "DialogControls.h"
+#include "MenuButton.h"
 #include "DialogKeyboard.h"
 #include "MessageListDialog.h"
 #include "ModalDialog.h"
@@ -432,7 +434,10 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
                 if (!walked) {
                     walked = true;
                     for (QWidget* w : TabWalk(&d)) {
+                        // The owner-drawn buttons leave Enter to the dialog.
                         auto* b = qobject_cast<QPushButton*>(w);
+                        if (qobject_cast<CCheckButton*>(w) || qobject_cast<CMenuButton*>(w))
+                            b = nullptr;
                         if (b && !done.contains(DescribeButton(b))) {
                             done << DescribeButton(b);
                             targets << Target{DialogControls::ControlId(b), b->text()};
