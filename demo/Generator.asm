@@ -10,7 +10,7 @@ TAB Vorgabe und Rechte stehen vor ";!", Typ und Nummer dahinter
 %TAB 0,80,0,3;!P123,"Leistungsvorgabe","000.0 %",120,0,100
 %TAB 0,0,0,3;!L124,"Nennleistung","0000 kW",1,0,2000
 %TAB 0,0,0,1;!N125,"Geräteversion","00.00",100
-%TAB 0,0,0,3;!F126,"Steuerbits","<b>0000</b>"
+%TAB 0,0,0,3;!F126,"Steuerbits","<b>10</b>"
 %TAB 0,0,0,1;!C127,"Leistungsfaktor","0.00",100,0,1
 %TAB 0,1,0,3;!R128,"Relais Kühlwasserpumpe"
 %TAB 0,2,0,3;!M129,"Betriebsart",H'0003,3,"Aus","Hand",\
@@ -40,7 +40,7 @@ TAB Vorgabe und Rechte stehen vor ";!", Typ und Nummer dahinter
 Freier Text: dieser Block beschreibt das Gerät und wird nicht gelesen.
 ;!}
 ; Fernsteuerung
-%RC 0,0,0,3;!F503,"Fernsteuerwort","<b>0000</b>"
+%RC 0,0,0,3;!F503,"Fernsteuerwort","<b>10</b>"
 %RC 0,1500,0,3;!y510,"Drehzahl fern","0000 1/min",1,0,3000
 ; Ereignisspeicher
 ;=FSP0 H'0200

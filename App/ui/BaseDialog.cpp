@@ -5,7 +5,7 @@
 #include "DialogControls.h"
 #include "FocusSelection.h"
 #include "MessageService.h"
-#include "UnclaimedAltKeys.h"
+#include "DialogKeys.h"
 
 #include <QAbstractButton>
 
@@ -15,7 +15,7 @@ CBaseDialog::CBaseDialog(unsigned templateId, QWidget* parent)
     : QDialog(parent), m_templateId(templateId), m_helpId(templateId)
 {
     FocusSelection::Install(this);
-    UnclaimedAltKeys::Install(this);
+    DialogKeys::Install(this);
 }
 
 QWidget* CBaseDialog::GetDlgItem(unsigned id) const

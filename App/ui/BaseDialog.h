@@ -8,8 +8,8 @@ class CDataExchange;
 // Base of the program's dialogs. A dialog is built on a template id: its caption and the texts
 // of its controls come from the resource source by (template id, control id) when it is first
 // shown, and its help button (control 1070) opens the help topic of the template. An edit the
-// focus comes to selects its text (FocusSelection); an Alt key no control claims only beeps
-// (UnclaimedAltKeys).
+// focus comes to selects its text (FocusSelection); Enter on a focused button presses it, and an
+// Alt key no control claims only beeps (DialogKeys).
 class CBaseDialog : public QDialog {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 #include "FocusSelection.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
-#include "UnclaimedAltKeys.h"
+#include "DialogKeys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -72,7 +72,7 @@ void CBasePropertySheet::Construct(int selectPage)
 {
     m_selectPage = selectPage;
     FocusSelection::Install(this);
-    UnclaimedAltKeys::Install(this);
+    DialogKeys::Install(this);
     // The page keys must reach the sheet before the focused control: a combo box or a list
     // takes Ctrl+Tab and Ctrl+PgDn for itself.
     qApp->installEventFilter(this);

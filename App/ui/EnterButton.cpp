@@ -53,8 +53,14 @@ bool EnterButton::eventFilter(QObject* watched, QEvent* event)
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QObject::eventFilter(watched, event);
-    if (m_button && m_button->isEnabled() && m_button->isVisible())
+    if (m_button && m_button->isEnabled() && m_button->isVisible()) {
+        const QPointer<EnterButton> alive(this);
+        m_byEnter = true;
         m_button->click();
+        // The click may have closed the dialog, and the button with it.
+        if (alive)
+            m_byEnter = false;
+    }
     return true;
 }
 

@@ -47,8 +47,10 @@ bool FocusSelection::eventFilter(QObject* watched, QEvent* event)
     auto* control = static_cast<QWidget*>(watched);
     if (control == m_dialog || control->window() != m_dialog)
         return false;
-    // A click needs no exception: its press comes after the focus and places the caret.
     switch (static_cast<QFocusEvent*>(event)->reason()) {
+    // A click places the caret, and a right click opens the edit's menu on the text as it was:
+    // selected, its "Einfügen" would replace the value instead of inserting.
+    case Qt::MouseFocusReason:
     case Qt::PopupFocusReason:
     case Qt::MenuBarFocusReason:
         return false;

@@ -23,7 +23,7 @@ using S = CModemSettings;
 const auto kRequestFields = RequestOptionFields<CModemSettings, CModemOptionsDlg>();
 const Field kRcNoAnswerWait = RcNoAnswerWaitField<CModemSettings>(D::IDC_RC_NO_ANSWER_WAIT);
 const Field kTimeoutFields[] = {
-    {D::IDC_TIMEOUT_INIT, 1031, "Initialisie&rung", 1, D::kMaxSeconds, &S::GetTimeoutInit, &S::SetTimeoutInit, 1000},
+    {D::IDC_TIMEOUT_INIT, 1031, "&Initialisierung", 1, D::kMaxSeconds, &S::GetTimeoutInit, &S::SetTimeoutInit, 1000},
     {D::IDC_TIMEOUT_DIAL, 1032, "Wä&hlvorgang", 1, D::kMaxSeconds, &S::GetTimeoutDial, &S::SetTimeoutDial, 1000},
 };
 

@@ -191,6 +191,41 @@ inline QStringList SharedAltKeys(const QWidget& dialog)
     return shared;
 }
 
+// The keys that two controls share in the dialogs' own texts, each with the texts that carry
+// it: there the key moves the focus from one control to the other, in Qt as on the original
+// platform. A key this program's own texts share is a fault.
+inline const std::map<QString, QStringList>& TextsSharingTheirKey()
+{
+    static const std::map<QString, QStringList> shared{
+        // "Einstellungen für Anlagenkonfiguration": the alarm folder's and the help file's "...".
+        {QStringLiteral("Alt+."), {QStringLiteral("&..."), QStringLiteral("&...")}},
+        // "Datenaufzeichnung": the single-line mode and the span.
+        {QStringLiteral("Alt+Z"), {QStringLiteral("Aufzeichnungs&zeitraum :"), QStringLiteral("Ein&zelne Linie anzeigen")}},
+        // "Einstellungen für Modem": the modem's init string and its time-out.
+        {QStringLiteral("Alt+I"), {QStringLiteral("&Initialisierung"), QStringLiteral("&Initialisierung")}},
+        // "Druckereinrichtung": the file and its browse button.
+        {QStringLiteral("Alt+D"), {QStringLiteral("&Datei:"), QStringLiteral("&Durchsuchen...")}},
+    };
+    return shared;
+}
+
+// The Alt keys that more than one shown control claims where the dialog's own texts do not
+// share them (TextsSharingTheirKey), each as "Alt+X: text, text".
+inline QStringList AddedSharedAltKeys(const QWidget& dialog)
+{
+    QStringList added;
+    const std::map<QString, QStringList>& own = TextsSharingTheirKey();
+    for (auto [key, texts] : AltKeyOwners(dialog)) {
+        if (texts.size() < 2)
+            continue;
+        texts.sort();
+        const auto listed = own.find(key);
+        if (listed == own.end() || listed->second != texts)
+            added << key + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+    }
+    return added;
+}
+
 // A letter whose Alt key no shown control claims; a null char when every one is claimed.
 inline QChar UnclaimedAltLetter(const QWidget& dialog)
 {
@@ -224,15 +259,25 @@ inline bool WholeTextSelected(QWidget* control)
     return !whole.isEmpty() && edit->selectedText() == whole;
 }
 
-// A click of the left button at the point of the widget (a list's viewport), with the keys held.
+// A click of the button at the point of the widget (a list's viewport), with the keys held.
 // It does not move the focus: for a real click the window does that, before the widget sees it.
-inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void ClickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    Qt::MouseButton button = Qt::LeftButton)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QMouseEvent click(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, modifiers);
         QApplication::sendEvent(widget, &click);
     }
+}
+
+// A click of the button into the text of an edit, a spin box or an editable combo, as the window
+// gives it: the focus by mouse first, then the press and release.
+inline void ClickIntoText(QWidget* control, Qt::MouseButton button)
+{
+    control->setFocus(Qt::MouseFocusReason);
+    QLineEdit* field = TextFieldOf(control);
+    ClickAt(field, QPoint(2, field->height() / 2), Qt::NoModifier, button);
 }
 
 } // namespace nb::test

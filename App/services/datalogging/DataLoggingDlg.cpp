@@ -141,7 +141,7 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
     info->addWidget(m_rate);
     info->addWidget(new QLabel(QStringLiteral("s"), this));
     info->addSpacing(12);
-    auto* spanLabel = new QLabel(QStringLiteral("Aufzeichnungszeit&raum :"), this);
+    auto* spanLabel = new QLabel(QStringLiteral("Aufzeichnungs&zeitraum :"), this);
     spanLabel->setBuddy(m_span);
     info->addWidget(spanLabel);
     info->addWidget(m_span);

@@ -38,8 +38,8 @@ CCfgSettingsPage::CCfgSettingsPage(CAppSettings& settings, CComManager* manager,
     m_helpFile = settingsEdit(this, IDC_HELP_FILE);
     grid->addWidget(settingsLabel(this, QStringLiteral("Hilfedatei für &Fehler:"), m_helpFile), row, 0);
     grid->addWidget(m_helpFile, row, 1);
-    // "&..." is the alarm folder's: this one is reached by Tab.
-    auto* browseHelp = settingsButton(this, QStringLiteral("..."), IDC_HELP_FILE_BROWSE);
+    // The same key as the alarm folder's "&...": the key moves the focus between the two.
+    auto* browseHelp = settingsButton(this, QStringLiteral("&..."), IDC_HELP_FILE_BROWSE);
     grid->addWidget(browseHelp, row++, 2);
 
     m_driver = settingsCombo(this, IDC_DRIVER);

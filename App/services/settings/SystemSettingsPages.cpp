@@ -216,10 +216,13 @@ void CSystemSettingsPathsPage::OnSet()
 {
     if (m_variables.Set(m_name->text(), m_path->text()) != 0)
         return;
-    // The entry is set; what is typed next is another one, not a change of this one.
-    m_variables.Select(-1);
+    // Closed with Enter, the entry is done: what is typed next is another one, not a change of
+    // this one. A click leaves the entry chosen and the fields as they are.
+    if (m_entry->ByEnter())
+        m_variables.Select(-1);
     fillList();
-    m_entry->Clear();
+    if (m_entry->ByEnter())
+        m_entry->Clear();
 }
 
 void CSystemSettingsPathsPage::OnDelete()

@@ -13,6 +13,7 @@
 
 #include "AppSettings.h"
 #include "ApplicationHelp.h"
+#include "DialogKeys.h"
 #include "HelpService.h"
 #include "LogSystem.h"
 #include "MessageService.h"
@@ -34,9 +35,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTranslator>
 #include <QWidget>
@@ -127,6 +130,9 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
                                    && !m_commandLine.m_runAutomation);
     if (QCoreApplication* core = QCoreApplication::instance())
         core->installEventFilter(this);
+    // The toolkit's own dialogs (files, printer) take the program's dialog keys; a desktop's
+    // native dialog would be out of their reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Before the first message box: its buttons are Qt's.
     LoadQtTranslations();
 
@@ -309,6 +315,13 @@ bool CNorviApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (CSplashWnd::PreTranslateAppMessage(watched, event))
         return true;
+    // The program's dialogs have the dialog keys from their bases; the toolkit's get them here.
+    // The message service's boxes have buttons only.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox*>(dialog))
+            DialogKeys::Install(dialog);
+    }
     // Drags that no child takes end at the main window.
     if (watched == m_mainWindow && m_mainWindow && dropEvent(event))
         return true;

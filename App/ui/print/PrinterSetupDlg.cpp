@@ -3,7 +3,7 @@
 #include "FileFilter.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
-#include "UnclaimedAltKeys.h"
+#include "DialogKeys.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -79,7 +79,7 @@ QString CPrinterSetupDlg::PdfEntry()
 
 CPrinterSetupDlg::CPrinterSetupDlg(QPrinter& printer, QWidget* parent) : QDialog(parent), m_printer(printer)
 {
-    UnclaimedAltKeys::Install(this);
+    DialogKeys::Install(this);
     setWindowTitle(LoadResString(IDS_CAPTION));
     auto* layout = new QVBoxLayout(this);
 

@@ -152,9 +152,14 @@ void CCanIdMappingDlg::onSet()
                                               MB_OK | MB_ICONEXCLAMATION, IDS_DEVICE_EXISTS);
         return;
     }
-    // The line is set; what is typed next is another one.
-    fillList(-1);
-    m_pEntry->Clear();
+    // Closed with Enter, the line is done: what is typed next is another one. A click leaves the
+    // line chosen and the edits as they are.
+    if (m_pEntry->ByEnter()) {
+        fillList(-1);
+        m_pEntry->Clear();
+    } else {
+        fillList(row >= 0 ? row : m_mapping.Count() - 1);
+    }
 }
 
 void CCanIdMappingDlg::onDelete()

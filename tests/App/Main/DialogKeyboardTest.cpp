@@ -36,7 +36,9 @@
 #include "ApplicationHelp.h"
 #include "HelpService.h"
 #include "BaseDialog.h"
+#include "CheckButton.h"
 #include "DialogControls.h"
+#include "MenuButton.h"
 #include "DialogKeyboard.h"
 #include "MessageListDialog.h"
 #include "ModalDialog.h"
@@ -44,7 +46,11 @@
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QDialog>
@@ -81,6 +87,62 @@ QWidget* FindControl(QWidget& dialog, unsigned id)
     return nullptr;
 }
 
+// A push button as the report names it: its id and text.
+QString DescribeButton(const QAbstractButton* b)
+{
+    return Describe(b) + QStringLiteral(" \"") + b->text() + u'"';
+}
+
+// Shows the sheet's page as a user does, with Ctrl+PgDn; true once it shows.
+bool ShowPage(QDialog& d, int page)
+{
+    auto* sheet = qobject_cast<CBasePropertySheet*>(&d);
+    if (!sheet)
+        return page == 0;
+    for (int i = 0; i < sheet->GetPageCount() && sheet->GetActiveIndex() != page; ++i)
+        PressKey(&d, Qt::Key_PageDown, Qt::ControlModifier);
+    return sheet->GetActiveIndex() == page;
+}
+
+// Records which push buttons of the dialog are pressed, and closes what a press opens (a dialog,
+// a file dialog, a menu) once it shows, noting its title.
+class PressWatch {
+public:
+    explicit PressWatch(QDialog& d) : m_dialog(&d)
+    {
+        for (QAbstractButton* b : d.findChildren<QPushButton*>())
+            QObject::connect(b, &QAbstractButton::clicked, &m_context, [this, b] {
+                m_buttons << b;
+                m_pressed << DescribeButton(b);
+            });
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                m_opened << QString::fromLatin1(popup->metaObject()->className());
+                popup->close();
+            } else if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                       other && other != m_dialog && other->isVisible()) {
+                m_opened << QStringLiteral("\"") + other->windowTitle() + u'"';
+                other->reject();
+            }
+        });
+        m_timer.start();
+    }
+
+    // The buttons pressed, and as they were named when pressed.
+    QList<const QAbstractButton*> buttons() const { return m_buttons; }
+    QStringList pressed() const { return m_pressed; }
+    QStringList opened() const { return m_opened; }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QObject m_context;
+    QTimer m_timer;
+    QList<const QAbstractButton*> m_buttons;
+    QStringList m_pressed;
+    QStringList m_opened;
+};
+
 CFormatedString Formatted(const char* text)
 {
     CFormatedString formatted;
@@ -93,6 +155,7 @@ public:
     ProgramDialogs() : ProgramFixture("keys") {}
 
     CMainFrame* Frame() const { return frame; }
+    RecordingMessageService& Boxes() { return boxes; }
 
     // Runs the check on the modal dialog the command opens, then closes it.
     void ByCommand(unsigned command, const Check& check)
@@ -317,8 +380,151 @@ const DialogCase kDialogs[] = {
 
 class DialogKeyboard : public ProgramDialogs, public ::testing::WithParamInterface<DialogCase> {};
 
-// Each dialog opens once for both: the focus and Tab walk first, then "&Hilfe".
-TEST_P(DialogKeyboard, FocusTabAndHelp)
+// What a key or a click did to the dialog, in a few words for the report.
+QString Outcome(ProgramDialogs& p, const QDialog& d, const PressWatch& watch, size_t boxesBefore)
+{
+    QStringList what;
+    if (!watch.opened().isEmpty())
+        what << QStringLiteral("opens ") + watch.opened().join(QStringLiteral(", "));
+    const std::vector<RecordingMessageService::Box> shown = p.Boxes().boxes();
+    for (size_t i = boxesBefore; i < shown.size(); ++i)
+        what << QStringLiteral("says \"") + shown[i].text.left(50) + u'"';
+    if (!p.help.requests().empty())
+        what << QStringLiteral("asks for help");
+    if (!d.isVisible())
+        what << (d.result() == QDialog::Accepted ? QStringLiteral("closes with OK") : QStringLiteral("closes"));
+    else if (what.isEmpty())
+        what << QStringLiteral("stays open");
+    return what.join(QStringLiteral("; "));
+}
+
+// Closes the dialog as a user does who waits until it lets him (a read it runs ends first).
+void CloseWhenItLets(QDialog& d)
+{
+    EXPECT_TRUE(WaitUntil([&] {
+        if (d.isVisible())
+            d.reject();
+        return !d.isVisible();
+    })) << d.windowTitle().toStdString();
+}
+
+// Enter on each push button Tab reaches presses that button and no other, on every page of a
+// sheet; the dialog opens again whenever a press closed it. Enter on the first edit Tab reaches
+// and a click on OK are reported beside them.
+void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
+{
+    struct Target {
+        unsigned id;
+        QString text;
+    };
+    QStringList done;
+    QString firstEdit;
+    int pages = 1;
+    for (int page = 0; page < pages; ++page) {
+        QList<Target> targets;
+        bool walked = false;
+        qsizetype next = 0;
+        unsigned reopenedFor = 0;
+        for (int opens = 0; (!walked || next < targets.size()) && opens < 24; ++opens) {
+            c.open(p, [&](QDialog& d) {
+                ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+                if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d))
+                    pages = sheet->GetPageCount();
+                ASSERT_TRUE(ShowPage(d, page));
+                if (!walked) {
+                    walked = true;
+                    for (QWidget* w : TabWalk(&d)) {
+                        // The owner-drawn buttons leave Enter to the dialog.
+                        auto* b = qobject_cast<QPushButton*>(w);
+                        if (qobject_cast<CCheckButton*>(w) || qobject_cast<CMenuButton*>(w))
+                            b = nullptr;
+                        if (b && !done.contains(DescribeButton(b))) {
+                            done << DescribeButton(b);
+                            targets << Target{DialogControls::ControlId(b), b->text()};
+                        }
+                        const QLineEdit* field = TextFieldOf(w);
+                        if (firstEdit.isEmpty() && field && !field->isReadOnly())
+                            firstEdit = Describe(w);
+                    }
+                }
+                while (next < targets.size() && d.isVisible()) {
+                    const Target t = targets[next++];
+                    QPushButton* target = nullptr;
+                    for (QPushButton* b : d.findChildren<QPushButton*>())
+                        if (b->isVisible() && DialogControls::ControlId(b) == t.id && b->text() == t.text)
+                            target = b;
+                    ASSERT_NE(target, nullptr) << t.text.toStdString();
+                    const QString name = DescribeButton(target);
+                    // A press before may have disabled it (a read that runs, a recording started):
+                    // the dialog opens again for it.
+                    if (!target->isEnabled()) {
+                        if (t.id != reopenedFor) {
+                            reopenedFor = t.id;
+                            --next;
+                            break;
+                        }
+                        // What a press before started still runs (a recording): the button
+                        // waits for it, in the program as here.
+                        std::cout << "[ enter    ] " << c.name << ": " << name.toStdString()
+                                  << " -> disabled while what a press before started runs" << std::endl;
+                        continue;
+                    }
+                    for (int i = 0; i < 60 && d.focusWidget() != target; ++i)
+                        PressKey(&d, Qt::Key_Tab);
+                    EXPECT_EQ(d.focusWidget(), target) << "Tab does not reach " << name.toStdString();
+                    if (d.focusWidget() != target)
+                        continue;
+                    const size_t before = p.Boxes().boxes().size();
+                    p.help.clear();
+                    PressWatch watch(d);
+                    PressEnter(&d);
+                    EXPECT_EQ(watch.buttons(), QList<const QAbstractButton*>{target})
+                        << "Enter on " << name.toStdString() << " presses "
+                        << watch.pressed().join(QStringLiteral(", ")).toStdString();
+                    std::cout << "[ enter    ] " << c.name << ": " << name.toStdString() << " -> "
+                              << Outcome(p, d, watch, before).toStdString() << std::endl;
+                }
+                CloseWhenItLets(d);
+            });
+        }
+        EXPECT_EQ(next, targets.size()) << "page " << page;
+    }
+
+    // For the report: Enter on an edit, and a click on OK.
+    c.open(p, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+        for (int i = 0; i < 60 && !firstEdit.isEmpty() && Describe(d.focusWidget()) != firstEdit; ++i)
+            PressKey(&d, Qt::Key_Tab);
+        if (firstEdit.isEmpty() || Describe(d.focusWidget()) != firstEdit)
+            return;
+        const size_t before = p.Boxes().boxes().size();
+        p.help.clear();
+        PressWatch watch(d);
+        PressEnter(&d);
+        std::cout << "[ edit     ] " << c.name << ": Enter on " << firstEdit.toStdString() << " -> presses "
+                  << (watch.pressed().isEmpty() ? QStringLiteral("nothing") : watch.pressed().join(QStringLiteral(", ")))
+                         .toStdString()
+                  << "; " << Outcome(p, d, watch, before).toStdString() << std::endl;
+        CloseWhenItLets(d);
+    });
+    c.open(p, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+        auto* ok = qobject_cast<QPushButton*>(FindControl(d, IDOK));
+        if (!ok || !ok->isEnabled())
+            return;
+        const size_t before = p.Boxes().boxes().size();
+        p.help.clear();
+        PressWatch watch(d);
+        ok->setFocus(Qt::MouseFocusReason);
+        ok->click();
+        std::cout << "[ click OK ] " << c.name << ": " << Outcome(p, d, watch, before).toStdString() << std::endl;
+        CloseWhenItLets(d);
+    });
+}
+
+// Each dialog opens once for the focus and Tab walk, then "&Hilfe"; then as often as Enter on
+// its buttons closes it.
+TEST_P(DialogKeyboard, FocusTabHelpAndEnter)
 {
     const DialogCase& c = GetParam();
     QStringList walked;
@@ -365,11 +571,11 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
         if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d)) {
             for (int page = 0; page < sheet->GetPageCount(); ++page) {
                 EXPECT_TRUE(sheet->SetActivePage(page));
-                for (const QString& keys : SharedAltKeys(d))
+                for (const QString& keys : AddedSharedAltKeys(d))
                     shared << sheet->GetPage(page)->windowTitle() + QStringLiteral(": ") + keys;
             }
         } else {
-            shared = SharedAltKeys(d);
+            shared = AddedSharedAltKeys(d);
         }
 
         // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
@@ -409,6 +615,8 @@ TEST_P(DialogKeyboard, FocusTabAndHelp)
     ASSERT_EQ(ids.size(), c.order.size()) << walked.join(QStringLiteral(" > ")).toStdString();
     for (qsizetype i = 0; i < ids.size(); ++i)
         EXPECT_TRUE(c.order[i].contains(ids[i])) << "stop " << i << ": " << walked[i].toStdString();
+
+    EnterOnEachButton(*this, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeyboard, ::testing::ValuesIn(kDialogs),
@@ -694,6 +902,231 @@ TEST_F(ProgramDialogs, UserAdministrationActsOnTheHighlightedUserOnly)
         EXPECT_TRUE(entered);
         EXPECT_EQ(present, !c.deleted);
     }
+}
+
+// Enter on a button that Tab reached after typing presses that button, not the dialog's default:
+// "Neu" takes the entry typed, "Neu eintragen" the user, "Einstellungen..." opens the driver's
+// own settings, and "Abbrechen" drops the time typed.
+TEST_F(ProgramDialogs, EnterOnAButtonReachedAfterTypingPressesIt)
+{
+    CBaseValueLogicMgr logic(10, 3, &tool);
+    logic.SetNameText(QStringLiteral("Logik 1"));
+    logic.SetLabel(CBaseValueLogicMgr::TimePicture, Formatted("000.0"));
+    logic.SetWord(25, 0, 0xFFFF);
+    logic.SetValid(1);
+    const auto listed = [](unsigned list, const char* text) {
+        return [list, text](QDialog& d) {
+            bool found = false;
+            if (auto* items = qobject_cast<QListWidget*>(FindControl(d, list)))
+                found = !items->findItems(QLatin1String(text), Qt::MatchExactly).isEmpty();
+            else if (auto* tree = qobject_cast<QTreeWidget*>(FindControl(d, list)))
+                found = !tree->findItems(QLatin1String(text), Qt::MatchExactly).isEmpty();
+            return found;
+        };
+    };
+    struct Case {
+        const char* name;
+        Open open;
+        int page;
+        std::vector<std::pair<unsigned, const char*>> typed;
+        unsigned button;
+        // Whether the dialog shows what the button did; nullptr when the button closes it.
+        std::function<bool(QDialog&)> shows;
+        QString opens;
+    };
+    const Case cases[] = {
+        {"Pfade, Neu", Command(cmd::ID_SYSTEM_SETTINGS), 1, {{233, "neu_path"}, {1014, "/neu"}}, 123,
+         listed(1030, "NEU_PATH"), {}},
+        {"Benutzerverwaltung, Neu eintragen", Command(cmd::ID_USER_ADMIN), 0,
+         {{233, "PRUEFER"}, {204, "ABC"}, {205, "ABC"}}, 123, listed(302, "PRUEFER"), {}},
+        {"Anlagenkonfiguration, Einstellungen...", Command(cmd::ID_PLANT_SETTINGS), 0, {}, 1072,
+         [](QDialog&) { return true; }, QStringLiteral("\"Einstellungen - Demoversion\"")},
+        {"Logik Manager, Abbrechen",
+         [&logic](ProgramDialogs& p, const Check& check) {
+             CLogicManagerDlg dialog(logic, p.Frame());
+             p.Shown(dialog, check);
+         },
+         0, {{1149, "3"}}, IDCANCEL, nullptr, {}},
+    };
+    // The driver's settings wait while it is connected.
+    ASSERT_EQ(com->Disconnect(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QList<const QAbstractButton*> pressed;
+        const QAbstractButton* button = nullptr;
+        QStringList opened;
+        bool open = false;
+        bool shown = false;
+        c.open(*this, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+            ASSERT_TRUE(ShowPage(d, c.page));
+            for (const auto& [field, text] : c.typed) {
+                QWidget* control = FindControl(d, field);
+                ASSERT_NE(control, nullptr) << field;
+                control->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QLatin1String(text));
+            }
+            button = qobject_cast<QAbstractButton*>(FindControl(d, c.button));
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isEnabled());
+            for (int i = 0; i < 60 && d.focusWidget() != button; ++i)
+                PressKey(&d, Qt::Key_Tab);
+            ASSERT_EQ(d.focusWidget(), button);
+            PressWatch watch(d);
+            PressEnter(&d);
+            pressed = watch.buttons();
+            opened = watch.opened();
+            open = d.isVisible();
+            shown = open && c.shows && c.shows(d);
+        });
+        EXPECT_EQ(pressed, QList<const QAbstractButton*>{button});
+        EXPECT_EQ(open, c.shows != nullptr);
+        EXPECT_EQ(shown, c.shows != nullptr);
+        EXPECT_EQ(opened, c.opens.isEmpty() ? QStringList() : QStringList{c.opens});
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(logic.GetBlockWord(0), 25);
+}
+
+// "Setzen" clicked sets the entry typed and keeps it chosen, with the fields as they are: a path
+// typed over then and set again changes that entry.
+TEST_F(ProgramDialogs, PathsSetByClickKeepsTheFields)
+{
+    boxes.clear();
+    ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+        ASSERT_TRUE(ShowPage(d, 1));
+        auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
+        auto* name = qobject_cast<QLineEdit*>(FindControl(d, 233));
+        auto* path = qobject_cast<QLineEdit*>(FindControl(d, 1014));
+        auto* set = qobject_cast<QAbstractButton*>(FindControl(d, 1012));
+        ASSERT_TRUE(list && name && path && set);
+        const auto entries = [&] {
+            QStringList left;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                left << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+            return left;
+        };
+        const qsizetype before = entries().size();
+        for (const char* typed : {"/a", "/b"}) {
+            SCOPED_TRACE(typed);
+            if (name->text().isEmpty()) {
+                name->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QStringLiteral("aaa"));
+            }
+            path->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QLatin1String(typed));
+            set->setFocus(Qt::MouseFocusReason);
+            set->click();
+            EXPECT_EQ(name->text(), QStringLiteral("aaa"));
+            EXPECT_EQ(path->text(), QLatin1String(typed));
+            EXPECT_EQ(entries().size(), before + 1);
+            EXPECT_TRUE(entries().contains(QStringLiteral("AAA=") + QLatin1String(typed)));
+            ASSERT_EQ(list->selectedItems().size(), 1);
+            EXPECT_EQ(list->selectedItems().constFirst()->text(0), QStringLiteral("AAA"));
+        }
+    });
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The file dialogs take the program's dialog keys: an Alt key that no control claims beeps and
+// types nothing into the name; Enter on a focused button presses it.
+TEST_F(ProgramDialogs, FileDialogsTypeNoUnclaimedAltKey)
+{
+    struct Case {
+        const char* name;
+        Open open;
+    };
+    const Case cases[] = {
+        {"Datei, Öffnen", Command(cmd::ID_FILE_OPEN)},
+        {"Datenaufzeichnung, Laden", Button(cmd::ID_DATA_LOGGING, 114)},
+        {"Sprachtexte, Sprachdatei laden", Button(cmd::ID_LANGUAGE_TEXTS, 1001)},
+        {"Protokoll, Speichern",
+         [](ProgramDialogs& p, const Check& check) {
+             p.Shown(*std::make_unique<CMessageListDialog>(
+                         QStringList{QStringLiteral("Zeile 1")}, CMessageListDialog::flagInfo | CMessageListDialog::flagSave,
+                         QStringLiteral("Protokoll"), [](const QString&) {}, p.Frame()),
+                     [&](QDialog& d) {
+                         OnModal<QFileDialog> modal([&](QFileDialog& files) { check(files); });
+                         qobject_cast<QAbstractButton*>(FindControl(d, 319))->click();
+                         EXPECT_TRUE(modal.ran());
+                     });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QString typed;
+        bool file = false;
+        bool cancelled = false;
+        c.open(*this, [&](QDialog& d) {
+            file = qobject_cast<QFileDialog*>(&d) != nullptr;
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus(Qt::TabFocusReason);
+            TypeText(&d, QStringLiteral("abc"));
+            for (const char letter : {'X', 'Q'}) {
+                ASSERT_FALSE(AltKeyOwners(d).count(QStringLiteral("Alt+") + QLatin1Char(letter)));
+                PressKey(&d, letter, Qt::AltModifier, QString(QLatin1Char(letter)).toLower());
+            }
+            typed = name->text();
+            auto* buttons = d.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QAbstractButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+            ASSERT_NE(cancel, nullptr);
+            for (int i = 0; i < 30 && d.focusWidget() != cancel; ++i)
+                PressKey(&d, Qt::Key_Tab);
+            ASSERT_EQ(d.focusWidget(), cancel);
+            PressEnter(&d);
+            cancelled = !d.isVisible() && d.result() == QDialog::Rejected;
+        });
+        EXPECT_TRUE(file);
+        EXPECT_EQ(typed, QStringLiteral("abc"));
+        EXPECT_EQ(boxes.beeps().size(), 2u);
+        EXPECT_TRUE(cancelled);
+    }
+}
+
+// The demonstration's control bits can be switched: a switch shows its bit as one of two
+// characters, Enter on it turns it to the other, and OK keeps what the switches show.
+TEST_F(ProgramDialogs, TheDemonstrationsControlBitsSwitch)
+{
+    ASSERT_GT(deviceCount(), 0);
+    auto* bits = dynamic_cast<CBaseValueBitField*>(doc->GetPlant()->GetTools().GetTool(0)->GetParameters().FindById(126));
+    ASSERT_NE(bits, nullptr);
+    boxes.clear();
+    const auto switches = [](QDialog& d) {
+        QString shown;
+        for (unsigned id : {1013u, 1012u, 1011u, 1010u})
+            shown += qobject_cast<QAbstractButton*>(FindControl(d, id))->text();
+        return shown;
+    };
+    QString before;
+    QString switched;
+    QString after;
+    {
+        CSwitchGroupDialog dialog(*bits, Frame());
+        Shown(dialog, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+            before = switches(d);
+            ASSERT_EQ(ControlOf(d.focusWidget()), 1013u);
+            PressEnter(&d);
+            switched = switches(d);
+            qobject_cast<QAbstractButton*>(FindControl(d, IDOK))->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+    }
+    {
+        CSwitchGroupDialog dialog(*bits, Frame());
+        Shown(dialog, [&](QDialog& d) { after = switches(d); });
+    }
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_NE(switched.at(0), before.at(0));
+    EXPECT_EQ(switched.mid(1), before.mid(1));
+    EXPECT_EQ(after, switched);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // "Logik Manager": the first time selected at opening, the second after Tab; a time typed in

@@ -124,10 +124,11 @@ TEST_F(BaseDialog, HelpThatCannotBeShownIsReported)
 
 
 // The dialog edits' rule: the focus that comes by opening, Tab, Shift+Tab or a move of the program's
-// own selects the whole text, for a line edit, a spin box and an editable combo alike; a popup or
-// a menu that closes gives the focus back to the text as the user left it; a date edit keeps
-// choosing its own section.
-TEST(DialogEdits, TheFocusSelectsTheWholeTextUnlessAMenuGivesItBack)
+// own selects the whole text, for a line edit, a spin box and an editable combo alike; a click of
+// either button selects nothing (a right click's menu inserts at the caret); a popup or a menu
+// that closes gives the focus back to the text as the user left it; a date edit keeps choosing
+// its own section.
+TEST(DialogEdits, TheFocusSelectsTheWholeTextUnlessAClickOrAMenuBringsIt)
 {
     CBaseDialog dialog(2000);
     auto* edit = new QLineEdit(QStringLiteral("0120"), &dialog);
@@ -159,11 +160,19 @@ TEST(DialogEdits, TheFocusSelectsTheWholeTextUnlessAMenuGivesItBack)
         {"Shift+Tab", [&] { PressKey(&dialog, Qt::Key_Backtab, Qt::ShiftModifier); }, spin, true},
         {"program", [&] { edit->setFocus(Qt::OtherFocusReason); }, edit, true},
         {"program", [&] { spin->setFocus(Qt::OtherFocusReason); }, spin, true},
+        {"right click", [&] { ClickIntoText(edit, Qt::RightButton); }, edit, false},
+        {"right click", [&] { ClickIntoText(combo, Qt::RightButton); }, combo, false},
+        {"right click", [&] { ClickIntoText(spin, Qt::RightButton); }, spin, false},
+        {"left click", [&] { ClickIntoText(edit, Qt::LeftButton); }, edit, false},
+        {"left click", [&] { ClickIntoText(spin, Qt::LeftButton); }, spin, false},
     };
     for (const Step& step : steps) {
         step.move();
         ASSERT_EQ(QApplication::focusWidget(), step.focused) << step.how;
         EXPECT_EQ(WholeTextSelected(step.focused), step.selected) << step.how;
+        if (!step.selected) {
+            EXPECT_TRUE(TextFieldOf(step.focused)->selectedText().isEmpty()) << step.how;
+        }
     }
 
     // Part of the text selected, a popup (a context menu, a combo's list) or the menu bar takes

@@ -260,8 +260,10 @@ TEST_F(ModemSettingsTest, EveryOptionsLabelComesFromTheDialogTexts)
     EXPECT_EQ(DialogControls::ControlText(d.GetDlgItem(CModemOptionsDlg::IDC_STRINGS_GROUP)), QStringLiteral("Modem-Strings"));
     EXPECT_EQ(d.CheckBox(CModemOptionsDlg::IDC_EDIT_PHONE_NUMBER)->text(),
               QStringLiteral("Telefon-N&ummer vom Anwender &änderbar ?"));
-    // Each key belongs to one control: the two "Initialisierung" fields have two.
-    EXPECT_EQ(SharedAltKeys(d), QStringList());
+    // Each key belongs to one control, but for the two "&Initialisierung" fields the dialog's
+    // texts give one key.
+    EXPECT_EQ(AddedSharedAltKeys(d), QStringList());
+    EXPECT_EQ(SharedAltKeys(d), QStringList{QStringLiteral("Alt+I: &Initialisierung, &Initialisierung")});
 }
 
 } // namespace

@@ -340,8 +340,15 @@ TEST_F(EntryDialogTest, TypingAndEnterTakeTheInput)
         {"hidden text", [&] { return text(2); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("Neu")); }, shown, "Neu"},
         {"relay", [&] { return relay(3); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("1+2")); }, shown, "1+2"},
         {"hidden relay", [&] { return relay(2); }, 1021, [](QWidget& d) { TypeText(&d, QStringLiteral("1+2")); }, shown, "1+2"},
-        // Space toggles the first switch (bit 0x8000).
-        {"switch group", switches, 1013, [](QWidget& d) { PressKey(&d, Qt::Key_Space, Qt::NoModifier, " "); }, raw, "9abc"},
+        // Space toggles the first switch (bit 0x8000); Enter on a switch would toggle it again,
+        // so Tab goes on to OK past the other three.
+        {"switch group", switches, 1013,
+         [](QWidget& d) {
+             PressKey(&d, Qt::Key_Space, Qt::NoModifier, " ");
+             for (int i = 0; i < 4; ++i)
+                 PressKey(&d, Qt::Key_Tab);
+         },
+         raw, "9abc"},
         // Space chooses the first radio button: the cleared state.
         {"yes/no", yesNo, 100, [](QWidget& d) { PressKey(&d, Qt::Key_Space, Qt::NoModifier, " "); }, raw, "1"},
         // The list is sorted: Space checks "Alarm" (bit 8).

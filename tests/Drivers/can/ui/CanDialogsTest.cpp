@@ -351,6 +351,80 @@ TYPED_TEST(CanDialogsTest, EnterInTheMappingFieldsSetsTheLine)
     EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}, {806, 6}, {807, 7}}));
 }
 
+// The mapping's buttons, clicked or reached by Tab and pressed with Enter, do the same: "Neu"
+// adds the line and empties the fields, "Setzen" sets it and keeps them (with the line it set
+// chosen), "Löschen" removes the chosen line and empties them, "Abbrechen" stores nothing.
+TYPED_TEST(CanDialogsTest, TheMappingButtonsDoTheSameByClickAndByEnter)
+{
+    using D = CCanIdMappingDlg;
+    struct Step {
+        const char* device;
+        const char* canId;
+        unsigned button;
+        QStringList lines;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"5", "805", D::IDC_SET, {QStringLiteral("2\t801"), QStringLiteral("5\t805")}, true},
+        {"6", "806", D::IDC_NEW, {QStringLiteral("2\t801"), QStringLiteral("5\t805"), QStringLiteral("6\t806")}, false},
+        {nullptr, nullptr, D::IDC_DELETE, {QStringLiteral("2\t801"), QStringLiteral("5\t805")}, false},
+    };
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "click");
+        this->setIdMappings({{801, 2}});
+        this->m_boxes.clear();
+        D d(&DialogOf<TypeParam>::create, this->config());
+        ASSERT_TRUE(ShowActive(d));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.button);
+            if (step.device) {
+                for (unsigned id : {D::IDC_DEVICE, D::IDC_CAN_ID}) {
+                    edit(&d, id)->setFocus(Qt::TabFocusReason);
+                    TypeText(QLatin1String(id == D::IDC_DEVICE ? step.device : step.canId));
+                }
+            } else {
+                d.List()->setFocus(Qt::MouseFocusReason);
+                ClickAt(d.List()->viewport(), d.List()->visualItemRect(d.List()->item(2)).center());
+            }
+            const QString device = edit(&d, D::IDC_DEVICE)->text();
+            const QString canId = edit(&d, D::IDC_CAN_ID)->text();
+            QAbstractButton* pressed = button(&d, step.button);
+            if (enter) {
+                for (int i = 0; i < 20 && QApplication::focusWidget() != pressed; ++i)
+                    PressKey(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), pressed);
+                PressEnter(&d);
+            } else {
+                pressed->setFocus(Qt::MouseFocusReason);
+                pressed->click();
+            }
+            ASSERT_TRUE(d.isVisible());
+            QStringList lines;
+            for (int i = 0; i < d.List()->count(); ++i)
+                lines << d.List()->item(i)->text();
+            EXPECT_EQ(lines, step.lines);
+            EXPECT_EQ(edit(&d, D::IDC_DEVICE)->text(), step.kept ? device : QString());
+            EXPECT_EQ(edit(&d, D::IDC_CAN_ID)->text(), step.kept ? canId : QString());
+            if (step.kept) {
+                ASSERT_EQ(d.List()->selectedItems().size(), 1);
+                EXPECT_EQ(d.List()->selectedItems().constFirst()->text(), device + u'\t' + canId);
+            }
+        }
+        QAbstractButton* cancel = button(&d, D::IDC_CANCEL);
+        if (enter) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != cancel; ++i)
+                PressKey(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), cancel);
+            PressEnter(&d);
+        } else {
+            cancel->click();
+        }
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}}));
+        EXPECT_TRUE(this->m_boxes.boxes().empty());
+    }
+}
+
 // Every key of the CAN dialogs belongs to one control, and an Alt key that none claims only beeps.
 TYPED_TEST(CanDialogsTest, EveryAltKeyBelongsToOneControl)
 {
@@ -358,7 +432,7 @@ TYPED_TEST(CanDialogsTest, EveryAltKeyBelongsToOneControl)
     const auto check = [&](QWidget& d) {
         SCOPED_TRACE(d.windowTitle().toStdString());
         ASSERT_TRUE(ShowActive(d));
-        EXPECT_EQ(SharedAltKeys(d), QStringList());
+        EXPECT_EQ(AddedSharedAltKeys(d), QStringList());
         const QChar letter = UnclaimedAltLetter(d);
         ASSERT_FALSE(letter.isNull());
         this->m_boxes.clear();
