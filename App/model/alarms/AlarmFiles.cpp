@@ -1,5 +1,6 @@
 #include "alarms/AlarmFiles.h"
 
+#include "FileErrors.h"
 #include "AppSettings.h"
 #include "ContentArchive.h"
 #include "Date.h"
@@ -113,7 +114,7 @@ bool openUnfollowed(NamedFile& file, bool create)
         const int error = errno;
         if (error == ELOOP)
             logWarning(QStringLiteral("%1 is a link; not followed").arg(file.fileName()));
-        else if (error == ESTALE)
+        else if (error == kFolderSwapped)
             logWarning(QStringLiteral("%1: the plant's folder is no longer the one opened").arg(file.fileName()));
         return false;
     }

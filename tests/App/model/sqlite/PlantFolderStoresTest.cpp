@@ -3,6 +3,7 @@
 // own, or one that a name like "sub\EvMem.dat" passes) leads nowhere else; the journal and WAL
 // files beside the store, and an unswapped plant as before.
 #include "ModelTestSupport.h"
+#include "FileErrors.h"
 #include "RecordingMessageService.h"
 #include "eventstore/EventStoreTestSupport.h"
 
@@ -89,11 +90,11 @@ TEST_F(PlantFolderStoresTest, AFolderSwappedForALinkBeforeTheOpenIsRefused)
         const char* swapped; // relative to the plant's folder; "" the folder itself
         int error;
     } cases[] = {
-        {"event memory, the plant's folder", Store::EventMemory, "EvMem.dat", "", ESTALE},
-        {"event memory in sub, the plant's folder", Store::EventMemory, "sub\\EvMem.dat", "", ESTALE},
+        {"event memory, the plant's folder", Store::EventMemory, "EvMem.dat", "", kFolderSwapped},
+        {"event memory in sub, the plant's folder", Store::EventMemory, "sub\\EvMem.dat", "", kFolderSwapped},
         {"event memory in sub, sub", Store::EventMemory, "sub\\EvMem.dat", "sub", ELOOP},
-        {"protocol, the plant's folder", Store::Protocol, "STS.log", "", ESTALE},
-        {"protocol in sub, the plant's folder", Store::Protocol, "sub\\STS.log", "", ESTALE},
+        {"protocol, the plant's folder", Store::Protocol, "STS.log", "", kFolderSwapped},
+        {"protocol in sub, the plant's folder", Store::Protocol, "sub\\STS.log", "", kFolderSwapped},
         {"protocol in sub, sub", Store::Protocol, "sub\\STS.log", "sub", ELOOP},
     };
     for (const Case& c : cases) {
@@ -159,7 +160,7 @@ TEST_F(PlantFolderStoresTest, AFolderSwappedWhileTheStoresAreOpenTakesNoWrite)
         FolderSwap swap(*swapped ? plant.folder() + QStringLiteral("/sub") : plant.folder(),
                         *swapped ? elsewhere.filePath(QStringLiteral("sub")) : elsewhere.path());
         swap.now();
-        const QString reason = SystemErrorText(*swapped ? ELOOP : ESTALE);
+        const QString reason = SystemErrorText(*swapped ? ELOOP : kFolderSwapped);
         boxes.clear();
         EXPECT_EQ(events.AddEvents(QStringLiteral("M"), batch.raw(), QString()), 0);
         const QString error = events.TakeError();
