@@ -462,18 +462,14 @@ void CCyclicBuffer::LoadImage(CArchive& ar)
         return;
     }
 
-    // The image is mapped where it lies in the archive's file, when the file can be opened
-    // again and holds those bytes.
+    // The image is mapped, read-only, where it lies in the very file the archive reads (the
+    // descriptor its gate judged), when that file holds those bytes.
     bool mapped = false;
-    const QString path = ar.GetFilePath();
-    if (!path.isEmpty()) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat info {};
-            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= position + qint64(header.fileSize))
-                mapped = m_view->MapFile(fd, off_t(position), header.fileSize, false);
-            ::close(fd);
-        }
+    const int fd = ar.GetFileDescriptor();
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= position + qint64(header.fileSize))
+            mapped = m_view->MapFile(fd, off_t(position), header.fileSize, false);
         if (mapped && std::memcmp(m_view->Data(), raw, headerSize) != 0)
             m_view->Unmap(); // not the bytes the archive reads
         mapped = m_view->IsMapped();

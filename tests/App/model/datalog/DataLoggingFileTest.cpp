@@ -153,6 +153,7 @@ TEST(DataLoggingFileTest, CurrentSchemaIsReadAndWrittenByteForByte)
         const CCyclicBuffer* buffer = tool->GetRecordingBuffer(RECORDING_DATALOG);
         ASSERT_TRUE(buffer);
         EXPECT_TRUE(buffer->IsReadOnly());
+        EXPECT_TRUE(fileBytes(QStringLiteral("/proc/self/maps")).contains(QFile::encodeName(source)));
         EXPECT_EQ(tool->GetRecordingBuffer(RECORDING_STS) != nullptr, c.stsBuffer);
         EXPECT_EQ(plant->GetLineAttributes(0)->GetValue(), tool->GetRecordedValues().GetValue(1));
 
