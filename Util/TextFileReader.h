@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nb {
 
@@ -25,13 +27,37 @@ public:
     // "b" reads without the text-mode translation. True when the file is open; otherwise
     // GetRefusal says why not.
     bool Open(const QString& fileName, const char* mode = "rt", int64_t limit = FileGate::defaultLimit);
+    // The same for a file the gate has opened already (its limit stays).
+    bool Open(FileGate::File file, const QString& fileName, const char* mode = "rt");
+
+    // A file decoded whole, for many readers to go through without reading it again: its
+    // characters (CRLF as LF, up to Ctrl-Z) and where each of its lines starts.
+    struct Text {
+        QString chars;
+        std::vector<qsizetype> lineStarts;
+        int lineCount() const { return int(lineStarts.size()); }
+        // Line i with its line break.
+        QStringView line(int i) const
+        {
+            const qsizetype end = i + 1 < lineCount() ? lineStarts[size_t(i) + 1] : chars.size();
+            return QStringView(chars).mid(lineStarts[size_t(i)], end - lineStarts[size_t(i)]);
+        }
+    };
+    // The rest of the open file, decoded and split into lines; what stops ReadLine stops it too.
+    std::shared_ptr<const Text> ReadText();
+    // Reads text as if it were the file: the same pieces and line numbers as ReadLine gives.
+    void OpenText(std::shared_ptr<const Text> text, const QString& fileName);
+    // While reading a text: the line the next read starts, -1 within a line or without a text.
+    int GetTextLine() const;
+    // Moves on to the start of line `line` of the text, each line passed counting as one read.
+    void SkipTextLines(int line);
     // The next line, its line break kept, in pieces of at most maxLength - 1 characters; each
     // piece counts as a line. False at the end of the file, at the limit or on a read error.
     bool ReadLine(QString& line, int maxLength);
     // False when a read failed.
     bool Close();
 
-    bool IsOpen() const { return m_file.isOpen(); }
+    bool IsOpen() const { return m_file.isOpen() || m_text; }
     // The number of the line last read.
     int GetLineCount() const { return m_lines; }
     QString GetFileName() const { return m_fileName; }
@@ -70,6 +96,10 @@ private:
     bool m_textMode = true;
     bool m_utf8 = false;
     bool m_ended = false;
+    // Replaying a decoded text instead of a file.
+    std::shared_ptr<const Text> m_text;
+    qsizetype m_textPos = 0;
+    int m_textLine = 0;
 };
 
 } // namespace nb

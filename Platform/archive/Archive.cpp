@@ -1,6 +1,7 @@
 #include "Archive.h"
 
 #include "Cp1252.h"
+#include "GatedFile.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -50,6 +51,15 @@ CArchive::CArchive(QIODevice* file, unsigned mode, int bufferSize)
         CObject::WatchDestruction(&m_living);
         m_watching = true;
     }
+}
+
+int CArchive::GetFileDescriptor() const
+{
+    if (const auto* gated = dynamic_cast<const GatedFile*>(m_file))
+        return gated->handle();
+    if (const auto* fileDevice = qobject_cast<const QFileDevice*>(m_file))
+        return fileDevice->handle();
+    return -1;
 }
 
 CArchive::~CArchive()

@@ -62,8 +62,11 @@ public:
     bool IsStoring() const { return !IsLoading(); }
     // The attached file; nullptr after Close or Abort.
     QIODevice* GetFile() const { return m_file; }
-    // The file's name when it is a file (exception texts, mapping the same file).
+    // The file's name when it is a named file (exception texts).
     QString GetFilePath() const { return m_filePath; }
+    // The descriptor of the file the archive reads (a GatedFile, or a QFileDevice), for mapping
+    // parts of it where they lie; -1 for other devices. It stays the device's.
+    int GetFileDescriptor() const;
 
     // Storing: writes the buffer to the file and flushes the file. Loading: moves the file back
     // to the logical position and empties the buffer.

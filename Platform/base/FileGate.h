@@ -68,6 +68,9 @@ public:
         ~File();
 
         bool isOpen() const { return m_fd >= 0; }
+        // The descriptor that was judged (read-only), for mapping parts of it; -1 when not open.
+        // It stays this File's.
+        int fd() const { return m_fd; }
         Refusal refusal() const { return m_refusal; }
         int error() const { return m_error; }
         const Stamp& stamp() const { return m_stamp; }

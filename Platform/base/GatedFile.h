@@ -24,6 +24,9 @@ public:
     // Why the last open failed (the gate's refusal and errno), or the errno of a failed read.
     FileGate::Refusal refusal() const { return m_refusal; }
     int error() const { return m_file.error() ? m_file.error() : m_error; }
+    // The descriptor that was judged (read-only), for mapping parts of the file; -1 when closed.
+    // It stays this device's.
+    int handle() const { return m_file.fd(); }
     // What fstat said at the open.
     const FileGate::Stamp& stamp() const { return m_file.stamp(); }
     int64_t limit() const { return m_file.limit(); }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -261,9 +262,41 @@ std::shared_ptr<const Parsed> load(const QString& path)
     return parsed;
 }
 
-// Sections read on their own, by path and case-folded name; a few at a time.
-std::unordered_map<std::string, CacheEntry> g_sectionCache;
+// Sections read on their own, by path and case-folded name; a few at a time, the one used longest
+// ago making room for the next.
+struct SectionEntry {
+    FileStamp stamp;
+    std::shared_ptr<const Parsed> parsed;
+    uint64_t used = 0;
+};
+std::unordered_map<std::string, SectionEntry> g_sectionCache;
 constexpr size_t sectionCacheEntries = 32;
+uint64_t g_sectionUses = 0;
+
+// Where each section of a file lies, by a hash of its case-folded name, so that a section not
+// cached costs the read of its own bytes, not of the file up to it: about 24 bytes a section.
+struct SectionIndex {
+    struct Entry {
+        size_t hash = 0;
+        int64_t start = 0; // the header line
+        int64_t end = 0;   // the next header line, or the end of the file
+    };
+    FileStamp stamp;
+    bool utf8 = false;
+    std::vector<Entry> entries; // by hash, then in file order
+    // Where the scan stopped (the start of a header line not yet indexed), and whether it reached
+    // the end: a file is read only as far as a section asked for needs.
+    int64_t scannedTo = 0;
+    bool complete = false;
+};
+// Of the few files read by section (a driver's plant file).
+std::unordered_map<std::string, std::shared_ptr<const SectionIndex>> g_sectionIndexes;
+constexpr size_t sectionIndexFiles = 8;
+
+size_t sectionHash(const QString& foldedName)
+{
+    return qHash(foldedName, size_t(0x9e3779b97f4a7c15ull));
+}
 
 std::string sectionCacheKey(const QByteArray& localPath, const QString& section)
 {
@@ -275,52 +308,151 @@ void forget(const QString& path)
     const std::string local = QFile::encodeName(path).toStdString();
     std::lock_guard lock(g_cacheMutex);
     g_cache.erase(local);
+    g_sectionIndexes.erase(local);
     const std::string prefix = local + '\0';
     std::erase_if(g_sectionCache, [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
-// The first section of that name, read line by line through the gate: only its lines are kept,
-// and the read stops where it ends. Parsed as a file of that one section; null when the file
-// cannot be read or has no such section.
-std::shared_ptr<const Parsed> readSection(const QString& path, const QString& section, FileGate::Stamp* stamp)
+// Collects the lines of the first section of one name, line by line as the file gives them.
+class SectionCollector {
+public:
+    explicit SectionCollector(const QString& foldedName) : m_wanted(foldedName) {}
+    void setUtf8(bool utf8)
+    {
+        m_utf8 = utf8;
+        if (utf8)
+            m_kept = "\xEF\xBB\xBF";
+    }
+    // Takes one whole line (without its byte-order mark); false once the section has ended.
+    // header receives the line's section name, when it is a header.
+    bool take(QByteArrayView lb, std::optional<QString>* header = nullptr)
+    {
+        qsizetype s = 0, e = 0;
+        trimBlanks(lb, &s, &e);
+        if (s == e || lb[s] == ';')
+            return true;
+        if (QByteArrayView name; isSectionHeader(lb, s, e, &name)) {
+            const QString folded = (m_utf8 ? QString::fromUtf8(name) : Cp1252::decode(name)).trimmed().toCaseFolded();
+            if (header)
+                *header = folded;
+            if (m_inside)
+                m_done = true;
+            m_inside = !m_done && folded == m_wanted;
+        }
+        if (m_inside)
+            m_kept.append(lb.data(), lb.size()).append('\n');
+        return !m_done;
+    }
+    std::shared_ptr<const Parsed> parsed()
+    {
+        return m_kept.size() <= (m_utf8 ? 3 : 0) ? nullptr : parse(std::move(m_kept));
+    }
+
+private:
+    QString m_wanted;
+    QByteArray m_kept;
+    bool m_utf8 = false;
+    bool m_inside = false;
+    bool m_done = false;
+};
+
+// The lines of bytes to take; false when take stopped.
+template <typename Take>
+bool forEachLine(QByteArrayView bytes, Take take)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (!take(bytes.sliced(from, i - from)))
+            return false;
+        from = i + 1;
+    }
+    return from >= bytes.size() || take(bytes.sliced(from));
+}
+
+// The first section of that name, read through the gate: only its lines are kept. With the
+// file's index (as stamped by the open) only the section's own bytes are read; otherwise the
+// whole file is read once, line by line, and its index made. Parsed as a file of that one
+// section; null when the file cannot be read or has no such section.
+std::shared_ptr<const Parsed> readSection(const QString& path, const QString& section, FileGate::Stamp* stamp,
+                                          std::shared_ptr<const SectionIndex>* index)
 {
     FileGate::File file = FileGate::open(path, PrivateProfile::maxFileSize);
     if (!file.isOpen())
         return nullptr;
     *stamp = file.stamp();
     const QString wanted = section.toCaseFolded();
-    QByteArray kept;
+    if (*index && !((*index)->stamp == *stamp))
+        index->reset();
+    if (*index) {
+        const SectionIndex& known = **index;
+        const size_t hash = sectionHash(wanted);
+        auto at = std::lower_bound(known.entries.begin(), known.entries.end(), hash,
+                                   [](const SectionIndex::Entry& e, size_t h) { return e.hash < h; });
+        // Sections whose names share the hash, in file order: the first of that very name.
+        for (; at != known.entries.end() && at->hash == hash; ++at) {
+            QByteArray bytes(qsizetype(at->end - at->start), Qt::Uninitialized);
+            const int64_t got = file.readAt(at->start, bytes.data(), bytes.size());
+            if (got != bytes.size())
+                break; // the file changed after all: read it whole below
+            QByteArrayView view(bytes);
+            if (at->start == 0 && known.utf8 && view.startsWith("\xEF\xBB\xBF"))
+                view = view.sliced(3);
+            SectionCollector collector(wanted);
+            collector.setUtf8(known.utf8);
+            forEachLine(view, [&](QByteArrayView lb) { return collector.take(lb); });
+            if (auto parsed = collector.parsed())
+                return parsed;
+        }
+        if (at == known.entries.end() || at->hash != hash) {
+            if (known.complete)
+                return nullptr;
+        } else {
+            index->reset();
+        }
+    }
+    // Reads on from where the index stopped (from the start without one), indexing each section
+    // it passes, until the wanted section has ended.
+    auto made = std::make_shared<SectionIndex>();
+    if (*index) {
+        *made = **index;
+    }
+    made->stamp = *stamp;
+    const size_t known = made->entries.size();
+    SectionCollector collector(wanted);
+    collector.setUtf8(made->utf8);
     QByteArray line;
-    bool first = true;
-    bool utf8 = false;
-    bool inside = false;
+    bool first = made->scannedTo == 0;
+    int64_t offset = made->scannedTo;
+    int64_t lineStart = offset;
     bool ended = false;
-    // Takes one whole line; false once the section has ended.
+    // Takes one whole line starting at lineStart; false once the wanted section has ended.
     const auto take = [&](QByteArrayView lb) {
         if (first) {
             first = false;
             if (lb.startsWith("\xEF\xBB\xBF")) {
-                utf8 = true;
-                kept = "\xEF\xBB\xBF";
+                made->utf8 = true;
+                collector.setUtf8(true);
                 lb = lb.sliced(3);
             }
         }
-        qsizetype s = 0, e = 0;
-        trimBlanks(lb, &s, &e);
-        if (s == e || lb[s] == ';')
-            return true;
-        if (QByteArrayView name; isSectionHeader(lb, s, e, &name)) {
-            if (inside)
+        std::optional<QString> header;
+        const bool more = collector.take(lb, &header);
+        if (header) {
+            if (made->entries.size() > known)
+                made->entries.back().end = lineStart;
+            if (!more) {
+                made->scannedTo = lineStart;
                 return false;
-            inside = (utf8 ? QString::fromUtf8(name) : Cp1252::decode(name)).trimmed().toCaseFolded() == wanted;
+            }
+            made->entries.push_back({sectionHash(*header), lineStart, 0});
         }
-        if (inside)
-            kept.append(lb.data(), lb.size()).append('\n');
         return true;
     };
     char buffer[65536];
     int64_t got = 0;
-    while (!ended && (got = file.read(buffer, sizeof buffer)) > 0) {
+    while (!ended && (got = file.readAt(offset, buffer, sizeof buffer)) > 0) {
         qsizetype from = 0;
         for (qsizetype i = 0; i < got && !ended; ++i) {
             if (buffer[i] != '\n' && buffer[i] != '\r')
@@ -329,15 +461,28 @@ std::shared_ptr<const Parsed> readSection(const QString& path, const QString& se
             ended = !take(line);
             line.clear();
             from = i + 1;
+            lineStart = offset + from;
         }
         if (!ended)
             line.append(buffer + from, got - from);
+        offset += got;
     }
     if (got < 0 || file.overLimit())
         return nullptr; // as the whole file would read: a missing one
-    if (!ended && !line.isEmpty())
-        take(line);
-    return kept.isEmpty() ? nullptr : parse(std::move(kept));
+    if (!ended) {
+        if (!line.isEmpty())
+            take(line);
+        if (made->entries.size() > known)
+            made->entries.back().end = offset;
+        made->scannedTo = offset;
+        made->complete = true;
+    }
+    const auto byHash = [](const SectionIndex::Entry& a, const SectionIndex::Entry& b) { return a.hash < b.hash; };
+    const auto middle = made->entries.begin() + qsizetype(known);
+    std::stable_sort(middle, made->entries.end(), byHash);
+    std::inplace_merge(made->entries.begin(), middle, made->entries.end(), byHash);
+    *index = std::move(made);
+    return collector.parsed();
 }
 
 // The section read on its own, from the cache while the file is unchanged; null when the file
@@ -352,19 +497,39 @@ std::shared_ptr<const Parsed> loadSection(const QString& path, const QString& se
         return nullptr;
     const bool useCache = g_cacheEnabled.load();
     const std::string key = sectionCacheKey(local, section);
+    std::shared_ptr<const SectionIndex> index;
     if (useCache) {
         std::lock_guard lock(g_cacheMutex);
         auto it = g_sectionCache.find(key);
-        if (it != g_sectionCache.end() && it->second.stamp == stamp)
+        if (it != g_sectionCache.end() && it->second.stamp == stamp) {
+            it->second.used = ++g_sectionUses;
             return it->second.parsed;
+        }
+        auto known = g_sectionIndexes.find(local.toStdString());
+        if (known != g_sectionIndexes.end())
+            index = known->second;
     }
     FileGate::Stamp read;
-    auto parsed = readSection(path, section, &read);
+    const std::shared_ptr<const SectionIndex> before = index;
+    auto parsed = readSection(path, section, &read, &index);
     if (useCache && read.size >= 0) {
         std::lock_guard lock(g_cacheMutex);
-        if (g_sectionCache.size() >= sectionCacheEntries)
-            g_sectionCache.clear();
-        g_sectionCache[key] = {read, parsed};
+        if (g_sectionCache.size() >= sectionCacheEntries && !g_sectionCache.count(key)) {
+            auto oldest = g_sectionCache.begin();
+            for (auto it = g_sectionCache.begin(); it != g_sectionCache.end(); ++it)
+                if (it->second.used < oldest->second.used)
+                    oldest = it;
+            g_sectionCache.erase(oldest);
+        }
+        g_sectionCache[key] = {read, parsed, ++g_sectionUses};
+        if (index != before) {
+            if (g_sectionIndexes.size() >= sectionIndexFiles && !g_sectionIndexes.count(local.toStdString()))
+                g_sectionIndexes.clear();
+            if (index)
+                g_sectionIndexes[local.toStdString()] = index;
+            else
+                g_sectionIndexes.erase(local.toStdString());
+        }
     }
     return parsed;
 }
@@ -690,6 +855,7 @@ void PrivateProfile::clearCache()
     std::lock_guard lock(g_cacheMutex);
     g_cache.clear();
     g_sectionCache.clear();
+    g_sectionIndexes.clear();
 }
 
 void PrivateProfile::setCacheEnabled(bool enabled)

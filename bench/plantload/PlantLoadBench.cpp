@@ -12,6 +12,8 @@
 #include "com/ComManager.h"
 #include "readers/MessageList.h"
 #include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
+#include "values/ValueList.h"
 #include "tree/ModelClasses.h"
 #include "tree/ModelSettings.h"
 #include "visual/VisualFactory.h"
@@ -141,8 +143,8 @@ QStringList writeWidePlant(const QString& folder, int machines, bool v2)
     return {plantFile, folder + QStringLiteral("/geraet.asm")};
 }
 
-// A plant of n devices in one machine that all name one device file of about 2 MB of values.
-QStringList writeSharedDevicePlant(const QString& folder, int devices)
+// A plant of n devices in one machine that all name one device file of about kb KB of values.
+QStringList writeSharedDevicePlant(const QString& folder, int devices, int kb)
 {
     QStringList plant = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69",
                          "###CFG_VERSION2###", "[PLANT]", "NAME=Geteilt", "ENGINE1=Maschine", "[ENGINE1]"};
@@ -154,7 +156,7 @@ QStringList writeSharedDevicePlant(const QString& folder, int devices)
     writeFile(folder + QStringLiteral("/plant.cfg"), plant);
     QStringList device;
     qint64 bytes = 0;
-    for (int i = 0; bytes < 2000 * 1024; ++i) {
+    for (int i = 0; bytes < qint64(kb) * 1024; ++i) {
         device << QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %2\",\"0000 1/min\",1,0,3000").arg(i % 100).arg(100 + i % 800);
         bytes += device.back().size() + 2;
     }
@@ -182,11 +184,11 @@ public:
     {
         return use(QString::number(devices), [devices](const QString& folder) { return writePlant(folder, devices); });
     }
-    // The files of a plant of n devices on one shared device file.
-    const QStringList& useShared(int devices)
+    // The files of a plant of n devices on one shared device file of kb KB.
+    const QStringList& useShared(int devices, int kb)
     {
-        return use(QStringLiteral("shared%1").arg(devices),
-                   [devices](const QString& folder) { return writeSharedDevicePlant(folder, devices); });
+        return use(QStringLiteral("shared%1x%2").arg(devices).arg(kb),
+                   [devices, kb](const QString& folder) { return writeSharedDevicePlant(folder, devices, kb); });
     }
     // The demonstration driver registered, and the plant file named as the open one.
     void registerDriver(const QString& plantFile)
@@ -325,20 +327,32 @@ void BM_OpenWidePlantWithDriver(benchmark::State& state)
 }
 BENCHMARK(BM_OpenWidePlantWithDriver)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A plant whose n devices all name one device file of about 2 MB. Run alone: peakMB is the
-// process's peak.
+// A plant whose n devices all name one device file of k KB: every device gets the whole file.
+// Run alone: peakMB is the process's peak; parameters what the devices keep together.
 void BM_LoadSharedDeviceFile(benchmark::State& state)
 {
-    const QStringList& files = Plants::instance().useShared(int(state.range(0)));
+    const QStringList& files = Plants::instance().useShared(int(state.range(0)), int(state.range(1)));
+    double parameters = 0;
+    double messages = 0;
     for (auto _ : state) {
         CBasePlant plant;
         CMessageList list;
         plant.Load(files.first(), 0, &list);
-        benchmark::DoNotOptimize(plant.GetTools().GetCount());
+        parameters = 0;
+        for (int t = 0; t < plant.GetTools().GetCount(); ++t)
+            parameters += plant.GetTools().GetTool(t)->GetParameters().GetCount();
+        messages = list.GetCount();
     }
     state.counters["peakMB"] = peakMegabytes();
+    state.counters["parameters"] = parameters;
+    state.counters["messages"] = messages;
 }
-BENCHMARK(BM_LoadSharedDeviceFile)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadSharedDeviceFile)
+    ->Args({8, 2000})
+    ->Args({64, 2000})
+    ->Args({300, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The baseline: the lines of the same plant file through the text reader.
 void BM_ReadWidePlantLines(benchmark::State& state)
@@ -371,5 +385,6 @@ NB_BENCH_RATIO("BM_ReadLines/100", "BM_ReadLines/10");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_OpenWidePlant/1000/1/iterations:3");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/0/iterations:3", "BM_OpenWidePlant/1000/0/iterations:3");
 NB_BENCH_RATIO("BM_OpenWidePlant/100000/1/iterations:3", "BM_ReadWidePlantLines/100000/iterations:3");
-// A device file that many devices name costs what the plant's device-file budget allows.
-NB_BENCH_RATIO("BM_LoadSharedDeviceFile/64/iterations:1", "BM_LoadSharedDeviceFile/8/iterations:1");
+// A device file that many devices name costs what its devices keep: 8 times the devices, about 8
+// times the time.
+NB_BENCH_RATIO("BM_LoadSharedDeviceFile/64/2000/iterations:1", "BM_LoadSharedDeviceFile/8/2000/iterations:1");

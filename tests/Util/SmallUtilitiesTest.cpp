@@ -247,6 +247,47 @@ TEST(TextFileReaderTest, ReadsNoFurtherThanItsLimit)
     EXPECT_FALSE(r.IsOverLimit());
 }
 
+// A file decoded once and read again from memory gives the pieces and line numbers the file gives,
+// whatever piece length each read asks for.
+TEST(TextFileReaderTest, ADecodedTextReadsAsItsFile)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Windows text", "eins\r\nzwei\r\n\r\ndrei ohne Zeilenende"},
+        {"a lone CR stays, Ctrl-Z ends", "a\rb\r\nc\x1A" "danach\r\n"},
+        {"Windows-1252", "Gr\xF6\xDF" "e \x80\r\n"},
+        {"UTF-8 after its mark", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F\xF0\x9F\x98\x80" "e\r\nzwei"},
+        {"long lines in pieces", QByteArray(700, 'x') + "\r\n" + QByteArray(11, 'y') + "\n"},
+        {"empty", ""},
+    };
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/text.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        for (const int piece : {2, 3, 5, 256, 512}) {
+            CTextFileReader file;
+            ASSERT_TRUE(file.Open(path, "rt"));
+            CTextFileReader whole;
+            ASSERT_TRUE(whole.Open(path, "rt"));
+            CTextFileReader replay;
+            replay.OpenText(whole.ReadText(), path);
+            for (;;) {
+                QString expected;
+                QString got;
+                const bool more = file.ReadLine(expected, piece);
+                ASSERT_EQ(replay.ReadLine(got, piece), more) << piece;
+                if (!more)
+                    break;
+                EXPECT_EQ(got, expected) << piece;
+                EXPECT_EQ(replay.GetLineCount(), file.GetLineCount()) << piece;
+            }
+        }
+    }
+}
+
 TEST(TextFileReaderTest, PercentRead)
 {
     QTemporaryDir tmp;

@@ -14,10 +14,10 @@
 #include "datalog/RecordingDocument.h"
 #include "datalog/WriterFile.h"
 #include "recording/CyclicBuffer.h"
+#include "recording/RingBufferMapping.h"
 #include "tree/BasePlant.h"
 #include "tree/ModelClasses.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <mutex>
+
+#include <sys/stat.h>
 
 
 namespace nb {
@@ -164,22 +167,38 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
     try {
         if (!writer->GetPlant())
             throw CFileException(CFileException::genericException, path);
-        QByteArray bytes;
-        {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            CContentArchive ar(&buffer, CArchive::store);
-            ar.SetContentMask(mode == CWriterFile::MODE_DATALOG ? int32_t(ARCHIVE_CONTENT_DATALOG)
-                                                                : int32_t(ARCHIVE_CONTENT_STS));
-            ar.WriteObject(writer.get());
-            ar.Close();
-        }
-        // The old file is replaced by a new one, never rewritten: a reader may have it mapped.
-        // A recording the reader would refuse is not written.
+        // Streamed into the writer's new file, nothing of its size through memory. Only the ring
+        // buffers are ever mapped; a recording file is read through an archive, so where it
+        // cannot be replaced (a group's shared file) it is written in place from the finished
+        // copy. A recording the reader would refuse is not written.
+        std::exception_ptr failure;
+        const FileWriter::Fill fill = [&](int fd) {
+            try {
+                QFile file;
+                if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                    return EIO;
+                CContentArchive ar(&file, CArchive::store);
+                ar.SetContentMask(mode == CWriterFile::MODE_DATALOG ? int32_t(ARCHIVE_CONTENT_DATALOG)
+                                                                    : int32_t(ARCHIVE_CONTENT_STS));
+                ar.WriteObject(writer.get());
+                ar.Close();
+                if (!file.flush())
+                    throw CFileException::FromErrno(EIO, path);
+                return 0;
+            } catch (...) {
+                failure = std::current_exception();
+                return EIO;
+            }
+        };
         FileWriter::Options options;
         options.readerLimit = CCyclicBuffer::maxFileSize;
-        options.mapped = true;
-        const FileWriteResult result = FileWriter::replace(path, bytes, options);
+        // Except under a recording this program has read back: its buffers map the file.
+        struct stat old {};
+        options.mapped = ::stat(QFile::encodeName(path).constData(), &old) == 0
+                         && RingBufferMapping::MapsFile(old.st_dev, old.st_ino);
+        const FileWriteResult result = FileWriter::replaceWith(path, fill, options);
+        if (failure)
+            std::rethrow_exception(failure);
         if (!result)
             throw CFileException::FromErrno(result.Error() != 0 ? result.Error() : EIO, path);
         done = true;

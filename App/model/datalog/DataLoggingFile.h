@@ -14,11 +14,13 @@ class CWriterFile;
 
 // Writing and reading recording files (.llo, see CWriterFile) with the program's error reports.
 //
-// A file is written whole through FileWriter: beside the old one and renamed over it, so a failed
-// write leaves the old file as it was and a reader that has the old file mapped keeps its bytes;
-// never rewritten in place (where it cannot be replaced the save fails); a link at the name is
-// followed only when it is the user's or root's. Reading maps the ring buffers of the file
-// read-only where they lie in it.
+// A file is streamed through FileWriter into a new file beside the old one and renamed over it,
+// nothing of its size through memory, so a failed write leaves the old file as it was; where it
+// cannot be replaced (a file of another owner in a group's folder) it is written in place from
+// the finished copy, keeping owner and mode, unless a recording this program read back maps it
+// (then the save fails and the reader keeps its records); a link at the name is followed only when it is the
+// user's or root's. Reading maps the ring buffers of the file read-only where they lie in it,
+// from the descriptor the gate opened.
 //
 // File and archive errors go to the reporter in force (ScopedRecordingFileReporter), by default
 // ReportRecordingFileException. Both functions may run on any thread: the recorders write their

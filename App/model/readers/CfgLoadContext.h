@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace nb {
 
@@ -17,6 +19,7 @@ class CBaseTool;
 class CMessageList;
 class CVisualWndBase;
 struct VisualLoadContext;
+struct DeviceFileText;
 
 // What the configuration readers hand each other while one plant file is loaded: the
 // [DEFAULTS] of the plant file, the "Environment" variables for %NAME% in paths, the page map
@@ -48,11 +51,18 @@ struct CfgLoadContext {
     std::map<QString, CVisualWndBase*> items;
     // The version-2 section being read, as written.
     QString currentSection;
-    // Bytes of the device files read so far, each read counted (a file that many devices name is
-    // read for each), and what went beyond the load limits (each reported once).
+    // Bytes of the device files read so far, each file once (a file that many devices name is
+    // read and decoded once, and each device evaluates it with its own options), and what went
+    // beyond the load limits (each reported once).
     int64_t deviceFileBytes = 0;
+    // The device files read in this load by device and inode.
+    std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DeviceFileText>> deviceFiles;
     // The device files (device and inode) that the budget left out, each named once.
     std::set<std::pair<uint64_t, uint64_t>> deviceFilesLeftOut;
+    // Definition lines the devices evaluated so far, and the devices that went without their
+    // file, or its end, once they reached deviceDefinitionsPerPlant (said once after the load).
+    int64_t deviceDefinitions = 0;
+    std::vector<const CBaseTool*> devicesLeftOut;
     bool machinesLimited = false;
     bool devicesLimited = false;
     bool pagesLimited = false;

@@ -31,9 +31,17 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
+#include <memory>
+#include <vector>
 
 namespace nb {
+
+struct DeviceFileText {
+    FileGate::Stamp stamp;
+    std::shared_ptr<const CTextFileReader::Text> text;
+    // For each line, the first line from it on that is not blank or a comment.
+    std::vector<int> nextDefinition;
+};
 
 namespace {
 
@@ -121,31 +129,69 @@ int CDeviceFileReader::Read(const QString& path)
     const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
     const QString local = WinPath::resolve(path, folder);
     CMessageList* messages = m_context ? m_context->messages : nullptr;
-    // A device file may serve many devices, and each device makes its own objects of it: every
-    // read counts against what the plant's device files may hold together. Each file left out is
-    // named once; one that cannot fit what is left is not even opened (the open reads its start).
-    const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
-    const auto leaveOut = [&](uint64_t device, uint64_t inode) {
-        if (m_context->deviceFilesLeftOut.insert({device, inode}).second)
-            ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
-        return -1;
-    };
-    struct stat named {};
-    if (m_context && ::stat(QFile::encodeName(local).constData(), &named) == 0 && S_ISREG(named.st_mode)
-        && named.st_size <= LoadLimits::Current().fileBytes && named.st_size > budget - m_context->deviceFileBytes)
-        return leaveOut(named.st_dev, named.st_ino);
-    CTextFileReader reader;
-    if (!reader.Open(local, "rt", LoadLimits::Current().fileBytes)) {
-        // A file that is there but cannot be read says why, not that it is missing.
-        if (FileGate::namesNoFile(reader.GetRefusal(), reader.GetError()))
-            ShowFileNotFoundBox(local);
-        else
-            AcceptLoadFile(reader, local, messages);
+    const int64_t definitions = LoadLimits::Current().deviceDefinitionsPerPlant;
+    if (m_context && m_context->deviceDefinitions >= definitions) {
+        m_context->devicesLeftOut.push_back(m_tool);
         return -1;
     }
-    // As it was opened (the name may lead elsewhere by now).
-    if (m_context && reader.GetFileSize() > budget - m_context->deviceFileBytes)
-        return leaveOut(reader.GetStamp().device, reader.GetStamp().inode);
+    // Opening costs no read: a file that an earlier device of this load read is taken decoded.
+    FileGate::File file = FileGate::open(local, LoadLimits::Current().fileBytes);
+    if (!file.isOpen()) {
+        // A file that is there but cannot be read says why, not that it is missing.
+        if (FileGate::namesNoFile(file.refusal(), file.error()))
+            ShowFileNotFoundBox(local);
+        else
+            ReportRefusedLoadFile(file.refusal(), file.error(), local, messages);
+        return -1;
+    }
+    const FileGate::Stamp stamp = file.stamp();
+    const std::pair<uint64_t, uint64_t> key{stamp.device, stamp.inode};
+    std::shared_ptr<const DeviceFileText> text;
+    if (m_context) {
+        if (m_context->deviceFilesLeftOut.count(key))
+            return -1;
+        const auto found = m_context->deviceFiles.find(key);
+        if (found != m_context->deviceFiles.end() && found->second->stamp == stamp)
+            text = found->second;
+    }
+    if (!text) {
+        // Every file counts once against what the plant's device files may read together; one
+        // that cannot fit what is left is not read at all, for any device.
+        const int64_t budget = LoadLimits::Current().deviceFileBytesPerPlant;
+        if (m_context && stamp.size > budget - m_context->deviceFileBytes) {
+            m_context->deviceFilesLeftOut.insert(key);
+            ReportLoadLimit(messages, loadDeviceFilesTooLarge, {local, QString::number(budget)});
+            return -1;
+        }
+        CTextFileReader reader;
+        reader.Open(std::move(file), local, "rt");
+        auto made = std::make_shared<DeviceFileText>();
+        made->stamp = stamp;
+        made->text = reader.ReadText();
+        ReportReadPastLimit(reader, local, messages);
+        reader.Close();
+        // Blank and comment lines do nothing whatever state a device is in: each device passes
+        // a run of them at once (only lines of one piece, whose line count is one each).
+        const CTextFileReader::Text& lines = *made->text;
+        made->nextDefinition.resize(size_t(lines.lineCount()) + 1);
+        made->nextDefinition[size_t(lines.lineCount())] = lines.lineCount();
+        for (int i = lines.lineCount() - 1; i >= 0; --i) {
+            const QStringView whole = lines.line(i);
+            QString trimmed = whole.toString();
+            TrimWhitespace(trimmed);
+            const bool nothing = whole.size() < lineBufferSize - 1 && (trimmed.isEmpty() || IsCommentLine(trimmed) == 0);
+            made->nextDefinition[size_t(i)] = nothing ? made->nextDefinition[size_t(i) + 1] : i;
+        }
+        text = made;
+        if (m_context) {
+            m_context->deviceFileBytes += reader.GetBytesRead();
+            m_context->deviceFiles[key] = text;
+        }
+    }
+    file.close();
+
+    CTextFileReader reader;
+    reader.OpenText(text->text, local);
     m_reader = &reader;
     m_path = path;
     m_quoteLines = m_context && IsInPlantFolder(local, m_context->path);
@@ -154,10 +200,20 @@ int CDeviceFileReader::Read(const QString& path)
     m_currentView = nullptr;
     m_inRecording = false;
     QString line;
-    while (reader.ReadLine(line, lineBufferSize)) {
+    for (;;) {
+        const int next = reader.GetTextLine();
+        if (next >= 0)
+            reader.SkipTextLines(text->nextDefinition[size_t(next)]);
+        if (!reader.ReadLine(line, lineBufferSize))
+            break;
         TrimWhitespace(line);
         if (line.isEmpty())
             continue;
+        if (m_context && m_context->deviceDefinitions++ >= definitions) {
+            // The plant's devices hold what they may together: this one goes without the rest.
+            m_context->devicesLeftOut.push_back(m_tool);
+            break;
+        }
         try {
             // A line no handler takes is the usual fault of a file that is no device file at
             // all: it is reported without the cost of an exception.
@@ -169,12 +225,30 @@ int CDeviceFileReader::Read(const QString& path)
             ReportLineError(e, messages, GetFileNameFromPath(path), reader.GetLineCount(), m_quoteLines);
         }
     }
-    ReportReadPastLimit(reader, local, messages);
-    if (m_context)
-        m_context->deviceFileBytes += reader.GetBytesRead();
     reader.Close();
     m_reader = nullptr;
     return 0;
+}
+
+void ReportDevicesLeftOut(const CfgLoadContext& context)
+{
+    if (context.devicesLeftOut.empty())
+        return;
+    // Named up to a screen line's worth; the count says how many there are.
+    constexpr size_t named = 5;
+    QStringList names;
+    for (size_t i = 0; i < context.devicesLeftOut.size() && i < named; ++i) {
+        const CBaseTool* tool = context.devicesLeftOut[i];
+        const CBaseEngine* engine = tool ? tool->GetEngine() : nullptr;
+        const QString name = tool ? tool->GetName() : QString();
+        names << (engine ? QStringLiteral("'%1/%2'").arg(engine->GetName(), name) : QStringLiteral("'%1'").arg(name));
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (context.devicesLeftOut.size() > named)
+        list += QStringLiteral(", ...");
+    ReportLoadLimit(context.messages, loadTooManyDefinitions,
+                    {QString::number(LoadLimits::Current().deviceDefinitionsPerPlant),
+                     QString::number(context.devicesLeftOut.size()), list});
 }
 
 bool CDeviceFileReader::HandleLine(const QString& line)

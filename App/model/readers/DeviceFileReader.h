@@ -43,9 +43,12 @@ public:
 
     // 0 after the whole file; -1 (after the "file not found" box, nothing reported) when it
     // cannot be opened, and -1 with a load message when it is no regular file, larger than the
-    // load limit or beyond what the plant's device files may read together (LoadLimits). path
-    // is the stored path; a relative one is taken from the plant file's folder. Pages beyond the
-    // plant's limit and items beyond a page's limit are left out with one message each.
+    // load limit or beyond what the plant's device files may read together (LoadLimits). A file
+    // is read and decoded once per load (by device and inode) and each device evaluates it with
+    // its own options; once the devices have evaluated as many definitions as they may together,
+    // the rest go without (ReportDevicesLeftOut). path is the stored path; a relative one is
+    // taken from the plant file's folder. Pages beyond the plant's limit and items beyond a
+    // page's limit are left out with one message each.
     int Read(const QString& path);
 
     // The line handlers: -1 when the line is not of their kind, any other value when they
@@ -81,6 +84,10 @@ private:
     class CBaseView* m_currentView = nullptr;
     bool m_inRecording = false;
 };
+
+// After a load: the devices that went without their file, or its end, because the plant's
+// devices had evaluated as many definitions as they may together (one message).
+void ReportDevicesLeftOut(const CfgLoadContext& context);
 
 // The device file at path into the tool's parameter and recorded lists (CDeviceFileReader).
 int ReadDeviceAsmFile(CBaseTool* tool, const QString& path, CValueList& parameters, CValueList& recorded,

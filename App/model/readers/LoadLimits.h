@@ -18,11 +18,15 @@ class CTextFileReader;
 struct LoadLimits {
     // Bytes of one plant, device or option file.
     int64_t fileBytes = int64_t(16) * 1024 * 1024;
-    // Bytes of all device files one plant reads together, each read counted (a device file that
-    // many devices name is read, and makes its objects, for each): what bounds the time and
-    // memory of a load (a device file of 16 MB of window lines takes about 500 MB and several
-    // seconds).
-    int64_t deviceFileBytesPerPlant = int64_t(16) * 1024 * 1024;
+    // Bytes of all device files one plant reads together, each file once however many devices
+    // name it (it is read and decoded once per load, and kept decoded until the load ends).
+    int64_t deviceFileBytesPerPlant = int64_t(64) * 1024 * 1024;
+    // Definition lines that the plant's devices evaluate together (each one's file with its own
+    // options; comment lines do not count). Each makes at most one parameter, value or window, so
+    // this bounds what the devices keep and the time of their load: a real plant of 1000 devices
+    // with a few hundred definitions each stays far below it (a million window lines take about
+    // 2 GB).
+    int64_t deviceDefinitionsPerPlant = 4'000'000;
     int machines = 1000;
     int devices = 1000;
     int pages = 1000;
@@ -95,6 +99,9 @@ enum LoadLimitCode : int {
     loadTooManyMachinesIni = -143,
     loadTooManyDevicesIni = -144,
     loadTooManyValues = -145,
+    // Devices whose files were not evaluated, or not to their end, once the plant's devices had
+    // evaluated deviceDefinitionsPerPlant definitions together.
+    loadTooManyDefinitions = -146,
 };
 
 } // namespace nb

@@ -111,6 +111,16 @@ int OpenMatchingFile(const QString& path, const CyclicBufferHeader& wanted)
     return fd;
 }
 
+// Reserves the blocks of a new buffer file now: a full disk must fail here, not while a record is
+// written. 0 or the errno.
+int ReserveBufferFile(int fd, off_t size)
+{
+    int rc = ::posix_fallocate(fd, 0, size);
+    if (rc == EINVAL || rc == EOPNOTSUPP)
+        rc = ::ftruncate(fd, size) == 0 ? 0 : errno;
+    return rc;
+}
+
 // A new, empty buffer file for the name; -1 when none can be made.
 int CreateNewFile(const QString& path, const CyclicBufferHeader& header)
 {
@@ -118,11 +128,7 @@ int CreateNewFile(const QString& path, const CyclicBufferHeader& header)
     int error = 0;
     const int fd = FileWriter::openForUpdate(path, O_CREAT | O_EXCL, BufferFileOptions(), &error);
     if (fd >= 0) {
-        // Reserve the blocks now: a full disk must fail here, not while a record is written.
-        int rc = ::posix_fallocate(fd, 0, size);
-        if (rc == EINVAL || rc == EOPNOTSUPP)
-            rc = ::ftruncate(fd, size) == 0 ? 0 : errno;
-        if (rc == 0)
+        if (ReserveBufferFile(fd, size) == 0 && ::pwrite(fd, &header, sizeof header, 0) == ssize_t(sizeof header))
             return fd;
         // Left empty: no view maps it, and the next start replaces it.
         const int cut = ::ftruncate(fd, 0);
@@ -132,13 +138,18 @@ int CreateNewFile(const QString& path, const CyclicBufferHeader& header)
     }
     if (error != EEXIST)
         return -1;
-    // Another file has the name (another shape, or a link): replaced whole, never cut, since
-    // another view may still map it.
-    QByteArray image(qsizetype(size), '\0');
-    std::memcpy(image.data(), &header, sizeof header);
-    if (!FileWriter::replace(path, image, BufferFileOptions()))
+    // Another file has the name (another shape, or a link): a new one is made beside it and
+    // renamed over it, never cut, since another view may still map the old one. Made as a fresh
+    // one is: its blocks reserved, its header written, nothing of its size through memory.
+    int kept = -1;
+    const FileWriter::Fill fill = [&header, size](int file) {
+        if (const int rc = ReserveBufferFile(file, size); rc != 0)
+            return rc;
+        return ::pwrite(file, &header, sizeof header, 0) == ssize_t(sizeof header) ? 0 : (errno != 0 ? errno : EIO);
+    };
+    if (!FileWriter::replaceWith(path, fill, BufferFileOptions(), &kept))
         return -1;
-    return OpenMatchingFile(path, header);
+    return kept;
 }
 
 } // namespace
@@ -462,18 +473,14 @@ void CCyclicBuffer::LoadImage(CArchive& ar)
         return;
     }
 
-    // The image is mapped where it lies in the archive's file, when the file can be opened
-    // again and holds those bytes.
+    // The image is mapped, read-only, where it lies in the very file the archive reads (the
+    // descriptor its gate judged), when that file holds those bytes.
     bool mapped = false;
-    const QString path = ar.GetFilePath();
-    if (!path.isEmpty()) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat info {};
-            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= position + qint64(header.fileSize))
-                mapped = m_view->MapFile(fd, off_t(position), header.fileSize, false);
-            ::close(fd);
-        }
+    const int fd = ar.GetFileDescriptor();
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= position + qint64(header.fileSize))
+            mapped = m_view->MapFile(fd, off_t(position), header.fileSize, false);
         if (mapped && std::memcmp(m_view->Data(), raw, headerSize) != 0)
             m_view->Unmap(); // not the bytes the archive reads
         mapped = m_view->IsMapped();

@@ -1,9 +1,32 @@
 #include "recording/RingBufferMapping.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 namespace nb {
+
+namespace {
+
+// The files the views of this process map, with the number of views of each.
+std::mutex g_mappedMutex;
+std::map<std::pair<dev_t, ino_t>, int>& mappedFiles()
+{
+    static std::map<std::pair<dev_t, ino_t>, int> files;
+    return files;
+}
+
+} // namespace
+
+bool RingBufferMapping::MapsFile(dev_t device, ino_t inode)
+{
+    std::lock_guard lock(g_mappedMutex);
+    return mappedFiles().count({device, inode}) != 0;
+}
 
 RingBufferMapping::~RingBufferMapping()
 {
@@ -47,6 +70,13 @@ bool RingBufferMapping::MapFile(int fd, off_t offset, size_t size, bool writable
     m_size = size;
     m_writable = writable;
     m_fileBacked = true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+        std::lock_guard lock(g_mappedMutex);
+        ++mappedFiles()[{m_device, m_inode}];
+    }
     return true;
 }
 
@@ -64,6 +94,15 @@ void RingBufferMapping::Unmap()
 {
     if (m_base)
         ::munmap(m_base, m_length);
+    if (m_fileBacked && (m_device != 0 || m_inode != 0)) {
+        std::lock_guard lock(g_mappedMutex);
+        auto& files = mappedFiles();
+        const auto found = files.find({m_device, m_inode});
+        if (found != files.end() && --found->second == 0)
+            files.erase(found);
+    }
+    m_device = 0;
+    m_inode = 0;
     m_base = nullptr;
     m_length = 0;
     m_data = nullptr;

@@ -32,6 +32,10 @@ public:
     // Asks the system to write a file-backed view's changed pages to its file.
     void Flush() const;
 
+    // Whether a view of this process maps the file (device and inode): a writer must not change
+    // it in place under the view.
+    static bool MapsFile(dev_t device, ino_t inode);
+
 private:
     void* m_base = nullptr;
     size_t m_length = 0;
@@ -39,6 +43,9 @@ private:
     size_t m_size = 0;
     bool m_writable = false;
     bool m_fileBacked = false;
+    // The file a file-backed view maps.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 } // namespace nb

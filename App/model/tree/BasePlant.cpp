@@ -10,6 +10,7 @@
 #include "tree/LoadScope.h"
 #include "options/OptionSet.h"
 #include "readers/CfgLoadContext.h"
+#include "readers/DeviceFileReader.h"
 #include "readers/LoadLimits.h"
 #include "readers/PlantConfigReader.h"
 #include "TextFileReader.h"
@@ -187,6 +188,7 @@ int CBasePlant::Load(const QString& path, int fileKind, CMessageList* messages)
         context.formatVersion = CfgLoadContext::formatIni;
         result = LoadCfg(path, fileKind, context);
     }
+    ReportDevicesLeftOut(context);
     if (const CAppSettings* settings = CModelSettings::Installed()) {
         const QString optionFile = settings->GetOptionsFile();
         if (!optionFile.isEmpty())

@@ -13,9 +13,11 @@
 #include "values/BaseValue.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -163,11 +165,18 @@ QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& opt
 
 bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options)
 {
-    // Built whole first: the old file stays until every byte of the new one is known. Nothing
-    // in the program reads the export back, so no reader's limit applies.
+    // Streamed into the writer's new file: the old file stays until every byte of the new one is
+    // written, and nothing of its size passes through memory. Nothing in the program reads the
+    // export back, so no reader's limit applies.
     FileWriter::Options write;
     write.readerLimit = std::numeric_limits<int64_t>::max();
-    return FileWriter::replace(path, DataLoggingCsvBytes(tool, options), write).Written();
+    const FileWriter::Fill fill = [&](int fd) {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return EIO;
+        return exportTo(file, tool, options) && file.flush() ? 0 : EIO;
+    };
+    return FileWriter::replaceWith(path, fill, write).Written();
 }
 
 } // namespace nb

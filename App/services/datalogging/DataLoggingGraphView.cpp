@@ -13,7 +13,7 @@
 #include "tree/BaseTool.h"
 #include "values/BaseValue.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QChart>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -27,6 +27,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace nb {
@@ -347,17 +348,20 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
     bool written = false;
     if (!format.isEmpty()) {
         const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        if (format == "jpg")
-            writer.setQuality(90);
-        // Encoded whole first, so a failed save leaves an older picture as it was; a picture
-        // the program's own reader would refuse is not written.
+        // Encoded into the writer's new file, so a failed save leaves an older picture as it
+        // was; a picture the program's own reader would refuse is not written.
         FileWriter::Options options;
         options.readerLimit = CDib::kMaxFileSize;
-        written = writer.write(image) && FileWriter::replace(path, bytes, options).Written();
+        const FileWriter::Fill fill = [&](int fd) {
+            QFile file;
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return EIO;
+            QImageWriter writer(&file, format);
+            if (format == "jpg")
+                writer.setQuality(90);
+            return writer.write(image) && file.flush() ? 0 : EIO;
+        };
+        written = FileWriter::replaceWith(path, fill, options).Written();
     }
     if (!written) {
         MessageService::instance().messageBox(

@@ -642,6 +642,7 @@ TEST_F(Profile, ACacheSeesAChangeWhoseTimeWasPutBack)
     const QDateTime written = QFileInfo(path).lastModified();
     EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 1);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=1"});
+    EXPECT_EQ(PrivateProfile::GetSectionInt("g", "v", 0, path), 1);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek(6));
@@ -652,6 +653,57 @@ TEST_F(Profile, ACacheSeesAChangeWhoseTimeWasPutBack)
     EXPECT_EQ(QFileInfo(path).lastModified(), written);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 2);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=2"});
+    EXPECT_EQ(PrivateProfile::GetSectionInt("g", "v", 0, path), 2);
+}
+
+// Bytes this process has read from files so far; -1 where the system does not say.
+qint64 bytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A reader of more sections than the cache keeps, key after key of each in turn (a driver's
+// settings of 40 devices in a large plant file), reads the file about once, not once a lookup;
+// and what it reads is what the file says, also after a change.
+TEST_F(Profile, SectionsReadInTurnDoNotReadTheFileAgainEachTime)
+{
+    if (bytesReadByProcess() < 0)
+        GTEST_SKIP() << "the system does not count the bytes a process reads";
+    QByteArray bytes;
+    while (bytes.size() < 1024 * 1024)
+        bytes += "[ENGINE" + QByteArray::number(bytes.size()) + "]\r\nTOOL1=Geraet\r\nASM-FILE=geraet.asm\r\n";
+    for (int s = 0; s < 40; ++s) {
+        bytes += "[Device" + QByteArray::number(s) + "]\r\n";
+        for (int k = 0; k < 3; ++k)
+            bytes += "Key" + QByteArray::number(k) + "=" + QByteArray::number(s * 10 + k) + "\r\n";
+    }
+    const QString path = dir.filePath(QStringLiteral("plant.cfg"));
+    writeAll(path, bytes);
+    PrivateProfile::clearCache();
+    const qint64 before = bytesReadByProcess();
+    for (int k = 0; k < 3; ++k)
+        for (int s = 0; s < 40; ++s)
+            ASSERT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("device%1").arg(s), QStringLiteral("KEY%1").arg(k), -1, path),
+                      s * 10 + k);
+    EXPECT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("Device40"), QStringLiteral("Key0"), -1, path), -1);
+    const qint64 read = bytesReadByProcess() - before;
+    EXPECT_LT(read, bytes.size() + bytes.size() / 2) << read << " bytes read of a file of " << bytes.size();
+
+    // Changed at the same size: the sections are read again, from their new places.
+    QByteArray changed = bytes;
+    changed.replace("Key2=392", "Key2=399");
+    changed.replace("[ENGINE0]", "[ENGINEX]");
+    ASSERT_EQ(changed.size(), bytes.size());
+    writeAll(path, changed);
+    EXPECT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("Device39"), QStringLiteral("Key2"), -1, path), 399);
+    EXPECT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("Device0"), QStringLiteral("Key1"), -1, path), 1);
+    EXPECT_EQ(PrivateProfile::GetSectionString(QStringLiteral("EngineX"), QStringLiteral("TOOL1"), "", 0, path), "Geraet");
 }
 
 // The plant's owner swaps their file with a link to a root-only file, over and over, while root

@@ -2,6 +2,7 @@
 // their messages, the buffers each mode carries, and writing beside readers and the polling
 // thread.
 #include "DatalogTestSupport.h"
+#include "OtherUser.h"
 #include "RecordingMessageService.h"
 #include "TestPlant.h"
 #include "TestValues.h"
@@ -18,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using namespace nb;
@@ -153,6 +158,7 @@ TEST(DataLoggingFileTest, CurrentSchemaIsReadAndWrittenByteForByte)
         const CCyclicBuffer* buffer = tool->GetRecordingBuffer(RECORDING_DATALOG);
         ASSERT_TRUE(buffer);
         EXPECT_TRUE(buffer->IsReadOnly());
+        EXPECT_TRUE(fileBytes(QStringLiteral("/proc/self/maps")).contains(QFile::encodeName(source)));
         EXPECT_EQ(tool->GetRecordingBuffer(RECORDING_STS) != nullptr, c.stsBuffer);
         EXPECT_EQ(plant->GetLineAttributes(0)->GetValue(), tool->GetRecordedValues().GetValue(1));
 
@@ -494,4 +500,65 @@ TEST(DataLoggingFileTest, ARecordingThatCannotBeReplacedIsNotRewrittenUnderItsRe
               (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     ASSERT_EQ(reports.reports().size(), 1u);
     EXPECT_EQ(reports.reports()[0].path, path);
+}
+
+// A member of the group saves over the group's recording in the group's folder (root:users 0664 in
+// a folder root:users 0775): the recording is written, keeping its owner, group and mode; a new
+// file of the member's could not be given them, so it is written in place.
+TEST(DataLoggingFileTest, AGroupMemberSavesOverTheGroupsRecording)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const group* users = ::getgrnam("users");
+    if (!users)
+        GTEST_SKIP() << "the system has no group 'users'";
+    const gid_t usersGid = users->gr_gid;
+    const char* member = "nbrecmember";
+    if (!::getpwnam(member)) {
+        const int rc = std::system("useradd -M -N -g users -s /usr/sbin/nologin nbrecmember >/dev/null 2>&1");
+        (void)rc;
+    }
+    const passwd* account = ::getpwnam(member);
+    if (!account)
+        GTEST_SKIP() << "no plain user in group 'users' can be made here (useradd failed)";
+    const uid_t uid = account->pw_uid;
+
+    DatalogSettings settings;
+    ReportCollector reports;
+    LivePlant live;
+    TestDocument document(&live.plant);
+    for (uint16_t n = 1; n <= 4; ++n)
+        live.sample(n, RECORDING_DATALOG);
+
+    // A folder the member reaches: every folder above it must let others pass.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/groupXXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    for (QString up = base.path(); up != QStringLiteral("/") && !up.isEmpty(); up = QFileInfo(up).path()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(up).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "another user cannot reach " << up.toStdString();
+    }
+    const QString folder = base.path() + QStringLiteral("/gruppe");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, usersGid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    const QString path = folder + QStringLiteral("/shared.llo");
+    ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, usersGid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+
+    for (uint16_t n = 5; n <= 7; ++n)
+        live.sample(n, RECORDING_DATALOG);
+    const int result = RunAsUser(uid, usersGid, [&] { return save(path, document, 0, spanAndInterval(9, 1)) ? 0 : 1; },
+                                 {usersGid});
+    EXPECT_EQ(result, 0);
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, usersGid);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(recordedWords(again->GetPlant()->GetTools().GetTool(0), 41), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(reports.reports().empty());
 }

@@ -166,45 +166,57 @@ qint64 bytesReadByProcess()
     return -1;
 }
 
-// What the plant's device files hold together is bounded, however many devices name the same
-// file: the work of a load does not grow with them. Each file left out is named once.
-TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
+// A plant of one machine whose devices name the given device files, one each.
+QStringList sharedPlant(const QStringList& files)
 {
-    LoadLimits small;
-    small.deviceFileBytesPerPlant = 1000;
-    ScopedLoadLimits inForce(small);
+    QStringList lines = kPlantLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
+    for (int t = 1; t <= files.size(); ++t)
+        lines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
+    for (int t = 1; t <= files.size(); ++t)
+        lines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=" + files[t - 1];
+    return lines;
+}
+
+// A device file is read once per load however many devices name it, under any of its names, and
+// its bytes count once against what the plant's device files may read together; each device
+// evaluates it for itself. What the devices keep together is bounded, and the devices that went
+// without are named in one message.
+TEST(LoadLimits, DeviceFilesOfOnePlantCountOnceAndWhatTheDevicesKeepIsBounded)
+{
     QStringList device = {"%TAB 0,0,0,3;!y10,\"Wert\",\"0\",1"};
     while (windowsText(device).size() < 400)
         device << ";* Kommentar";
-    const auto plantOf = [](const QStringList& files) {
-        QStringList lines = kPlantLayout + QStringList{kV2, "[PLANT]", "ENGINE1=Maschine", "[ENGINE1]"};
-        for (int t = 1; t <= files.size(); ++t)
-            lines << QStringLiteral("TOOL%1=Gerät %1").arg(t);
-        for (int t = 1; t <= files.size(); ++t)
-            lines << QStringLiteral("[ENGINE1TOOL%1]").arg(t) << "ASM-FILE=" + files[t - 1];
-        return lines;
-    };
     const QString leftOut =
         QStringLiteral("[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; die Datei FOLDER/%1 "
                        "wird nicht mehr gelesen");
+    const QString withoutFile = QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als 3 "
+                                               "Definitionen; %1 Geräte erhalten ihre Gerätedatei nicht oder nur zum "
+                                               "Teil: %2");
     struct Case {
         const char* name;
+        int64_t definitions; // of the plant's devices together
         QStringList files;
         std::vector<int> parameters; // of each device
         QStringList messages;        // FOLDER stands for the plant's folder
     } cases[] = {
-        {"one file for four devices is read for each", {"geraet.asm", "geraet.asm", "geraet.asm", "geraet.asm"},
-         {1, 1, 0, 0}, {leftOut.arg("geraet.asm")}},
-        {"the same file under another name is the same file", {"geraet.asm", "link.asm", "geraet.asm"}, {1, 1, 0},
-         {leftOut.arg("geraet.asm")}},
-        {"four files: two fit, each one left out is named",
+        {"one file for four devices gives each its parameters", 1000, {"geraet.asm", "geraet.asm", "geraet.asm", "geraet.asm"},
+         {1, 1, 1, 1}, {}},
+        {"the same file under another name is the same file", 1000, {"geraet.asm", "link.asm", "geraet.asm"}, {1, 1, 1}, {}},
+        {"four files: two fit, each one left out is named once, for every device naming it", 1000,
          {"a.asm", "b.asm", "c.asm", "d.asm", "a.asm", "c.asm"},
-         {1, 1, 0, 0, 0, 0},
-         {leftOut.arg("c.asm"), leftOut.arg("d.asm"), leftOut.arg("a.asm")}},
+         {1, 1, 0, 0, 1, 0},
+         {leftOut.arg("c.asm"), leftOut.arg("d.asm")}},
+        {"devices past what the plant keeps are named once", 3, {"geraet.asm", "link.asm", "geraet.asm", "geraet.asm", "geraet.asm"},
+         {1, 1, 1, 0, 0},
+         {withoutFile.arg(2).arg("'Maschine/Gerät 4', 'Maschine/Gerät 5'")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlantFolder folder(plantOf(c.files));
+        LoadLimits small;
+        small.deviceFileBytesPerPlant = 1000;
+        small.deviceDefinitionsPerPlant = c.definitions;
+        ScopedLoadLimits inForce(small);
+        PlantFolder folder(sharedPlant(c.files));
         for (const char* name : {"geraet.asm", "a.asm", "b.asm", "c.asm", "d.asm"})
             folder.write(QString::fromLatin1(name), windowsText(device));
         QFile::link(folder.folder() + QStringLiteral("/geraet.asm"), folder.folder() + QStringLiteral("/link.asm"));
@@ -216,25 +228,60 @@ TEST(LoadLimits, DeviceFilesOfOnePlantAreBoundedTogether)
         for (int t = 0; t < int(c.parameters.size()); ++t)
             EXPECT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), c.parameters[size_t(t)]) << t;
     }
+}
 
-    // 64 devices on one file read no more of it than the budget: against the same plant on a
-    // file of one short line, what the load reads grows by the budget at most.
-    if (bytesReadByProcess() < 0)
-        GTEST_SKIP() << "the system does not count the bytes a process reads";
-    const QStringList many(64, QStringLiteral("geraet.asm"));
-    const auto bytesOfLoad = [&](const QStringList& deviceLines) {
-        PlantFolder folder(plantOf(many));
-        folder.write(QStringLiteral("geraet.asm"), windowsText(deviceLines));
-        CBasePlant plant;
-        const qint64 before = bytesReadByProcess();
-        folder.load(plant);
-        return bytesReadByProcess() - before;
-    };
-    const QStringList shortFile = {";* Kommentar"};
-    bytesOfLoad(shortFile); // what a first load reads once
-    const qint64 baseline = bytesOfLoad(shortFile);
-    const qint64 full = bytesOfLoad(device);
-    EXPECT_LE(full - baseline, small.deviceFileBytesPerPlant) << full << " against " << baseline;
+// The limits in force as they stand: 300 devices naming one device file of 64 KB each have all
+// its parameters, and the file is read once, not once for each.
+TEST(LoadLimits, ThreeHundredDevicesOnOneFileEachHaveTheirParameters)
+{
+    QStringList device = {";* Gerätedatei, von vielen Geräten geteilt"};
+    for (int i = 0; i < 60; ++i)
+        device << QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %2\",\"0000 1/min\",1,0,3000").arg(i).arg(100 + i);
+    device << ";&VIEW 1" << ";@UNSI1,0,\"Wert 0000 V\",1";
+    QByteArray bytes = windowsText(device);
+    while (bytes.size() < 64 * 1024)
+        bytes += "; Beschreibung der Parameter, Bereiche und Varianten dieses Geraetetyps\r\n";
+    PlantFolder folder(sharedPlant(QStringList(300, QStringLiteral("geraet.asm"))));
+    folder.write(QStringLiteral("geraet.asm"), bytes);
+    CBasePlant plant;
+    const qint64 before = bytesReadByProcess();
+    EXPECT_EQ(folder.load(plant), QStringList());
+    const qint64 read = bytesReadByProcess() - before;
+    ASSERT_EQ(plant.GetTools().GetCount(), 300);
+    for (int t = 0; t < 300; ++t)
+        ASSERT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), 60) << t;
+    EXPECT_EQ(pageOf(plant, 1)->GetItems().GetCount(), 300);
+    // The plant file and one read of the device file, not 300.
+    if (before >= 0)
+        EXPECT_LT(read, 2 * bytes.size() + 256 * 1024);
+}
+
+// 1000 devices on one device file of 16 MB of definitions: the file is read once, the devices
+// evaluate it until what they keep together reaches its bound, and the rest are named in one
+// message.
+TEST(LoadLimits, AThousandDevicesOnOneLargeFileStayBounded)
+{
+    LoadLimits limits;
+    limits.deviceDefinitionsPerPlant = 20000;
+    ScopedLoadLimits inForce(limits);
+    QByteArray block;
+    for (int i = 0; i < 700; ++i)
+        block += QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert\",\"0\",1\r\n").arg(i % 100).arg(100 + i).toLatin1();
+    QByteArray bytes = block.repeated(16 * 1024 * 1024 / block.size());
+    PlantFolder folder(sharedPlant(QStringList(1000, QStringLiteral("gross.asm"))));
+    folder.write(QStringLiteral("gross.asm"), bytes);
+    bytes.clear();
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als "
+                                                      "20000 Definitionen; 1000 Geräte erhalten ihre Gerätedatei nicht "
+                                                      "oder nur zum Teil: 'Maschine/Gerät 1', 'Maschine/Gerät 2', ")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("'Maschine/Gerät 5', ..."))) << messages[0].toStdString();
+    ASSERT_EQ(plant.GetTools().GetCount(), 1000);
+    EXPECT_EQ(plant.GetTools().GetTool(0)->GetParameters().GetCount(), 20000);
+    EXPECT_EQ(plant.GetTools().GetTool(1)->GetParameters().GetCount(), 0);
 }
 
 TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)

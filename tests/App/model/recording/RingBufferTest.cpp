@@ -1,4 +1,5 @@
 #include "Archive.h"
+#include "GatedFile.h"
 #include "recording/CyclicBuffer.h"
 #include "tree/ModelClasses.h"
 #include "recording/STSCyclicBuffer.h"
@@ -429,14 +430,21 @@ TEST_F(RingBufferTest, GoldenArchiveIsMappedFromItsFile)
     const QString file = path("buffers.bin");
     writeFile(file, ringFixture("buffers.bin"));
 
-    // From a file the images are mapped where they lie; from memory they are copied.
-    for (bool fromFile : {true, false}) {
-        SCOPED_TRACE(fromFile ? "file" : "memory");
+    // From a file, through the gate as a recording is read back or opened by name, the images
+    // are mapped where they lie; from memory they are copied.
+    enum class From { gate, namedFile, memory };
+    for (From from : {From::gate, From::namedFile, From::memory}) {
+        const bool fromFile = from != From::memory;
+        SCOPED_TRACE(from == From::gate ? "gated file" : fromFile ? "named file" : "memory");
         QByteArray bytes = ringFixture("buffers.bin");
         QBuffer memory(&bytes);
         QFile disk(file);
-        QIODevice* device = fromFile ? static_cast<QIODevice*>(&disk) : &memory;
-        ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+        GatedFile gated;
+        QIODevice* device = from == From::gate ? static_cast<QIODevice*>(&gated) : fromFile ? &disk : static_cast<QIODevice*>(&memory);
+        if (from == From::gate)
+            ASSERT_EQ(gated.open(file), FileGate::Refusal::None);
+        else
+            ASSERT_TRUE(device->open(QIODevice::ReadOnly));
         CArchive ar(device, CArchive::load);
         std::unique_ptr<CCyclicBuffer> logging(ar.ReadObjectAs<CCyclicBuffer>());
         std::unique_ptr<CSTSCyclicBuffer> sts(ar.ReadObjectAs<CSTSCyclicBuffer>());
