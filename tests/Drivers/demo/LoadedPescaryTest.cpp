@@ -18,12 +18,6 @@ using namespace nb::test;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QPushButton* buttonOf(QDialog& dialog, const QString& text)
 {
     for (QPushButton* b : dialog.findChildren<QPushButton*>())
