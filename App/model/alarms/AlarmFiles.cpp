@@ -350,6 +350,11 @@ AlarmRecordRef AppendAlarmCome(const CAlarmSource& value, const QString& userNam
     if (written.offset == 0)
         return {};
     written.path = path;
+    struct stat st{};
+    if (::fstat(file.handle(), &st) == 0) {
+        written.device = uint64_t(st.st_dev);
+        written.inode = uint64_t(st.st_ino);
+    }
     written.number = item.GetNumber();
     written.comeTime = item.GetComeTime();
     return written;
@@ -362,6 +367,13 @@ void MarkAlarmGone(const AlarmRecordRef& record)
     NamedFile file(record.path);
     if (openForWriting(file, false) != Opened::Yes)
         return;
+    struct stat st{};
+    if (::fstat(file.handle(), &st) != 0 || uint64_t(st.st_dev) != record.device || uint64_t(st.st_ino) != record.inode) {
+        logWarning(QStringLiteral("Alarm %1: %2 is no longer the file its come record went to; no gone mark")
+                       .arg(record.number)
+                       .arg(record.path));
+        return;
+    }
     // No record starts inside the header or at the end of the file (restarted since).
     if (record.offset < CAlarmFileHeader::size || record.offset >= file.size() || !file.seek(record.offset))
         return;
