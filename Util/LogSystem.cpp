@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 
 #include <unistd.h>
 
@@ -26,24 +27,18 @@ bool isMainProgram()
 
 // A new log file with its header, made by the writer (a link at the name is followed only when it
 // is the running user's or root's; what the log says of plants and users is the owner's to read),
-// and kept open on the descriptor of the file that stands at the name afterwards.
+// then opened for the lines under the same rules.
 bool openLogFile(const QString& path, const QByteArray& header, QFile& file)
 {
     FileWriter::Options options;
     options.privateFile = true;
-    const auto fill = [&header](int fd) {
-        for (qsizetype done = 0; done < header.size();) {
-            const ssize_t n = ::write(fd, header.constData() + done, size_t(header.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n < 0 ? errno : EIO;
-            done += n;
-        }
-        return 0;
-    };
-    int fd = -1;
-    if (!FileWriter::replaceWith(path, fill, options, &fd) || fd < 0)
+    // A log grows past any reader's limit of the gate; nothing reads it back.
+    options.readerLimit = std::numeric_limits<int64_t>::max();
+    if (!FileWriter::replace(path, header, options))
+        return false;
+    int error = 0;
+    const int fd = FileWriter::openForUpdate(path, 0, options, &error);
+    if (fd < 0)
         return false;
     if (::lseek(fd, 0, SEEK_END) < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
