@@ -695,7 +695,11 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
                  text.replace("ASM-FILE=" + name.toLatin1(), "ASM-FILE=Geraete\\" + name.toLatin1());
              writeFile(plant.plant(), text);
          },
-         [&](DemoInstallation&, const QString&) { return doc->GetPlant()->GetTools().GetCount() == deviceFiles.size(); }},
+         // Every device's pages are read: the load messages name none of the device files.
+         [&](DemoInstallation&, const QString&) {
+             return doc->GetPlant()->GetTools().GetCount() == deviceFiles.size()
+                 && !readFile(check.path()).contains("Geraete");
+         }},
         {"Bilder",
          [&](DemoInstallation& plant, const QString& target) {
              const QString pictures = plant.path(QStringLiteral("Bilder"));
