@@ -1,5 +1,6 @@
 #include "SystemErrorText.h"
 
+#include "FileErrors.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 
@@ -29,6 +30,8 @@ enum : unsigned {
     IDS_ERR_BAD_HANDLE,
     IDS_ERR_CANCELED,
     IDS_ERR_FOLDER_MOVED,
+    IDS_ERR_NOT_REGULAR,
+    IDS_ERR_STALE,
 };
 
 unsigned textId(int e)
@@ -57,7 +60,9 @@ unsigned textId(int e)
     case ETIMEDOUT: return IDS_ERR_TIMED_OUT;
     case EBADF: return IDS_ERR_BAD_HANDLE;
     case ECANCELED: return IDS_ERR_CANCELED;
-    case ESTALE: return IDS_ERR_FOLDER_MOVED;
+    case kFolderSwapped: return IDS_ERR_FOLDER_MOVED;
+    case kNotRegularFile: return IDS_ERR_NOT_REGULAR;
+    case ESTALE: return IDS_ERR_STALE;
     default: return IDS_ERR_GENERIC;
     }
 }

@@ -1,6 +1,7 @@
 #include "FileGate.h"
 
-#include "HeldFolder.h"
+#include "FileErrors.h"
+#include "PathWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,20 +35,10 @@ FileGate::Stamp stampOf(const struct stat& st)
     FileGate::Stamp s;
     s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.size = int64_t(st.st_size);
+    s.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.device = uint64_t(st.st_dev);
     s.inode = uint64_t(st.st_ino);
     return s;
-}
-
-// Where the name leads once every link is followed; empty when it leads nowhere yet.
-QString resolved(const QByteArray& local)
-{
-    char* real = ::realpath(local.constData(), nullptr);
-    if (!real)
-        return QString();
-    const QString path = QFile::decodeName(real);
-    std::free(real);
-    return path;
 }
 
 // Whether /proc is the kernel's: then a descriptor's entry there reopens the very file it names.
@@ -219,15 +210,19 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
     };
     if (path.isEmpty())
         return refuse(Refusal::Missing, ENOENT);
-    const QByteArray local = QFile::encodeName(path);
     const bool noFollow = (flags & NoFollow) != 0;
+    // The path is walked from a descriptor (from the plant's folder as it was opened, for a file
+    // of an open plant), following only links the walk trusts.
+    PathWalk::Options walkOptions;
+    walkOptions.followLast = !noFollow;
+    const PathWalk::Place place = PathWalk::locate(path, walkOptions);
+    if (!place.ok())
+        return refuse(refusalOfErrno(place.error), place.error);
+    if (!place.exists)
+        return refuse(Refusal::Missing, ENOENT);
     // A descriptor that only names the file: taking it opens nothing, so a device or a FIFO is
-    // judged before anything has been done to it. With NoFollow it names a link itself.
-    // A file of an open plant is reached through the plant's folder as it was opened, never
-    // through a link put in its place since.
-    const int pathFlags = O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
-    const int named = HeldFolder::covers(path) ? HeldFolder::openFile(path, pathFlags)
-                                               : ::open(local.constData(), pathFlags);
+    // judged before anything has been done to it.
+    const int named = ::openat(place.folder, place.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0) {
         const int error = errno;
         return refuse(refusalOfErrno(error), error);
@@ -250,21 +245,16 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
         return refuse(Refusal::SystemFiles);
     const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(named);
     const bool viaProc = procMounted();
-    const QString real = viaProc ? linkTarget(self) : resolved(local);
+    const QString real = viaProc ? linkTarget(self) : QString();
     if (!real.isEmpty() && isSystemPath(real))
         return refuse(Refusal::SystemFiles);
 
     // Non-blocking: a FIFO put in its place meanwhile must not hold the open.
-    int openFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (viaProc) {
-        // The very file that was judged, whatever the name leads to by now.
-        f.m_fd = ::open(self.constData(), openFlags);
-    } else {
-        // Without /proc only the name is left: what it opens is checked below.
-        if (noFollow)
-            openFlags |= O_NOFOLLOW;
-        f.m_fd = ::open(local.constData(), openFlags);
-    }
+    const int openFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // The very file that was judged, whatever the name leads to by now; without /proc the name
+    // in the folder walked, and what it gave is checked below.
+    f.m_fd = viaProc ? ::open(self.constData(), openFlags)
+                     : ::openat(place.folder, place.name.constData(), openFlags | O_NOFOLLOW);
     if (f.m_fd < 0) {
         const int error = errno;
         return refuse(refusalOfErrno(error), error);
@@ -349,7 +339,7 @@ int FileGate::errnoOf(Refusal refusal, int error)
         return error ? error : EIO;
     case Refusal::NotRegular:
     case Refusal::SystemFiles:
-        return EINVAL;
+        return kNotRegularFile;
     case Refusal::TooLarge:
         return EFBIG;
     }

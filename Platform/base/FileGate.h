@@ -11,10 +11,12 @@ namespace nb {
 // pictures, INSTALL.INI, tips, language texts, standard values, recordings): such a file is
 // someone else's, and its name may lead anywhere.
 //
-// The file must be a regular file, judged on a descriptor that names it without opening it
+// The path is resolved by PathWalk: links of the running user and of root are followed, any
+// other user's link refuses the file (Unreadable, ELOOP). The file must be a regular file, judged
+// on a descriptor that names it without opening it
 // (O_PATH); that very file is then opened through /proc/self/fd, so a device or FIFO swapped in
-// at the name meanwhile is never opened (where /proc is missing, the name is opened and what it
-// gave is checked again). It is opened read-only, without waiting for a FIFO's writer, without
+// at the name meanwhile is never opened (where /proc is missing, the name is opened in the folder walked
+// and what it gave is checked again). It is opened read-only, without waiting for a FIFO's writer, without
 // becoming the controlling terminal, and, when the caller asks, without following a link at its
 // end (a link that was not checked). Nothing under /proc, /sys or /dev is read, whatever link
 // leads there: the kernel's files say a size of 0 or 4096 and never end. Reading stops after
@@ -48,6 +50,8 @@ public:
     struct Stamp {
         int64_t mtimeNs = -1;
         int64_t size = -1;
+        // Changed by every write, also one that puts the modification time back.
+        int64_t ctimeNs = -1;
         uint64_t device = 0;
         uint64_t inode = 0;
         bool operator==(const Stamp&) const = default;

@@ -1,9 +1,12 @@
 #include "FileWriter.h"
 
-#include "HeldFolder.h"
+#include "FileErrors.h"
+#include "PathWalk.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -17,10 +20,8 @@
 
 namespace nb {
 
-namespace {
-
-// Links followed in a row before the name counts as a loop, as the system counts them.
-constexpr int maxLinkHops = 8;
+// Not in an unnamed namespace: Rewrite keeps a Target.
+namespace writer_detail {
 
 // Closes a descriptor on every path out.
 class Fd {
@@ -47,54 +48,18 @@ private:
     int m_fd;
 };
 
-bool trustedOwner(uid_t owner)
-{
-    return owner == 0 || owner == ::geteuid();
-}
-
 mode_t ownerOnly(mode_t mode, bool privateFile)
 {
     return privateFile ? mode & 0700 : mode;
 }
 
-// Where a link in the folder of path leads, as a path; empty when it cannot be read.
-QString linkTarget(int folder, const QByteArray& name, const QString& path)
+// Whether no user but the writer and root may add a name to folder: a second name of a file
+// there was made by one of them. (The file's owner proves nothing: the second name of root's own
+// file is the attack.)
+bool keptFromOthers(int folder)
 {
-    QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
-    if (n <= 0 || n >= target.size())
-        return QString();
-    target.truncate(n);
-    const QString resolved = QFile::decodeName(target);
-    if (resolved.startsWith(QLatin1Char('/')))
-        return resolved;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? resolved : path.left(slash + 1) + resolved;
-}
-
-// The folder of path and its last name, or the reason there is none to write in.
-struct Place {
-    HeldFolder::Parent parent;
-    QByteArray name;
-    int error = 0;
-};
-
-Place placeOf(const QString& path, bool makeFolders)
-{
-    Place place;
-    if (path.isEmpty()) {
-        place.error = ENOENT;
-        return place;
-    }
-    place.parent = HeldFolder::parentOf(path, makeFolders);
-    if (!place.parent.ok()) {
-        place.error = place.parent.error ? place.parent.error : EIO;
-        return place;
-    }
-    place.name = QFile::encodeName(place.parent.name);
-    if (place.name.isEmpty() || place.name == "." || place.name == "..")
-        place.error = EISDIR;
-    return place;
+    struct stat st {};
+    return ::fstat(folder, &st) == 0 && PathWalk::mayFollow(st.st_uid) && (st.st_mode & 0022) == 0;
 }
 
 int pwriteFully(int fd, const QByteArray& bytes)
@@ -115,14 +80,6 @@ int pwriteFully(int fd, const QByteArray& bytes)
     return 0;
 }
 
-int writeAllAt(int fd, const QByteArray& bytes)
-{
-    const int error = pwriteFully(fd, bytes);
-    if (error != 0)
-        return error;
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
 // Makes room for length bytes before a byte of the old contents changes; 0 or the errno.
 // Where the file system cannot reserve, the file is grown with zeros past its old end.
 int reserve(int fd, off_t oldSize, off_t length)
@@ -138,28 +95,6 @@ int reserve(int fd, off_t oldSize, off_t length)
             return errno;
     }
     return ::pwrite(fd, &zero, 1, length - 1) == 1 ? 0 : errno;
-}
-
-// The in-place write on an open regular file: reserved, written, cut, synced. Old bytes stay
-// where the reservation fails.
-int writeInPlace(int fd, const struct stat& st, const QByteArray& bytes, bool privateFile)
-{
-    if (privateFile && (st.st_mode & 07077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
-        return errno;
-    const off_t length = off_t(bytes.size());
-    int error = reserve(fd, st.st_size, length);
-    if (error != 0) {
-        // The file's length as it was; a partial reservation is given back.
-        const int undone = ::ftruncate(fd, st.st_size);
-        (void)undone;
-        return error;
-    }
-    error = pwriteFully(fd, bytes);
-    if (error == 0 && ::ftruncate(fd, length) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    return error;
 }
 
 // Gives the new file the old one's extended attributes (ACLs among them); false when one of
@@ -200,7 +135,7 @@ int createBeside(int folder, const QByteArray& name, mode_t mode, QByteArray* te
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 36);
         const int fd = ::openat(folder, temporary->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -208,9 +143,10 @@ int createBeside(int folder, const QByteArray& name, mode_t mode, QByteArray* te
     return -1;
 }
 
+// The folder takes no new file beside the old one: the old file is written in place.
 bool folderRefusesNewFile(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 bool renameRefused(int error)
@@ -231,161 +167,422 @@ int linkNew(int folder, const QByteArray& temporary, const QByteArray& name)
     return 0;
 }
 
+// A renamed or linked name lasts only once its folder is on disk too. A folder that cannot be
+// opened for reading (search permission only) is left to the system.
+void syncFolder(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A file for contents that will be copied into the old file in place, where the folder takes no
+// new file: unnamed, in the temporary folder, gone when closed.
+int unnamedTemporary()
+{
+    QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty() || !folder.startsWith('/'))
+        folder = "/tmp";
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && folder != "/tmp")
+        fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd;
+}
+
+// Copies length bytes of from (from its start) over the start of to.
+int copyContents(int from, int to, off_t length)
+{
+    off_t in = 0;
+    off_t out = 0;
+    while (in < length) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(length - in), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return EIO; // the source ended early
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            return errno;
+        // Between file systems that cannot copy among themselves: through a buffer.
+        std::vector<char> buffer(size_t(1) << 20);
+        while (in < length) {
+            const ssize_t got = ::pread(from, buffer.data(), size_t(std::min<off_t>(length - in, off_t(buffer.size()))), in);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0 ? EIO : errno;
+            const char* p = buffer.data();
+            ssize_t left = got;
+            while (left > 0) {
+                const ssize_t put = ::pwrite(to, p, size_t(left), out);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return put == 0 ? EIO : errno;
+                p += put;
+                out += put;
+                left -= put;
+            }
+            in += got;
+        }
+    }
+    return 0;
+}
+
+// The new contents: in memory (replace) or written by the caller through a descriptor.
+struct Source {
+    const QByteArray* bytes = nullptr;
+    const FileWriter::Fill* fill = nullptr;
+    int64_t limit = FileGate::defaultLimit;
+
+    // Writes the contents into the empty file fd and syncs it. Contents the reader would refuse
+    // are refused here.
+    int writeInto(int fd) const
+    {
+        int error = bytes ? pwriteFully(fd, *bytes) : (*fill)(fd);
+        struct stat st {};
+        if (error == 0 && !bytes && ::fstat(fd, &st) != 0)
+            error = errno;
+        if (error == 0 && !bytes && int64_t(st.st_size) > limit)
+            error = EFBIG;
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        return error;
+    }
+};
+
+// The in-place write on the open regular file old: the new length is reserved before a byte
+// changes, the contents copied from filled (a written file) or from memory, then cut and synced.
+// A failed reservation leaves the old bytes and length.
+int writeInPlace(int old, const struct stat& st, const Source& source, int filled, bool privateFile)
+{
+    Fd made;
+    off_t length = 0;
+    if (source.bytes) {
+        length = off_t(source.bytes->size());
+    } else {
+        if (filled < 0) {
+            made.reset(unnamedTemporary());
+            if (made.get() < 0)
+                return errno;
+            const int error = source.writeInto(made.get());
+            if (error != 0)
+                return error;
+            filled = made.get();
+        }
+        struct stat written {};
+        if (::fstat(filled, &written) != 0)
+            return errno;
+        length = written.st_size;
+    }
+    if (privateFile && (st.st_mode & 07077) != 0 && ::fchmod(old, st.st_mode & 0700) != 0)
+        return errno;
+    int error = reserve(old, st.st_size, length);
+    if (error != 0) {
+        // The file's length as it was; a partial reservation is given back.
+        const int undone = ::ftruncate(old, st.st_size);
+        (void)undone;
+        return error;
+    }
+    error = source.bytes ? pwriteFully(old, *source.bytes) : copyContents(filled, old, length);
+    if (error == 0 && ::ftruncate(old, length) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(old) != 0)
+        error = errno;
+    return error;
+}
+
 enum class Outcome { Done, Retry };
 
 // A new file at name: written beside it and linked in only where the name is still free.
-int createNew(int folder, const QByteArray& name, const QByteArray& bytes, const FileWriter::Options& options,
-              Outcome* outcome)
+int createNew(int folder, const QByteArray& name, const Source& source, const FileWriter::Options& options,
+              Outcome* outcome, int* kept)
 {
     QByteArray temporary;
     Fd fd(createBeside(folder, name, ownerOnly(options.newMode & 0777, options.privateFile), &temporary));
     if (fd.get() < 0)
         return errno;
-    int error = writeAllAt(fd.get(), bytes);
-    if (error == 0 && ::close(fd.release()) != 0)
-        error = errno;
+    int error = source.writeInto(fd.get());
     if (error == 0) {
         error = linkNew(folder, temporary, name);
         if (error == EEXIST)
             *outcome = Outcome::Retry;
     }
-    if (error != 0)
+    if (error != 0) {
         ::unlinkat(folder, temporary.constData(), 0);
-    return error;
+        return error;
+    }
+    syncFolder(folder);
+    if (kept)
+        *kept = fd.release();
+    return 0;
 }
 
-// Replaces the regular file open as old (stat st) at name; in place where a new file could not
-// be made its equal.
-int replaceExisting(int folder, const QByteArray& name, int old, bool inPlace, const struct stat& st,
-                    const QByteArray& bytes, const FileWriter::Options& options)
+// Whether the file at name is still the one judged (device and inode).
+bool stillAt(int folder, const QByteArray& name, const struct stat& judged)
 {
-    const auto writeOld = [&](int refusal) {
-        return inPlace && !options.mapped ? writeInPlace(old, st, bytes, options.privateFile) : refusal;
+    struct stat now {};
+    return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == judged.st_dev
+        && now.st_ino == judged.st_ino;
+}
+
+// The file at a path, judged and open for the write: the folder walked to, the name in it and,
+// when a file stands there, that very file.
+struct Target {
+    PathWalk::Place place;
+    Fd old;               // the regular file at the name; -1 when there is none
+    bool writable = false; // old is open for writing (in place is possible)
+    bool readable = false; // old is open for reading
+    struct stat st {};    // of old
+};
+
+// Walks to path and opens the file that stands there under the writer's rules; 0 or the errno,
+// Retry when the name changed under the look.
+int openTarget(const QString& path, const FileWriter::Options& options, Target* t, Outcome* outcome)
+{
+    PathWalk::Options walk;
+    walk.makeFolders = options.makeFolders;
+    t->place = PathWalk::locate(path, walk);
+    if (!t->place.ok())
+        return t->place.error;
+    // The kernel's files take any write as a command.
+    if (FileGate::onKernelFileSystem(t->place.folder))
+        return kNotRegularFile;
+    if (!t->place.exists)
+        return 0;
+    const struct stat& named = t->place.st;
+    if (S_ISLNK(named.st_mode)) {
+        *outcome = Outcome::Retry; // put there after the walk looked
+        return ELOOP;
+    }
+    if (S_ISDIR(named.st_mode))
+        return EISDIR;
+    // Judged before anything opens it: a FIFO or device is never opened.
+    if (!S_ISREG(named.st_mode))
+        return kNotRegularFile;
+    if (named.st_nlink > 1 && !options.privateFile && !keptFromOthers(t->place.folder))
+        return ELOOP;
+    const int folder = t->place.folder;
+    const char* name = t->place.name.constData();
+    // Opening it for writing is also the check that it may be written at all.
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    t->old.reset(::openat(folder, name, O_RDWR | flags));
+    t->readable = t->writable = t->old.get() >= 0;
+    if (t->old.get() < 0 && errno == EACCES) {
+        t->old.reset(::openat(folder, name, O_WRONLY | flags));
+        t->writable = t->old.get() >= 0;
+    }
+    // A program running from it may be replaced, not written in place (the open checked the
+    // write permission before it found the program).
+    if (t->old.get() < 0 && errno == ETXTBSY) {
+        t->old.reset(::openat(folder, name, O_RDONLY | flags));
+        t->readable = t->old.get() >= 0;
+    }
+    if (t->old.get() < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENOENT || error == ENXIO)
+            *outcome = Outcome::Retry; // swapped after the look
+        return error;
+    }
+    if (::fstat(t->old.get(), &t->st) != 0)
+        return errno;
+    if (t->st.st_dev != named.st_dev || t->st.st_ino != named.st_ino) {
+        *outcome = Outcome::Retry;
+        return EAGAIN;
+    }
+    if (t->st.st_nlink > 1 && !options.privateFile && !keptFromOthers(folder))
+        return ELOOP;
+    return 0;
+}
+
+// Replaces the regular file of t; in place where a new file could not be made its equal.
+int replaceExisting(Target& t, const Source& source, const FileWriter::Options& options, Outcome* outcome, int* kept)
+{
+    const int folder = t.place.folder;
+    const QByteArray& name = t.place.name;
+    const int old = t.old.get();
+    const struct stat& st = t.st;
+    // A private file is the writer's own: another owner's file is replaced by one of the writer,
+    // never written in place.
+    const bool foreignPrivate = options.privateFile && st.st_uid != ::geteuid();
+    const bool mayWriteInPlace = t.writable && !options.mapped && !foreignPrivate
+        && !(options.privateFile && st.st_nlink > 1);
+    const auto writeOld = [&](int refusal, int filled) {
+        if (!mayWriteInPlace)
+            return refusal;
+        const int error = writeInPlace(old, st, source, filled, options.privateFile);
+        if (error == 0 && kept) {
+            *kept = ::fcntl(old, F_DUPFD_CLOEXEC, 0);
+            if (*kept < 0)
+                return errno;
+        }
+        return error;
     };
     const mode_t mode = ownerOnly(st.st_mode & 0777, options.privateFile);
-    if (st.st_nlink > 1)
-        return writeOld(ETXTBSY);
+    // Every name of the file gets the new contents (the folder rule was checked at the open).
+    if (st.st_nlink > 1 && !options.privateFile)
+        return writeOld(ETXTBSY, -1);
     QByteArray temporary;
     Fd fd(createBeside(folder, name, 0600, &temporary));
     if (fd.get() < 0) {
         const int error = errno;
-        return folderRefusesNewFile(error) ? writeOld(error) : error;
+        return folderRefusesNewFile(error) ? writeOld(error, -1) : error;
     }
+    const auto dropTemporary = [&] { ::unlinkat(folder, temporary.constData(), 0); };
     struct stat made {};
     bool same = ::fstat(fd.get(), &made) == 0;
-    if (same && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
+    if (same && !foreignPrivate && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
         same = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0;
-    same = same && ::fchmod(fd.get(), mode) == 0 && copyAttributes(old, fd.get());
+    // A private file carries no other user's access lists over.
+    same = same && ::fchmod(fd.get(), mode) == 0 && (options.privateFile || copyAttributes(old, fd.get()));
+    int error = source.writeInto(fd.get());
+    if (error != 0) {
+        dropTemporary();
+        return error;
+    }
     if (!same) {
-        fd.reset();
-        ::unlinkat(folder, temporary.constData(), 0);
-        return writeOld(EPERM);
+        // The copy could not be given the old file's owner, group or attributes: its bytes go
+        // into the old file instead.
+        error = writeOld(EPERM, fd.get());
+        dropTemporary();
+        return error;
     }
-    int error = writeAllAt(fd.get(), bytes);
-    if (error == 0 && ::close(fd.release()) != 0)
+    if (!stillAt(folder, name, st)) {
+        dropTemporary();
+        *outcome = Outcome::Retry;
+        return EAGAIN;
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         error = errno;
-    if (error == 0 && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
-        error = errno;
-    if (error == 0)
-        return 0;
-    fd.reset();
-    ::unlinkat(folder, temporary.constData(), 0);
-    // A disk without room for a second copy may still hold the new contents in the old file's
-    // place; the in-place write finds out before it changes a byte.
-    return renameRefused(error) || error == ENOSPC || error == EDQUOT ? writeOld(error) : error;
+        error = renameRefused(error) ? writeOld(error, fd.get()) : error;
+        dropTemporary();
+        return error;
+    }
+    syncFolder(folder);
+    if (kept)
+        *kept = fd.release();
+    return 0;
 }
 
-int replaceAt(const QString& path, const QByteArray& bytes, const FileWriter::Options& options, int hops)
+int writeTarget(Target& t, const Source& source, const FileWriter::Options& options, Outcome* outcome, int* kept)
 {
+    if (t.old.get() < 0)
+        return createNew(t.place.folder, t.place.name, source, options, outcome, kept);
+    return replaceExisting(t, source, options, outcome, kept);
+}
+
+int replaceAt(const QString& path, const Source& source, const FileWriter::Options& options, int* kept)
+{
+    int error = EAGAIN;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Place place = placeOf(path, options.makeFolders);
-        if (place.error != 0)
-            return place.error;
-        const int folder = place.parent.fd;
-        struct stat st {};
-        if (::fstatat(folder, place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return errno;
-            Outcome outcome = Outcome::Done;
-            const int error = createNew(folder, place.name, bytes, options, &outcome);
-            if (outcome == Outcome::Retry)
-                continue;
+        Target target;
+        Outcome outcome = Outcome::Done;
+        error = openTarget(path, options, &target, &outcome);
+        if (error == 0)
+            error = writeTarget(target, source, options, &outcome, kept);
+        if (outcome != Outcome::Retry)
             return error;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (!trustedOwner(st.st_uid) || hops >= maxLinkHops)
-                return ELOOP;
-            const QString target = linkTarget(folder, place.name, path);
-            if (target.isEmpty())
-                return ELOOP;
-            return replaceAt(target, bytes, options, hops + 1);
-        }
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return EPERM;
-        // The file itself, for its owner, attributes and the in-place write: opening it for
-        // writing is also the check that it may be written at all.
-        Fd old(::openat(folder, place.name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        // A program running from it may be replaced, not written in place (the open checked
-        // the write permission before it found the program).
-        const bool inPlace = old.get() >= 0;
-        if (!inPlace && errno == ETXTBSY)
-            old.reset(::openat(folder, place.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (old.get() < 0)
-            return errno;
-        if (::fstat(old.get(), &st) != 0)
-            return errno;
-        if (!S_ISREG(st.st_mode))
-            return EPERM;
-        return replaceExisting(folder, place.name, old.get(), inPlace, st, bytes, options);
     }
-    return EEXIST;
+    return error;
 }
 
-int openAt(const QString& path, int flags, const FileWriter::Options& options, int hops)
+int openAt(const QString& path, int flags, const FileWriter::Options& options)
 {
-    const Place place = placeOf(path, options.makeFolders);
-    if (place.error != 0)
-        return -place.error;
-    const int folder = place.parent.fd;
-    struct stat st {};
-    if (::fstatat(folder, place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
-            return -EEXIST;
-        if (!trustedOwner(st.st_uid) || hops >= maxLinkHops)
+    int error = EAGAIN;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PathWalk::Options walk;
+        walk.makeFolders = options.makeFolders;
+        const PathWalk::Place place = PathWalk::locate(path, walk);
+        if (!place.ok())
+            return -place.error;
+        if (FileGate::onKernelFileSystem(place.folder))
+            return -kNotRegularFile;
+        const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+        constexpr int always = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Fd fd;
+        if (place.exists) {
+            const struct stat& named = place.st;
+            if (exclusive)
+                return -EEXIST;
+            if (S_ISLNK(named.st_mode))
+                continue; // put there after the walk looked
+            if (S_ISDIR(named.st_mode))
+                return -EISDIR;
+            if (!S_ISREG(named.st_mode))
+                return -kNotRegularFile;
+            if (named.st_nlink > 1 && !keptFromOthers(place.folder))
+                return -ELOOP;
+            fd.reset(::openat(place.folder, place.name.constData(), (flags & O_APPEND) | always));
+            if (fd.get() < 0 && (errno == ELOOP || errno == ENOENT || errno == ENXIO)) {
+                error = errno;
+                continue;
+            }
+        } else {
+            // The system makes no file at a link either: O_EXCL through a link is refused.
+            if (exclusive && place.viaLink)
+                return -EEXIST;
+            if ((flags & O_CREAT) == 0)
+                return -ENOENT;
+            const mode_t mode = ownerOnly(options.newMode & 0777, options.privateFile);
+            fd.reset(::openat(place.folder, place.name.constData(), (flags & O_APPEND) | O_CREAT | O_EXCL | always, mode));
+            if (fd.get() < 0 && errno == EEXIST && !exclusive) {
+                error = EEXIST;
+                continue; // made meanwhile: looked at again
+            }
+        }
+        if (fd.get() < 0)
+            return -errno;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            return -errno;
+        if (place.exists && (st.st_dev != place.st.st_dev || st.st_ino != place.st.st_ino)) {
+            error = EAGAIN;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return -kNotRegularFile;
+        if (st.st_nlink > 1 && !keptFromOthers(place.folder))
             return -ELOOP;
-        const QString target = linkTarget(folder, place.name, path);
-        if (target.isEmpty())
-            return -ELOOP;
-        return openAt(target, flags, options, hops + 1);
+        if (options.privateFile && st.st_uid != ::geteuid())
+            return -EPERM; // a private file is never another user's
+        if (options.privateFile && (st.st_mode & 07077) != 0 && ::fchmod(fd.get(), st.st_mode & 0700) != 0)
+            return -errno;
+        // Blocking again: a regular file never waits, and the callers expect whole writes.
+        const int status = ::fcntl(fd.get(), F_GETFL);
+        if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+            return -errno;
+        return fd.release();
     }
-    const mode_t mode = ownerOnly(options.newMode & 0777, options.privateFile);
-    Fd fd(::openat(folder, place.name.constData(),
-                   (flags & (O_CREAT | O_EXCL | O_APPEND)) | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                   mode));
-    if (fd.get() < 0)
-        return -errno;
-    if (::fstat(fd.get(), &st) != 0)
-        return -errno;
-    if (!S_ISREG(st.st_mode))
-        return -EPERM;
-    if (options.privateFile && (st.st_mode & 07077) != 0 && ::fchmod(fd.get(), st.st_mode & 0700) != 0)
-        return -errno;
-    // Blocking again: a regular file never waits, and the callers expect whole writes.
-    const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-        return -errno;
-    return fd.release();
+    return -error;
 }
 
-} // namespace
+} // namespace writer_detail
+
+using namespace writer_detail;
 
 FileWriteResult FileWriter::replace(const QString& path, const QByteArray& bytes, const Options& options)
 {
     if (int64_t(bytes.size()) > options.readerLimit)
         return FileWriteResult::Failed(EFBIG);
-    const int error = replaceAt(path, bytes, options, 0);
+    Source source;
+    source.bytes = &bytes;
+    const int error = replaceAt(path, source, options, nullptr);
+    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
+}
+
+FileWriteResult FileWriter::replaceWith(const QString& path, const Fill& fill, const Options& options, int* kept)
+{
+    if (kept)
+        *kept = -1;
+    if (!fill)
+        return FileWriteResult::Failed(EINVAL);
+    Source source;
+    source.fill = &fill;
+    source.limit = options.readerLimit;
+    const int error = replaceAt(path, source, options, kept);
     return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
 }
 
@@ -393,7 +590,7 @@ int FileWriter::openForUpdate(const QString& path, int openFlags, const Options&
 {
     int result = -EINVAL;
     if ((openFlags & O_TRUNC) == 0)
-        result = openAt(path, openFlags, options, 0);
+        result = openAt(path, openFlags, options);
     if (result < 0 && error)
         *error = -result;
     return result < 0 ? -1 : result;
@@ -401,13 +598,62 @@ int FileWriter::openForUpdate(const QString& path, int openFlags, const Options&
 
 bool FileWriter::mayFollowLink(const QString& path)
 {
-    const Place place = placeOf(path, false);
-    if (place.error != 0)
-        return true;
-    struct stat st {};
-    if (::fstatat(place.parent.fd, place.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-        return true;
-    return trustedOwner(st.st_uid);
+    return PathWalk::locate(path).error != ELOOP;
+}
+
+struct FileWriter::Rewrite::Data {
+    Options options;
+    std::unique_ptr<Target> target;
+    int error = 0;
+    bool used = false;
+};
+
+FileWriter::Rewrite::Rewrite(const QString& path, const Options& options) : d(std::make_unique<Data>())
+{
+    d->options = options;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        d->target = std::make_unique<Target>();
+        Outcome outcome = Outcome::Done;
+        d->error = openTarget(path, options, d->target.get(), &outcome);
+        if (outcome != Outcome::Retry)
+            break;
+    }
+}
+
+FileWriter::Rewrite::~Rewrite() = default;
+
+int FileWriter::Rewrite::error() const
+{
+    return d->error;
+}
+
+bool FileWriter::Rewrite::exists() const
+{
+    return d->error == 0 && d->target->old.get() >= 0;
+}
+
+int FileWriter::Rewrite::fd() const
+{
+    return d->error == 0 && d->target->readable ? d->target->old.get() : -1;
+}
+
+FileWriteResult FileWriter::Rewrite::replace(const QByteArray& bytes)
+{
+    if (d->error != 0)
+        return FileWriteResult::Failed(d->error);
+    if (d->used)
+        return FileWriteResult::Failed(EINVAL);
+    if (int64_t(bytes.size()) > d->options.readerLimit)
+        return FileWriteResult::Failed(EFBIG);
+    d->used = true;
+    Source source;
+    source.bytes = &bytes;
+    Outcome outcome = Outcome::Done;
+    const int error = writeTarget(*d->target, source, d->options, &outcome, nullptr);
+    // Another file stands at the name by now: the caller starts again from its bytes.
+    if (outcome == Outcome::Retry)
+        return FileWriteResult::Failed(EAGAIN);
+    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
 }
 
 } // namespace nb

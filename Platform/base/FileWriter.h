@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include <sys/types.h>
 
@@ -15,26 +16,33 @@ namespace nb {
 // recordings and their temporary files, the load-message file, standard values, the user list,
 // exports, pictures, the stores' side files). The counterpart of FileGate, with one rule set:
 //
-// - The name: a link at the end of the path is followed only when the link belongs to the
-//   running user or to root; any other link refuses the write (ELOOP) and changes nothing. A
-//   followed link whose target does not exist yet is written at its target, never replaced by a
-//   plain file.
+// - The name: the path is resolved by PathWalk, from the held folder when it lies inside one.
+//   A link of the running user or of root is followed (on the way and at the name, its target
+//   resolved from the folder holding it); any other link refuses the write (ELOOP) and changes
+//   nothing. A followed link whose target does not exist yet is written at its target, never
+//   replaced by a plain file. A held folder that no longer stands at its name refuses the write
+//   (kFolderSwapped, FileErrors.h).
+// - Only regular files: a FIFO, device or socket at the name is refused without being opened,
+//   and so is a file of the kernel's own file systems (kNotRegularFile, the gate's errno for the
+//   same refusal); a folder with EISDIR.
+// - A file with more than one name is written (in place, so that every name sees the contents)
+//   only where no user but the writer and root may write the folder that names it; elsewhere it
+//   is refused as a link of another user is (ELOOP).
 // - Owner, group, mode: a replaced file keeps its owner, group and permission bits, never
 //   set-uid, set-gid or sticky (& 0777). Where the new file cannot be given the old owner and
-//   group or extended attributes, or the file has more than one link, the file is written in
-//   place instead. A new file gets newMode & ~umask (0666 unless the caller asks for less).
-// - Nothing cut: a replacement is written beside the file, synced and renamed over it. In place
-//   means: the new length is reserved first (posix_fallocate), then written, then cut to its
-//   length and synced; a failure leaves the old bytes. A rename that is refused (EPERM, EACCES,
-//   EBUSY, EXDEV) falls back to the in-place write.
-//   A file the folder takes no new file beside (EACCES, EPERM, EROFS, no room) is written in
-//   place too. Only regular files are written: a FIFO, device or socket at the name is refused
-//   (EPERM) without waiting, a folder with EISDIR.
+//   group or extended attributes, the file is written in place instead. A new file gets
+//   newMode & ~umask (0666 unless the caller asks for less). A private file is never left to
+//   another owner: theirs is replaced by a file of the writer's own.
+// - Nothing cut: a replacement is written beside the file, synced, checked to replace the very
+//   file that was judged (device and inode; otherwise looked at again), renamed over it and the
+//   folder synced. In place means: the new contents are made first (from memory, or in a
+//   temporary file), the new length is reserved (posix_fallocate), then copied, cut to its length
+//   and synced; a failure leaves the old bytes and length. In place is only for an owner or group
+//   that cannot be given, a folder that takes no new file beside (EACCES, EPERM, EROFS) and a
+//   refused rename (EPERM, EACCES, EBUSY, EXDEV). No room (ENOSPC, EDQUOT) is answered as it is,
+//   and the file stays as it was.
 // - Readable afterwards: contents larger than the reader's limit are refused (EFBIG) and the
 //   file stays as it was.
-// - Folders: a path inside a HeldFolder is opened relative to the descriptor held, each folder
-//   on the way without following links; a held folder that no longer stands at its name refuses
-//   the write (ESTALE).
 //
 // Nothing here throws or shows anything; the result carries the errno, which SystemErrorText
 // words for the message. Safe on any thread.
@@ -49,8 +57,7 @@ public:
         mode_t newMode = 0666;
         // Only the owner may read the file afterwards, also one an earlier run left readable.
         bool privateFile = false;
-        // Missing folders on the way are made (0777 & ~umask); inside a held folder, none through a
-        // link (HeldFolder::parentOf).
+        // Missing folders on the way are made (0777 & ~umask).
         bool makeFolders = false;
         // A reader may hold the file mapped (recordings): it is never rewritten in place, which
         // could cut the reader's view short; where it cannot be replaced the write fails.
@@ -68,9 +75,12 @@ public:
     // fresh, empty regular file made by the writer under the rules above, open for reading and
     // writing, and writes the contents through it (write, pwrite, ftruncate, posix_fallocate,
     // mmap); it answers 0, or an errno that abandons the write and leaves the file as it was.
-    // Owner, mode, in-place and rename steps follow as for replace. When kept is given it
-    // receives a read-write descriptor of the file that stands at path afterwards (the caller
-    // closes it), -1 when the write failed.
+    // Owner, mode, in-place and rename steps follow as for replace; the in-place write copies
+    // from a filled temporary file (beside the file, or unnamed in the temporary folder where
+    // the folder takes none), never through memory. When kept is given it receives a read-write
+    // descriptor of the file that stands at path afterwards (write-only where the writer may
+    // write the old file in place but not read it; the caller closes it), -1 when the write
+    // failed.
     using Fill = std::function<int(int fd)>;
     static FileWriteResult replaceWith(const QString& path, const Fill& fill, const Options& options,
                                        int* kept = nullptr);
@@ -82,9 +92,34 @@ public:
     // no controlling terminal) or -1 with the errno in *error.
     static int openForUpdate(const QString& path, int openFlags, const Options& options, int* error);
 
-    // Whether a link at path may be followed by a writer: owned by the running user or root.
-    // True when path is no link.
+    // Whether every link on the way to path and at its name may be followed by a writer: owned
+    // by the running user or root. True when there is none.
     static bool mayFollowLink(const QString& path);
+
+    // A file opened once for a rewrite that starts from its old contents (the INI writer): the
+    // old bytes are read from the very file the rewrite then replaces, judged under the rules
+    // above. replace() answers EAGAIN, and changes nothing, when another file stands at the name
+    // by then (the caller starts again from a new Rewrite). Not shared between threads.
+    class Rewrite {
+    public:
+        Rewrite(const QString& path, const Options& options);
+        ~Rewrite();
+        Rewrite(const Rewrite&) = delete;
+        Rewrite& operator=(const Rewrite&) = delete;
+
+        // Why the file cannot be written (an errno value), 0 when it can.
+        int error() const;
+        // Whether a file stands at the name; when not, replace() makes it.
+        bool exists() const;
+        // The old file, for reading its bytes (pread); -1 when there is none or it may not be read.
+        int fd() const;
+        // Replaces the contents once.
+        FileWriteResult replace(const QByteArray& bytes);
+
+    private:
+        struct Data;
+        std::unique_ptr<Data> d;
+    };
 };
 
 } // namespace nb

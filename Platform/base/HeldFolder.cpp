@@ -1,5 +1,8 @@
 #include "HeldFolder.h"
 
+#include "FileErrors.h"
+#include "PathWalk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -46,44 +49,6 @@ bool standsAt(const QString& path, const struct stat& held)
     return ::stat(QFile::encodeName(path).constData(), &named) == 0 && sameFile(named, held);
 }
 
-// Opens folder by its name, as the system resolves it; missing folders are made on request.
-int openByName(const QString& folder, bool makeFolders, int* error)
-{
-    const QByteArray name = QFile::encodeName(folder);
-    int fd = ::open(name.constData(), kFolderFlags);
-    if (fd < 0 && errno == ENOENT && makeFolders) {
-        QString made;
-        for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
-            made += u'/' + part;
-            if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
-                break;
-        }
-        fd = ::open(name.constData(), kFolderFlags);
-    }
-    if (fd < 0)
-        *error = errno;
-    return fd;
-}
-
-// The next folder on the way below dirFd, never through a link; made on request.
-int openStep(int dirFd, const QString& part, bool makeFolders, int* error)
-{
-    const QByteArray name = QFile::encodeName(part);
-    int fd = ::openat(dirFd, name.constData(), kFolderFlags | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT && makeFolders) {
-        if (::mkdirat(dirFd, name.constData(), 0777) == 0 || errno == EEXIST)
-            fd = ::openat(dirFd, name.constData(), kFolderFlags | O_NOFOLLOW);
-    }
-    if (fd >= 0)
-        return fd;
-    *error = errno;
-    // O_PATH with O_NOFOLLOW reports a link as no folder.
-    struct stat st {};
-    if (*error == ENOTDIR && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        *error = ELOOP;
-    return -1;
-}
-
 } // namespace
 
 struct HeldFolder::Data {
@@ -108,9 +73,11 @@ struct HeldFolder::Data {
     struct Base {
         QString path;
         int fd = -1;
+        int error = 0;
         struct stat held {};
     };
-    // The innermost registered folder at or above folder; the latest one of equal paths.
+    // The innermost registered folder at or above folder; the latest one of equal paths. False
+    // when none holds it; a copy that fails leaves base.fd -1 with base.error set.
     static bool innermost(const QString& folder, Base& base)
     {
         std::lock_guard lock(registryMutex());
@@ -122,9 +89,10 @@ struct HeldFolder::Data {
         if (!found)
             return false;
         base.fd = ::fcntl(found->fd, F_DUPFD_CLOEXEC, 0);
+        base.error = base.fd < 0 ? errno : 0;
         base.path = found->path;
         base.held = found->held;
-        return base.fd >= 0;
+        return true;
     }
 };
 
@@ -135,9 +103,24 @@ HeldFolder::HeldFolder(const QString& folderPath) : d(std::make_unique<Data>())
         d->error = ENOENT;
         return;
     }
-    d->fd = ::open(QFile::encodeName(d->path).constData(), kFolderFlags);
+    // Reached through the walk: a link of another user at the name or on the way is refused
+    // here as it would be for any file below.
+    if (d->path == QLatin1String("/")) {
+        d->fd = ::open("/", kFolderFlags);
+    } else {
+        const PathWalk::Place place = PathWalk::locate(d->path);
+        if (!place.ok()) {
+            d->error = place.error;
+            return;
+        }
+        if (!place.exists) {
+            d->error = ENOENT;
+            return;
+        }
+        d->fd = ::openat(place.folder, place.name.constData(), kFolderFlags | O_NOFOLLOW);
+    }
     if (d->fd < 0 || ::fstat(d->fd, &d->held) != 0) {
-        d->error = errno;
+        d->error = errno == ELOOP ? ENOTDIR : errno;
         if (d->fd >= 0)
             ::close(d->fd);
         d->fd = -1;
@@ -205,43 +188,34 @@ HeldFolder::Parent::~Parent()
 HeldFolder::Parent HeldFolder::parentOf(const QString& path, bool makeFolders)
 {
     Parent result;
-    const QString clean = cleanAbsolute(path);
-    const qsizetype slash = clean.lastIndexOf(u'/');
-    if (slash < 0 || slash == clean.size() - 1) {
-        result.error = clean.isEmpty() ? ENOENT : EISDIR;
-        return result;
-    }
-    const QString folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
-    result.name = clean.mid(slash + 1);
+    PathWalk::Options options;
+    options.makeFolders = makeFolders;
+    options.followLast = false;
+    PathWalk::Place place = PathWalk::locate(path, options);
+    result.error = place.error;
+    result.name = QFile::decodeName(place.name);
+    result.fd = place.releaseFolder();
+    return result;
+}
 
+int HeldFolder::innermostDescriptor(const QString& folder, QString* heldPath, int* error)
+{
+    *error = 0;
     Data::Base base;
-    if (!Data::innermost(folder, base)) {
-        result.fd = openByName(folder, makeFolders, &result.error);
-        return result;
+    if (!Data::innermost(folder, base))
+        return -1;
+    if (base.fd < 0) {
+        // Never the name instead: that is what the folder is held against.
+        *error = base.error;
+        return -1;
     }
-    // Checked before anything is made below it, and again once the walk is done: a folder
-    // swapped meanwhile is not the plant's.
     if (!standsAt(base.path, base.held)) {
         ::close(base.fd);
-        result.error = ESTALE;
-        return result;
+        *error = kFolderSwapped;
+        return -1;
     }
-    int current = base.fd;
-    for (const QString& part : folder.mid(base.path.size()).split(u'/', Qt::SkipEmptyParts)) {
-        const int next = openStep(current, part, makeFolders, &result.error);
-        ::close(current);
-        if (next < 0)
-            return result;
-        current = next;
-    }
-    if (!standsAt(base.path, base.held)) {
-        ::close(current);
-        result.error = ESTALE;
-        return result;
-    }
-    result.fd = current;
-    result.error = 0;
-    return result;
+    *heldPath = base.path;
+    return base.fd;
 }
 
 bool HeldFolder::covers(const QString& path)
@@ -264,31 +238,28 @@ int HeldFolder::openFile(const QString& path, int flags, mode_t mode)
     if (!clean.isEmpty() && Data::innermost(clean, base) && base.path == clean) {
         // The folder itself: synced after a file in it comes or goes.
         int fd = -1;
-        int error = ESTALE;
-        if (standsAt(base.path, base.held)) {
+        int error = base.fd < 0 ? base.error : kFolderSwapped;
+        if (base.fd >= 0 && standsAt(base.path, base.held)) {
             fd = ::openat(base.fd, ".", flags | O_CLOEXEC, mode);
             error = errno;
         }
-        ::close(base.fd);
+        if (base.fd >= 0)
+            ::close(base.fd);
         if (fd < 0)
             errno = error;
         return fd;
     }
     if (base.fd >= 0)
         ::close(base.fd);
-    int fd = -1;
-    int error = 0;
-    {
-        const Parent parent = parentOf(path, false);
-        error = parent.error;
-        if (parent.ok()) {
-            fd = ::openat(parent.fd, QFile::encodeName(parent.name).constData(), flags | O_CLOEXEC, mode);
-            error = errno;
-        }
+    PathWalk::Options options;
+    options.followLast = (flags & O_NOFOLLOW) == 0;
+    const PathWalk::Place place = PathWalk::locate(path, options);
+    if (!place.ok()) {
+        errno = place.error;
+        return -1;
     }
-    if (fd < 0)
-        errno = error;
-    return fd;
+    // The walk followed what may be followed: whatever stands at the name now is opened as it is.
+    return ::openat(place.folder, place.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 } // namespace nb

@@ -9,9 +9,11 @@ namespace nb {
 
 // A folder held open from the moment a plant is opened. Every file of the plant that is written
 // or opened later (the plant file itself, the stores, the protocol, alarms, recordings beside the
-// plant) is opened relative to the descriptor held, each folder on the way without following
-// links, so that a folder swapped for a link after the open leads nowhere else. A folder that no
-// longer stands at its name (device and inode) refuses every open with ESTALE.
+// plant) is reached from the descriptor held through PathWalk, so that a folder swapped after the
+// open leads nowhere else; links on the way follow the walk's one rule (the running user's and
+// root's are followed). A folder that no longer stands at its name (device and inode) refuses
+// every open with kFolderSwapped (FileErrors.h). The folder itself is opened through the walk too:
+// one reached through another user's link is not held (ELOOP).
 //
 // While a HeldFolder lives it is registered: FileWriter and the stores resolve any path inside
 // its path (as named, lexically) through it, without their callers passing it on. Holders may
@@ -36,7 +38,7 @@ public:
     struct Parent {
         int fd = -1;      // O_PATH | O_DIRECTORY, owned by this object; -1 on failure
         QString name;     // the last component
-        int error = 0;    // errno when fd is -1 (ELOOP a link on the way, ESTALE a swapped folder)
+        int error = 0;    // errno when fd is -1 (ELOOP a refused link, kFolderSwapped a swapped folder)
         Parent() = default;
         Parent(Parent&& other) noexcept;
         Parent& operator=(Parent&& other) noexcept;
@@ -46,16 +48,21 @@ public:
         bool ok() const { return fd >= 0; }
     };
 
-    // The folder that holds path, opened: through the innermost registered HeldFolder when path
-    // lies inside one (each folder on the way without following links, made when makeFolders
-    // asks), else by its name as the system resolves it.
+    // The folder that holds path, opened through PathWalk (from the innermost registered
+    // HeldFolder when path lies inside one; missing folders made when makeFolders asks). The last
+    // name is not followed.
     static Parent parentOf(const QString& path, bool makeFolders = false);
+
+    // For PathWalk: a copy of the descriptor of the innermost registered folder at or above
+    // folder (absolute, clean), with its path; -1 and *error 0 when none holds it, -1 and *error
+    // set when the copy fails (EMFILE) or the folder no longer stands at its name.
+    static int innermostDescriptor(const QString& folder, QString* heldPath, int* error);
 
     // Whether path (made absolute and clean) lies inside a registered HeldFolder, or is one.
     static bool covers(const QString& path);
 
-    // open(2) of path through parentOf: flags and mode as for open (O_CLOEXEC is always added;
-    // O_NOFOLLOW is the caller's choice for the last name). A registered folder itself is opened
+    // open(2) of path through PathWalk: flags and mode as for open (O_CLOEXEC is always added;
+    // with O_NOFOLLOW a link at the last name is refused, without it the walk's rule applies). A registered folder itself is opened
     // through its own descriptor. The descriptor, or -1 with errno set.
     static int openFile(const QString& path, int flags, mode_t mode = 0);
 

@@ -10,10 +10,13 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -201,12 +204,9 @@ std::shared_ptr<const Parsed> parse(QByteArray bytes)
     return p;
 }
 
-struct FileStamp {
-    int64_t mtimeNs = -1;
-    int64_t size = -1;
-    uint64_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+// A file changed in place with its modification time put back still has a new ctime; the
+// device tells apart equal inodes of two disks.
+using FileStamp = FileGate::Stamp;
 
 bool stampOf(const QByteArray& localPath, FileStamp* stamp)
 {
@@ -214,7 +214,9 @@ bool stampOf(const QByteArray& localPath, FileStamp* stamp)
     if (::stat(localPath.constData(), &st) != 0)
         return false;
     stamp->mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp->ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     stamp->size = st.st_size;
+    stamp->device = uint64_t(st.st_dev);
     stamp->inode = st.st_ino;
     return true;
 }
@@ -252,7 +254,7 @@ std::shared_ptr<const Parsed> load(const QString& path)
     auto parsed = parse(std::move(contents.bytes));
     if (useCache) {
         // Stamped as read: a file replaced between the look and the read is read again next time.
-        const FileStamp read{contents.stamp.mtimeNs, contents.stamp.size, contents.stamp.inode};
+        const FileStamp read = contents.stamp;
         std::lock_guard lock(g_cacheMutex);
         g_cache[local.toStdString()] = {read, parsed};
     }
@@ -362,7 +364,7 @@ std::shared_ptr<const Parsed> loadSection(const QString& path, const QString& se
         std::lock_guard lock(g_cacheMutex);
         if (g_sectionCache.size() >= sectionCacheEntries)
             g_sectionCache.clear();
-        g_sectionCache[key] = {FileStamp{read.mtimeNs, read.size, read.inode}, parsed};
+        g_sectionCache[key] = {read, parsed};
     }
     return parsed;
 }
@@ -409,42 +411,68 @@ bool hasLineBreak(const QString& s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-// 0, or the errno of the call that kept the file from being replaced. Contents its reader would
-// refuse are not written.
-int replaceFile(const QString& path, const QByteArray& bytes)
+// The old contents of the file a rewrite holds, read from that very file and parsed without the
+// cache (a write always starts from the bytes on disk); null with the reason in *error when they
+// cannot be read.
+std::shared_ptr<const Parsed> loadForWrite(const FileWriter::Rewrite& rewrite, int* error)
+{
+    if (rewrite.error() != 0) {
+        *error = rewrite.error();
+        return nullptr;
+    }
+    if (!rewrite.exists())
+        return parse(QByteArray());
+    const int fd = rewrite.fd();
+    if (fd < 0) {
+        *error = EACCES;
+        return nullptr;
+    }
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, off_t(bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            return nullptr;
+        }
+        if (n == 0)
+            break;
+        // A file its reader would refuse is not ours to write.
+        if (int64_t(bytes.size()) + n > PrivateProfile::maxFileSize) {
+            *error = EFBIG;
+            return nullptr;
+        }
+        bytes.append(chunk, qsizetype(n));
+    }
+    return parse(std::move(bytes));
+}
+
+// What a write makes of the old contents: the new bytes, or nothing when nothing changes.
+using Edit = std::function<std::optional<QByteArray>(const Parsed&)>;
+
+// Opens the file once under the writer's rules, reads it from that descriptor and writes the
+// edit back into that same file; starts again where another file stands at the name by then.
+FileWriteResult rewriteFile(const QString& path, const Edit& edit)
 {
     FileWriter::Options options;
     options.readerLimit = PrivateProfile::maxFileSize;
-    const FileWriteResult result = FileWriter::replace(path, bytes, options);
-    forget(path);
-    return result ? 0 : (result.Error() != 0 ? result.Error() : EIO);
-}
-
-FileWriteResult resultOf(int error)
-{
-    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
-}
-
-// Current contents, parsed without the cache (a write always starts from the bytes on disk);
-// null with the reason in *error when they cannot be read.
-std::shared_ptr<const Parsed> loadForWrite(const QString& path, bool* exists, int* error)
-{
-    FileGate::Contents contents = FileGate::read(path, PrivateProfile::maxFileSize);
-    *exists = contents.refusal != FileGate::Refusal::Missing;
-    if (!*exists)
-        return parse(QByteArray());
-    if (!contents.readable()) {
-        // The reason a reader would be given: a file the gate refuses is not ours to write.
-        switch (contents.refusal) {
-        case FileGate::Refusal::Unreadable: *error = contents.error != 0 ? contents.error : EIO; break;
-        case FileGate::Refusal::TooLarge: *error = EFBIG; break;
-        case FileGate::Refusal::NotRegular:
-        case FileGate::Refusal::SystemFiles: *error = EPERM; break;
-        default: *error = EIO; break;
-        }
-        return nullptr;
+    std::lock_guard lock(g_writeMutex);
+    FileWriteResult result = FileWriteResult::Failed(EAGAIN);
+    for (int attempt = 0; attempt < 3 && result.Error() == EAGAIN; ++attempt) {
+        FileWriter::Rewrite rewrite(path, options);
+        int error = 0;
+        const auto p = loadForWrite(rewrite, &error);
+        if (!p)
+            return FileWriteResult::Failed(error);
+        const std::optional<QByteArray> bytes = edit(*p);
+        if (!bytes)
+            return FileWriteResult();
+        result = rewrite.replace(*bytes);
+        forget(path);
     }
-    return parse(std::move(contents.bytes));
+    return result;
 }
 
 // Bytes [0, at) + insert + [at, end).
@@ -592,50 +620,41 @@ FileWriteResult PrivateProfile::WritePrivateProfileString(const QString& section
     if (section.isNull() || hasLineBreak(section) || section.contains(QLatin1Char(']')) || hasLineBreak(key)
         || key.contains(QLatin1Char('=')) || hasLineBreak(value))
         return FileWriteResult::Failed(EINVAL); // would change other lines of the file
-    // A link nobody trusted is not read for the write either.
-    if (!FileWriter::mayFollowLink(path))
-        return FileWriteResult::Failed(ELOOP);
-    std::lock_guard lock(g_writeMutex);
-    bool exists = false;
-    int error = 0;
-    auto p = loadForWrite(path, &exists, &error);
-    if (!p)
-        return FileWriteResult::Failed(error);
-    const Parsed::Section* s = p->findSection(section);
-
-    if (key.isNull()) { // delete the section
-        if (!s)
-            return FileWriteResult();
-        const qsizetype from = p->lines[s->headerLine].start;
-        const int last = s->endLine - 1;
-        const qsizetype to = p->lines[last].start + p->lines[last].length + p->lines[last].termLength;
-        return resultOf(replaceFile(path, spliced(p->bytes, from, to - from, QByteArray())));
-    }
-    const Parsed::Key* k = s ? Parsed::findKey(*s, key) : nullptr;
-    if (value.isNull()) { // delete the key
-        if (!k)
-            return FileWriteResult();
-        const auto& l = p->lines[k->line];
-        return resultOf(replaceFile(path, spliced(p->bytes, l.start, l.length + l.termLength, QByteArray())));
-    }
-    if (k) {
-        if (k->value == value)
-            return FileWriteResult();
-        const auto& l = p->lines[k->line];
-        // Trailing blanks of the old value go with it.
-        const qsizetype oldLength = l.start + l.length - k->valueStart;
-        return resultOf(replaceFile(path, spliced(p->bytes, k->valueStart, oldLength, p->encode(value))));
-    }
-    const QByteArray entry = p->encode(key) + '=' + p->encode(value) + p->newline;
-    if (s) {
-        // After the section's last key, or right after its header when it has none.
-        const int after = s->keys.empty() ? s->headerLine : s->keys.back().line;
-        QByteArray prefix;
-        const qsizetype at = insertionAfter(*p, after, &prefix);
-        return resultOf(replaceFile(path, spliced(p->bytes, at, 0, prefix + entry)));
-    }
-    QByteArray text = '[' + p->encode(section) + ']' + p->newline + entry;
-    return resultOf(replaceFile(path, appendAtEnd(*p, text)));
+    return rewriteFile(path, [&](const Parsed& p) -> std::optional<QByteArray> {
+        const Parsed::Section* s = p.findSection(section);
+        if (key.isNull()) { // delete the section
+            if (!s)
+                return std::nullopt;
+            const qsizetype from = p.lines[s->headerLine].start;
+            const int last = s->endLine - 1;
+            const qsizetype to = p.lines[last].start + p.lines[last].length + p.lines[last].termLength;
+            return spliced(p.bytes, from, to - from, QByteArray());
+        }
+        const Parsed::Key* k = s ? Parsed::findKey(*s, key) : nullptr;
+        if (value.isNull()) { // delete the key
+            if (!k)
+                return std::nullopt;
+            const auto& l = p.lines[k->line];
+            return spliced(p.bytes, l.start, l.length + l.termLength, QByteArray());
+        }
+        if (k) {
+            if (k->value == value)
+                return std::nullopt;
+            const auto& l = p.lines[k->line];
+            // Trailing blanks of the old value go with it.
+            const qsizetype oldLength = l.start + l.length - k->valueStart;
+            return spliced(p.bytes, k->valueStart, oldLength, p.encode(value));
+        }
+        const QByteArray entry = p.encode(key) + '=' + p.encode(value) + p.newline;
+        if (s) {
+            // After the section's last key, or right after its header when it has none.
+            const int after = s->keys.empty() ? s->headerLine : s->keys.back().line;
+            QByteArray prefix;
+            const qsizetype at = insertionAfter(p, after, &prefix);
+            return spliced(p.bytes, at, 0, prefix + entry);
+        }
+        return appendAtEnd(p, '[' + p.encode(section) + ']' + p.newline + entry);
+    });
 }
 
 FileWriteResult PrivateProfile::WritePrivateProfileSection(const QString& section, const QStringList& lines,
@@ -648,29 +667,22 @@ FileWriteResult PrivateProfile::WritePrivateProfileSection(const QString& sectio
     for (const QString& l : lines)
         if (hasLineBreak(l))
             return FileWriteResult::Failed(EINVAL);
-    // A link nobody trusted is not read for the write either.
-    if (!FileWriter::mayFollowLink(path))
-        return FileWriteResult::Failed(ELOOP);
-    std::lock_guard lock(g_writeMutex);
-    bool exists = false;
-    int error = 0;
-    auto p = loadForWrite(path, &exists, &error);
-    if (!p)
-        return FileWriteResult::Failed(error);
-    QByteArray body;
-    for (const QString& l : lines)
-        body += p->encode(l) + p->newline;
-    const Parsed::Section* s = p->findSection(section);
-    if (!s)
-        return resultOf(replaceFile(path, appendAtEnd(*p, '[' + p->encode(section) + ']' + p->newline + body)));
-    QByteArray prefix;
-    const qsizetype from = insertionAfter(*p, s->headerLine, &prefix);
-    qsizetype to = from;
-    if (s->endLine - 1 > s->headerLine) {
-        const auto& l = p->lines[s->endLine - 1];
-        to = l.start + l.length + l.termLength;
-    }
-    return resultOf(replaceFile(path, spliced(p->bytes, from, to - from, prefix + body)));
+    return rewriteFile(path, [&](const Parsed& p) -> std::optional<QByteArray> {
+        QByteArray body;
+        for (const QString& l : lines)
+            body += p.encode(l) + p.newline;
+        const Parsed::Section* s = p.findSection(section);
+        if (!s)
+            return appendAtEnd(p, '[' + p.encode(section) + ']' + p.newline + body);
+        QByteArray prefix;
+        const qsizetype from = insertionAfter(p, s->headerLine, &prefix);
+        qsizetype to = from;
+        if (s->endLine - 1 > s->headerLine) {
+            const auto& l = p.lines[s->endLine - 1];
+            to = l.start + l.length + l.termLength;
+        }
+        return spliced(p.bytes, from, to - from, prefix + body);
+    });
 }
 
 void PrivateProfile::clearCache()

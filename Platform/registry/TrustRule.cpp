@@ -16,7 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace nb {
@@ -44,13 +46,21 @@ struct Who {
 
 // How the process's user namespace maps its users ("inside outside count" per line). The first
 // namespace maps every uid to itself; one of the user's own maps whom they chose (themselves as
-// uid 0, say), so its users say nothing about who owns a file outside. No /proc or a kernel
-// without user namespaces: the first.
+// uid 0, say), so its users say nothing about who owns a file outside. A kernel without user
+// namespaces (the kernel's /proc, but no uid_map): the first. Without the kernel's /proc (a
+// chroot, or anything mounted in its place) nothing tells, and a namespace of one's own is what
+// trusts least.
 void readUserNamespace(Who& who)
 {
     QFile map(QStringLiteral("/proc/self/uid_map"));
-    if (!map.exists())
+    if (!map.exists()) {
+        struct statfs fs {};
+        if (::statfs("/proc", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+            return;
+        who.ownNamespace = true;
+        who.rootIsRoot = false;
         return;
+    }
     if (!map.open(QIODevice::ReadOnly)) {
         who.ownNamespace = true;
         who.rootIsRoot = false;

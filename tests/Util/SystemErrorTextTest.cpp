@@ -1,5 +1,6 @@
 #include "SystemErrorText.h"
 
+#include "FileErrors.h"
 #include "PrivateProfile.h"
 
 #include <QFile>
@@ -24,7 +25,11 @@ TEST(SystemErrorText, SaysTheReasonInGermanFromTheStringTable)
         {ENOSPC, "Auf dem Datenträger ist nicht genug Platz."},
         {EROFS, "Der Datenträger ist schreibgeschützt."},
         {ELOOP, "Der Pfad führt über eine Verknüpfung, der nicht gefolgt wird, oder über zu viele Verknüpfungen."},
-        {ESTALE, "Der Ordner der Anlage ist nicht mehr der, der geöffnet wurde."},
+        {nb::kFolderSwapped, "Der Ordner der Anlage ist nicht mehr der, der geöffnet wurde."},
+        // A stale network handle is no swapped folder.
+        {ESTALE, "Die Datei auf dem Netzlaufwerk ist nicht mehr erreichbar."},
+        {nb::kNotRegularFile,
+         "Der Name bezeichnet keine gewöhnliche Datei, sondern ein Gerät, eine Pipe oder eine Datei des Systems."},
         {EBUSY, "Die Datei wird von einem anderen Programm verwendet."},
         {ENODEV, "Das Gerät ist nicht vorhanden."},
         {EFBIG, "Die Datei ist zu groß."},

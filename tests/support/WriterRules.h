@@ -61,10 +61,12 @@ inline struct stat StatOf(const QString& path, bool followLink = true)
 //   the link stays;
 // - an old file keeps its permission bits as keptMode says (never set-uid, set-gid or sticky);
 // - as root: a link another user owns is refused and its target (root's, in a folder only root
-//   may enter) stays as it was; a replaced file of another user keeps its owner and group.
+//   may enter) stays as it was; a replaced file of another user keeps its owner and group, or
+//   becomes the writer's own where the file is private (only its owner may read it).
 // The root cases are skipped elsewhere, with the reason.
 inline void ExpectWriterRules(const QString& name, const std::function<bool(const QString& path)>& write,
-                              const std::function<mode_t(mode_t)>& keptMode = [](mode_t m) { return m & 0777; })
+                              const std::function<mode_t(mode_t)>& keptMode = [](mode_t m) { return m & 0777; },
+                              bool privateFile = false)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/files");
@@ -121,8 +123,8 @@ inline void ExpectWriterRules(const QString& name, const std::function<bool(cons
         EXPECT_TRUE(write(path));
         EXPECT_NE(ReadWhole(path), old);
         const struct stat st = StatOf(path);
-        EXPECT_EQ(st.st_uid, kOtherUid);
-        EXPECT_EQ(st.st_gid, kOtherGid);
+        EXPECT_EQ(st.st_uid, privateFile ? ::geteuid() : kOtherUid);
+        EXPECT_EQ(st.st_gid, privateFile ? ::getegid() : kOtherGid);
         EXPECT_EQ(st.st_mode & 07777, keptMode(mode));
         QFile::remove(path);
     }

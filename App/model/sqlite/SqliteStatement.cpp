@@ -1,5 +1,6 @@
 #include "sqlite/SqliteStatement.h"
 
+#include "FileErrors.h"
 #include "sqlite/SqliteOpenHook.h"
 
 #include "HeldFolder.h"
@@ -149,7 +150,7 @@ const char* heldVfsName()
     return name;
 }
 
-// Why a held folder refuses path now (ESTALE, ELOOP, ...), 0 when it does not or path lies in
+// Why a held folder refuses path now (kFolderSwapped, ELOOP, ...), 0 when it does not or path lies in
 // none.
 int heldFolderRefusal(const QString& path)
 {
@@ -174,10 +175,10 @@ QString SqliteErrorText(sqlite3* db)
     if (rc == SQLITE_READONLY_DBMOVED || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) {
         const char* file = sqlite3_db_filename(db, "main");
         const int refusal = file ? heldFolderRefusal(QFile::decodeName(file)) : 0;
-        if (refusal == ESTALE || refusal == ELOOP)
+        if (refusal == kFolderSwapped || refusal == ELOOP)
             return SystemErrorText(refusal);
         const int system = sqlite3_system_errno(db);
-        if (system == ESTALE || system == ELOOP)
+        if (system == kFolderSwapped || system == ELOOP)
             return SystemErrorText(system);
     }
     return QString::fromUtf8(sqlite3_errmsg(db));

@@ -9,7 +9,7 @@
 namespace nb {
 
 // Why the last call on db failed: SQLite's text, or the system's (German) where a held folder
-// refused the file (ESTALE, ELOOP).
+// refused the file (kFolderSwapped, ELOOP).
 QString SqliteErrorText(sqlite3* db);
 
 // A prepared SQLite statement that finalizes itself; values go in as bound parameters only.

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace nb::test {
 
 // A plant file of the test's own in a temporary folder, read by settings that are installed
@@ -277,11 +279,14 @@ private:
 };
 
 // What someone who may write the folder above does after the plant was opened: the folder goes
-// aside and a link to target takes its name. Undone at the end, so that the temporary folders
-// are removed as they were made.
+// aside and a link to target takes its name (owned by linkOwner when given: root gives it).
+// Undone at the end, so that the temporary folders are removed as they were made.
 class FolderSwap {
 public:
-    FolderSwap(const QString& folder, const QString& target) : m_folder(folder), m_target(target) {}
+    FolderSwap(const QString& folder, const QString& target, uid_t linkOwner = uid_t(-1))
+        : m_folder(folder), m_target(target), m_owner(linkOwner)
+    {
+    }
     ~FolderSwap() { undo(); }
     FolderSwap(const FolderSwap&) = delete;
     FolderSwap& operator=(const FolderSwap&) = delete;
@@ -292,6 +297,9 @@ public:
             return;
         m_done = QDir().rename(m_folder, aside()) && QFile::link(m_target, m_folder);
         EXPECT_TRUE(m_done) << m_folder.toStdString();
+        if (m_done && m_owner != uid_t(-1)) {
+            EXPECT_EQ(::lchown(QFile::encodeName(m_folder).constData(), m_owner, m_owner), 0);
+        }
     }
     void undo()
     {
@@ -306,6 +314,7 @@ private:
     QString aside() const { return m_folder + QStringLiteral(".aside"); }
     QString m_folder;
     QString m_target;
+    uid_t m_owner;
     bool m_done = false;
 };
 

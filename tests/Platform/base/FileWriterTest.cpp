@@ -1,10 +1,13 @@
 #include "FileWriter.h"
 
+#include "FileErrors.h"
+
 #include "OtherUser.h"
 #include "Watchdog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -280,7 +284,7 @@ TEST_F(FileWriterTest, ReplacesCreatesAndRefuses)
 
     // A FIFO nobody reads is refused, not waited for; a folder is no file.
     ASSERT_EQ(::mkfifo(local(path("fifo")).constData(), 0644), 0);
-    EXPECT_EQ(FileWriter::replace(path("fifo"), "x").Error(), EPERM);
+    EXPECT_EQ(FileWriter::replace(path("fifo"), "x").Error(), nb::kNotRegularFile);
     EXPECT_EQ(FileWriter::replace(dir.path(), "x").Error(), EISDIR);
     EXPECT_EQ(FileWriter::replace(QString(), "x").Error(), ENOENT);
 
@@ -345,7 +349,7 @@ TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
 
     ASSERT_EQ(::mkfifo(local(path("fifo")).constData(), 0644), 0);
     EXPECT_EQ(FileWriter::openForUpdate(path("fifo"), 0, {}, &error), -1);
-    EXPECT_EQ(error, EPERM);
+    EXPECT_EQ(error, nb::kNotRegularFile);
 
     if (::geteuid() != 0)
         return; // the links below need another user
@@ -359,3 +363,293 @@ TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
 }
 
 } // namespace
+
+namespace {
+
+// Whether fd is the file that stands at path, open for reading and writing.
+int keptIsTheFile(int fd, const QString& path, const QByteArray& bytes)
+{
+    if (fd < 0)
+        return 101;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || held.st_ino != statOf(path).st_ino)
+        return 102;
+    const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (mode != O_RDWR)
+        return 103;
+    QByteArray back(bytes.size(), '\0');
+    if (::pread(fd, back.data(), size_t(back.size()), 0) != back.size() || back != bytes)
+        return 104;
+    return 0;
+}
+
+} // namespace
+
+// The contents are written through a descriptor the writer hands out; every rule of replace
+// holds, and the caller keeps the file that stands at the name afterwards.
+TEST_F(FileWriterTest, ReplaceWithFillsThroughTheWritersDescriptor)
+{
+    const QByteArray old = "[global]\r\nold\r\n";
+    const QByteArray fresh = QByteArray("0123456789abcdef").repeated(65536 + 7); // past 1 MiB
+    const auto fillFresh = [&](int fd) { return ::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0) == fresh.size() ? 0 : errno; };
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const QString& folder)> make; // the file written is folder/f
+        std::function<bool()> writer;
+        FileWriter::Fill fill;
+        FileWriter::Options options;
+        int error;
+        std::function<void(const QString& folder, ino_t before)> check;
+    };
+    const auto asMe = [] { return true; };
+    const auto asWriter = [] { return BecomeUser(kWriter, kWriter, {kShared}); };
+    const auto mapped = [] {
+        FileWriter::Options o;
+        o.mapped = true;
+        return o;
+    }();
+    const auto small = [] {
+        FileWriter::Options o;
+        o.readerLimit = 1000;
+        return o;
+    }();
+    const auto unchanged = [&](const QString& f, ino_t before) {
+        EXPECT_EQ(readAll(f + "/f"), old);
+        EXPECT_EQ(statOf(f + "/f").st_ino, before);
+        EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("f")});
+    };
+    const Case cases[] = {
+        {"a new file", false, [](const QString&) {}, asMe, fillFresh, {}, 0,
+         [&](const QString& f, ino_t) { EXPECT_EQ(readAll(f + "/f"), fresh); }},
+        {"an existing file of another user keeps owner and mode", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0640, kOwner, kShared); }, asMe, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+             EXPECT_NE(st.st_ino, before);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a fill that fails leaves the file as it was", false,
+         [&](const QString& f) { writeFile(f + "/f", old, 0644, ::geteuid(), ::getegid()); }, asMe,
+         [](int fd) { return ::write(fd, "partial", 7) == 7 ? ENOSPC : errno; }, {}, ENOSPC, unchanged},
+        {"contents over the reader's limit", false,
+         [&](const QString& f) { writeFile(f + "/f", old, 0644, ::geteuid(), ::getegid()); }, asMe, fillFresh, small,
+         EFBIG, unchanged},
+        {"a shared root:group 0664 file in a 0775 folder, saved by a group member", true,
+         [&](const QString& f) {
+             ASSERT_EQ(::chown(local(f).constData(), 0, kShared), 0);
+             ASSERT_EQ(::chmod(local(f).constData(), 0775), 0);
+             writeFile(f + "/f", old, 0664, 0, kShared);
+         },
+         asWriter, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_EQ(st.st_ino, before);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+             EXPECT_EQ(QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("f")});
+         }},
+        {"a file the writer may write in a folder that takes no new file", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0666, 0, 0); }, asWriter, fillFresh, {}, 0,
+         [&](const QString& f, ino_t before) {
+             EXPECT_EQ(statOf(f + "/f").st_ino, before);
+             EXPECT_EQ(statOf(f + "/f").st_uid, 0u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"the same for a file a reader maps: never in place", true,
+         [&](const QString& f) { writeFile(f + "/f", old, 0666, 0, 0); }, asWriter, fillFresh, mapped, EACCES,
+         unchanged},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        const QString folder = dir.filePath(QStringLiteral("w%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(local(folder).constData(), 0755), 0);
+        c.make(folder);
+        const ino_t before = statOf(folder + "/f").st_ino;
+        const QString target = folder + "/f";
+        const int answer = RunInChild(
+            [&] {
+                int kept = -2;
+                const FileWriteResult r = FileWriter::replaceWith(target, c.fill, c.options, &kept);
+                if (r.Written() != (r.Error() == 0))
+                    return 254;
+                if (!r.Written())
+                    return kept == -1 ? r.Error() : 253;
+                const int k = keptIsTheFile(kept, target, fresh);
+                return k != 0 ? k : 0;
+            },
+            c.writer);
+        EXPECT_EQ(answer, c.error) << (answer > 0 && answer < 100 ? strerror(answer) : "kept");
+        c.check(folder, before);
+    }
+}
+
+namespace {
+
+void makeFolder(const QString& path, uid_t owner, mode_t mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chown(local(path).constData(), owner, owner), 0);
+    ASSERT_EQ(::chmod(local(path).constData(), mode), 0);
+}
+
+} // namespace
+
+// Links on the way and at the name, and second names, judged by one rule for replace and for
+// openForUpdate alike; each refusal beside its owner's twin. Root writes; the folder c is the
+// case's own.
+TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: links and folders of another user";
+    const QByteArray old = "[global]\r\nold=1\r\n";
+    const QByteArray fresh = "[global]\r\nnew=1\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& c)> make;
+        const char* written; // the path written, below c
+        int error;
+        std::function<void(const QString& c)> check;
+    };
+    const Case cases[] = {
+        {"a relative chain: the file the system reads is written",
+         [&](const QString& c) {
+             makeFolder(c + "/real/plants", 0, 0755);
+             ASSERT_EQ(::symlink("real/plants", local(c + "/current").constData()), 0);
+             ASSERT_EQ(::symlink("../common.cfg", local(c + "/real/plants/Demo.cfg").constData()), 0);
+             writeFile(c + "/real/common.cfg", old, 0644);
+             writeFile(c + "/common.cfg", old, 0644); // where joining the text would lead
+         },
+         "current/Demo.cfg", 0,
+         [&](const QString& c) {
+             EXPECT_EQ(readAll(c + "/current/Demo.cfg"), fresh);
+             EXPECT_EQ(readAll(c + "/real/common.cfg"), fresh);
+             EXPECT_EQ(readAll(c + "/common.cfg"), old);
+             EXPECT_TRUE(S_ISLNK(statOf(c + "/real/plants/Demo.cfg").st_mode));
+         }},
+        {"the writer's own link on the way",
+         [&](const QString& c) {
+             makeFolder(c + "/disk/Alarme", 0, 0755);
+             writeFile(c + "/disk/Alarme/a.dat", old, 0644);
+             makeLink(c + "/disk/Alarme", c + "/Alarme", 0);
+         },
+         "Alarme/a.dat", 0, [&](const QString& c) { EXPECT_EQ(readAll(c + "/disk/Alarme/a.dat"), fresh); }},
+        {"another user's link on the way",
+         [&](const QString& c) {
+             makeFolder(c + "/root-only", 0, 0700);
+             writeFile(c + "/root-only/a.dat", old, 0600);
+             makeLink(c + "/root-only", c + "/Alarme", kOwner);
+         },
+         "Alarme/a.dat", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/root-only/a.dat"), old); }},
+        {"a second name in the writer's own folder",
+         [&](const QString& c) {
+             writeFile(c + "/f", old, 0600);
+             ASSERT_EQ(::link(local(c + "/f").constData(), local(c + "/Demo.cfg").constData()), 0);
+         },
+         "Demo.cfg", 0, [&](const QString& c) { EXPECT_EQ(readAll(c + "/f"), fresh); }},
+        {"a second name of a root-only file in a user's folder",
+         [&](const QString& c) {
+             writeFile(c + "/shadow", old, 0600);
+             makeFolder(c + "/home", kOwner, 0755);
+             ASSERT_EQ(::link(local(c + "/shadow").constData(), local(c + "/home/Demo.cfg").constData()), 0);
+         },
+         "home/Demo.cfg", ELOOP,
+         [&](const QString& c) {
+             EXPECT_EQ(readAll(c + "/shadow"), old);
+             EXPECT_EQ(statOf(c + "/shadow").st_nlink, 2u);
+         }},
+        {"a second name in a folder the group may write",
+         [&](const QString& c) {
+             writeFile(c + "/shadow", old, 0600);
+             makeFolder(c + "/shared", 0, 0775);
+             ASSERT_EQ(::link(local(c + "/shadow").constData(), local(c + "/shared/Demo.cfg").constData()), 0);
+         },
+         "shared/Demo.cfg", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/shadow"), old); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(update ? "openForUpdate" : "replace");
+            const QString folder = dir.filePath(QStringLiteral("l%1").arg(++n));
+            makeFolder(folder, 0, 0755);
+            c.make(folder);
+            const QString target = folder + "/" + c.written;
+            int error = 0;
+            if (update) {
+                const int fd = FileWriter::openForUpdate(target, 0, {}, &error);
+                if (fd >= 0) {
+                    EXPECT_EQ(::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0), fresh.size());
+                    ::close(fd);
+                }
+            } else {
+                error = FileWriter::replace(target, fresh).Error();
+            }
+            EXPECT_EQ(error, c.error) << strerror(error);
+            c.check(folder);
+        }
+    }
+}
+
+// Root's private file over one another user made beforehand in a shared folder: the user keeps
+// no file that root then fills.
+TEST_F(FileWriterTest, APrivateFileIsNeverLeftToAnotherOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the file belongs to another user";
+    ASSERT_EQ(::chmod(local(dir.path()).constData(), 01777), 0);
+    const QString file = path("cfgcheck.log");
+    writeFile(file, "planted", 0666, kOwner, kOwner);
+    FileWriter::Options own;
+    own.privateFile = true;
+    ASSERT_TRUE(FileWriter::replace(file, "root's messages", own));
+    const struct stat st = statOf(file);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readAll(file), QByteArray("root's messages"));
+    // The writer's own private file keeps its owner.
+    const QString mine = path("mine.log");
+    writeFile(mine, "old", 0644, kWriter, kWriter);
+    const int answer = RunInChild([&] { return FileWriter::replace(mine, "new", own).Error(); },
+                                  [] { return BecomeUser(kWriter, kWriter); });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(statOf(mine).st_uid, kWriter);
+    EXPECT_EQ(statOf(mine).st_mode & 07777, 0600u);
+}
+
+// No room for the copy is answered, never turned into a write over the old bytes.
+TEST_F(FileWriterTest, AFullDiskLeavesTheFileWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts a small file system";
+    const QString disk = path("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (::mount("tmpfs", local(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(local(disk).constData(), MNT_DETACH); });
+    const QByteArray old = QByteArray(640 * 1024, 'o');
+    const QByteArray fresh = QByteArray(640 * 1024, 'n');
+    const QString file = disk + "/Demo.cfg";
+    writeFile(file, old, 0644);
+    FileWriter::Options big;
+    big.readerLimit = 2 * 1024 * 1024;
+    EXPECT_EQ(FileWriter::replace(file, fresh, big).Error(), ENOSPC);
+    const auto fill = [&](int fd) {
+        return ::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0) == fresh.size() ? 0 : errno;
+    };
+    int kept = -2;
+    EXPECT_EQ(FileWriter::replaceWith(file, fill, big, &kept).Error(), ENOSPC);
+    EXPECT_EQ(kept, -1);
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Demo.cfg"});
+}

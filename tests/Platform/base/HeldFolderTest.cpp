@@ -1,6 +1,8 @@
 #include "HeldFolder.h"
 
+#include "FileErrors.h"
 #include "FileGate.h"
+#include "OtherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,15 +110,15 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterTheHoldIsRefused)
         for (const bool makeFolders : {false, true}) {
             const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QLatin1String(relative), makeFolders);
             EXPECT_FALSE(parent.ok());
-            EXPECT_EQ(parent.error, ESTALE);
+            EXPECT_EQ(parent.error, nb::kFolderSwapped);
         }
         errno = 0;
         EXPECT_EQ(HeldFolder::openFile(plant + QLatin1String(relative), O_RDWR | O_CREAT, 0666), -1);
-        EXPECT_EQ(errno, ESTALE);
+        EXPECT_EQ(errno, nb::kFolderSwapped);
     }
     errno = 0;
     EXPECT_EQ(HeldFolder::openFile(plant, O_RDONLY), -1);
-    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(errno, nb::kFolderSwapped);
     EXPECT_EQ(entries(elsewhere), QStringList{QStringLiteral("sub")});
     EXPECT_TRUE(entries(elsewhere + QStringLiteral("/sub")).isEmpty());
     EXPECT_TRUE(entries(plant + QStringLiteral(".aside/sub")).isEmpty());
@@ -125,7 +127,7 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterTheHoldIsRefused)
     ASSERT_TRUE(QFile::remove(plant));
     ASSERT_TRUE(QDir().mkdir(plant));
     EXPECT_FALSE(held.stillInPlace());
-    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).error, ESTALE);
+    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).error, nb::kFolderSwapped);
 }
 
 // What the program reads of an open plant later (the INI engine, pictures, device files) passes
@@ -146,34 +148,100 @@ TEST_F(HeldFolderTest, TheGateReadsThroughTheFolderHeld)
     swapForLink(plant, elsewhere);
     const FileGate::Contents swapped = FileGate::read(plant + QStringLiteral("/Demo.cfg"));
     EXPECT_FALSE(swapped.readable());
-    EXPECT_EQ(swapped.error, ESTALE);
+    EXPECT_EQ(swapped.error, nb::kFolderSwapped);
     EXPECT_TRUE(swapped.bytes.isEmpty());
 }
 
-// A folder on the way below the held one is passed without following links, also one put
-// there after the hold; with makeFolders too, nothing is made where the link leads.
-TEST_F(HeldFolderTest, ALinkOnTheWayIsRefused)
+// A link on the way below the held folder follows the one rule, also one put there after the
+// hold: the running user's own link (a folder linked to a larger disk) is followed, with
+// makeFolders too; another user's is refused and nothing is made where it leads.
+TEST_F(HeldFolderTest, OwnLinksOnTheWayAreFollowedOtherUsersRefused)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the running user's link", ::geteuid(), true},
+        {"root's link", 0, true},
+        {"another user's link", 4242, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && !root)
+            continue; // only root gives a link to another owner
+        QTemporaryDir base;
+        const QString plant = base.filePath(QStringLiteral("plant"));
+        const QString elsewhere = base.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(plant + QStringLiteral("/sub")));
+        ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/sub")));
+        HeldFolder held(plant);
+        ASSERT_TRUE(held.isOpen());
+        // After the hold: sub becomes a link, and a link up and over is added.
+        ASSERT_TRUE(QDir().rename(plant + QStringLiteral("/sub"), plant + QStringLiteral("/sub.aside")));
+        for (const auto& [link, target] : {std::pair{"/sub", "../elsewhere/sub"}, std::pair{"/up", "../elsewhere"}}) {
+            const QByteArray at = QFile::encodeName(plant + QLatin1String(link));
+            ASSERT_EQ(::symlink(target, at.constData()), 0);
+            ASSERT_EQ(::lchown(at.constData(), c.owner, c.owner), 0);
+        }
+        for (const char* relative : {"/sub/STS.log", "/sub/deeper/STS.log", "/up/sub/EvMem.dat"}) {
+            SCOPED_TRACE(relative);
+            const QString path = plant + QLatin1String(relative);
+            const HeldFolder::Parent parent = HeldFolder::parentOf(path, true);
+            EXPECT_EQ(parent.ok(), c.followed);
+            EXPECT_EQ(parent.error, c.followed ? 0 : ELOOP);
+            errno = 0;
+            const int fd = HeldFolder::openFile(path, O_RDWR | O_CREAT, 0666);
+            EXPECT_EQ(fd >= 0, c.followed);
+            EXPECT_EQ(errno == ELOOP, !c.followed);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        QStringList made = entries(elsewhere + QStringLiteral("/sub"));
+        made.sort();
+        EXPECT_EQ(made, c.followed ? QStringList({"EvMem.dat", "STS.log", "deeper"}) : QStringList());
+        EXPECT_TRUE(held.stillInPlace());
+        EXPECT_TRUE(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).ok());
+    }
+}
+
+// The folder itself is reached by the same rule when it is held: through the running user's
+// link, not through another user's.
+TEST_F(HeldFolderTest, AFolderReachedThroughAnotherUsersLinkIsNotHeld)
+{
+    const QString own = dir.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QFile::link(plant, own));
+    HeldFolder viaOwn(own + QStringLiteral("/sub"));
+    EXPECT_TRUE(viaOwn.isOpen());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the link belongs to another user";
+    const QString foreign = dir.filePath(QStringLiteral("foreign"));
+    ASSERT_TRUE(QFile::link(plant, foreign));
+    ASSERT_EQ(::lchown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+    for (const QString& path : {foreign, foreign + QStringLiteral("/sub")}) {
+        HeldFolder held(path);
+        EXPECT_FALSE(held.isOpen());
+        EXPECT_EQ(held.error(), ELOOP);
+        EXPECT_FALSE(HeldFolder::covers(path + QStringLiteral("/x")));
+    }
+}
+
+// A copy of the held descriptor that fails is an error, never a walk by the name instead.
+TEST_F(HeldFolderTest, NoDescriptorLeftIsAnError)
 {
     HeldFolder held(plant);
     ASSERT_TRUE(held.isOpen());
-    swapForLink(plant + QStringLiteral("/sub"), elsewhere + QStringLiteral("/sub"));
-    ASSERT_TRUE(QFile::link(elsewhere, plant + QStringLiteral("/up")));
-
-    for (const char* relative : {"/sub/STS.log", "/sub/deeper/STS.log", "/up/sub/EvMem.dat"}) {
-        SCOPED_TRACE(relative);
-        for (const bool makeFolders : {false, true}) {
-            const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QLatin1String(relative), makeFolders);
-            EXPECT_FALSE(parent.ok());
-            EXPECT_EQ(parent.error, ELOOP);
+    const int answer = nb::test::RunInChild([&] {
+        while (::dup(0) >= 0) {
         }
-        errno = 0;
-        EXPECT_EQ(HeldFolder::openFile(plant + QLatin1String(relative), O_RDWR | O_CREAT, 0666), -1);
-        EXPECT_EQ(errno, ELOOP);
-    }
-    EXPECT_TRUE(held.stillInPlace());
-    EXPECT_TRUE(entries(elsewhere + QStringLiteral("/sub")).isEmpty());
-    // The folder itself still takes its files.
-    EXPECT_TRUE(HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg")).ok());
+        if (errno != EMFILE)
+            return 1;
+        const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QStringLiteral("/Demo.cfg"));
+        return parent.ok() ? 2 : parent.error;
+    });
+    EXPECT_EQ(answer, EMFILE);
 }
 
 TEST_F(HeldFolderTest, MissingFoldersAreMadeOnlyWhenAsked)
@@ -195,7 +263,7 @@ TEST_F(HeldFolderTest, MissingFoldersAreMadeOnlyWhenAsked)
 }
 
 // Holders nest: the innermost one of a path answers for it, and once it ends the one around it
-// takes over (a link at the inner name is then a link on the way).
+// takes over (a link at the inner name is then a link on the way, the test's own: followed).
 TEST_F(HeldFolderTest, TheInnermostHolderAnswers)
 {
     HeldFolder outer(plant);
@@ -203,10 +271,12 @@ TEST_F(HeldFolderTest, TheInnermostHolderAnswers)
     swapForLink(plant + QStringLiteral("/sub"), elsewhere + QStringLiteral("/sub"));
     EXPECT_TRUE(outer.stillInPlace());
     EXPECT_FALSE(inner->stillInPlace());
-    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log")).error, ESTALE);
+    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log")).error, nb::kFolderSwapped);
     EXPECT_TRUE(HeldFolder::parentOf(plant + QStringLiteral("/EvMem.dat")).ok());
     inner.reset();
-    EXPECT_EQ(HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log")).error, ELOOP);
+    const HeldFolder::Parent parent = HeldFolder::parentOf(plant + QStringLiteral("/sub/STS.log"));
+    ASSERT_TRUE(parent.ok());
+    EXPECT_TRUE(isFolder(parent.fd, elsewhere + QStringLiteral("/sub")));
 }
 
 // Without a holder (or after it ended) a folder is opened as the system resolves its name.

@@ -1,5 +1,7 @@
 #include "PrivateProfile.h"
 
+#include "FileGate.h"
+
 #include "OtherUser.h"
 #include "Watchdog.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -16,6 +19,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,7 +319,11 @@ TEST_F(Profile, FilesTheGateRefusesReadAsMissing)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, path), "d");
         EXPECT_TRUE(PrivateProfile::GetPrivateProfileSectionNames(path).isEmpty());
-        EXPECT_FALSE(PrivateProfile::WritePrivateProfileString("global", "SoftwareID", "Y", path));
+        const FileWriteResult refused = PrivateProfile::WritePrivateProfileString("global", "SoftwareID", "Y", path);
+        EXPECT_FALSE(refused);
+        // The writer says what the gate says of the same file.
+        const nb::FileGate::Contents read = nb::FileGate::check(path, PrivateProfile::maxFileSize);
+        EXPECT_EQ(refused.Error(), nb::FileGate::errnoOf(read.refusal, read.error));
     }
     // A file of exactly the limit is still read.
     EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, limit), "X");
@@ -622,4 +631,110 @@ TEST_F(Profile, AWriteOverTheReadLimitIsRefused)
     EXPECT_EQ(r.Error(), EFBIG);
     EXPECT_EQ(QFileInfo(path).size(), PrivateProfile::maxFileSize - 4);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, path), "X");
+}
+
+// A change that keeps the size and puts the modification time back is still seen: the cache's
+// stamp has the change time and the device too.
+TEST_F(Profile, ACacheSeesAChangeWhoseTimeWasPutBack)
+{
+    const QString path = dir.filePath("t.ini");
+    writeAll(path, "[g]\nv=1\n");
+    const QDateTime written = QFileInfo(path).lastModified();
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 1);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=1"});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(6));
+    ASSERT_EQ(f.write("2"), 1);
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 2);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=2"});
+}
+
+// The plant's owner swaps their file with a link to a root-only file, over and over, while root
+// saves settings: the save reads and writes the file it judged, so no byte of root's file ever
+// lands in the user's.
+TEST_F(Profile, ASwapLoopOfTheOwnerNeverBringsRootsBytesIntoTheirFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the swapping user is another one";
+    constexpr uid_t user = 4242;
+    // A small memory file system where one can be mounted: syncs cost nothing there.
+    QString base = dir.filePath("mnt");
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QByteArray mount = QFile::encodeName(base);
+    const bool mounted = ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=8m") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(mount.constData(), MNT_DETACH);
+    });
+    ASSERT_EQ(::chmod(mount.constData(), 0755), 0);
+    const QString secret = base + "/secret";
+    writeAll(secret, "ROOT-ONLY\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString home = base + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
+    const QString plant = home + "/Demo.cfg";
+    const QString other = home + "/alt";
+    writeAll(plant, "[global]\r\nSoftwareID=Demo\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(plant).constData(), user, user), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(other).constData(), user, user), 0);
+
+    int running[2];
+    int stop[2];
+    ASSERT_EQ(::pipe(running), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(stop[1]);
+        ::close(running[0]);
+        if (!nb::test::BecomeUser(user, user))
+            ::_exit(1);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        const QByteArray a = QFile::encodeName(plant);
+        const QByteArray b = QFile::encodeName(other);
+        for (long swaps = 0;; ++swaps) {
+            char c;
+            if (::read(stop[0], &c, 1) == 0)
+                ::_exit(0);
+            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+            if (swaps == 100 && ::write(running[1], "r", 1) != 1)
+                ::_exit(2);
+        }
+    }
+    ::close(stop[0]);
+    ::close(running[1]);
+    char c;
+    ASSERT_EQ(::read(running[0], &c, 1), 1); // swapping by now
+    int written = 0;
+    for (int i = 0; i < 2000; ++i)
+        written += PrivateProfile::WritePrivateProfileString("global", "Count", QString::number(i), plant) ? 1 : 0;
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(running[0]);
+
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(readAll(secret), QByteArray("ROOT-ONLY\n"));
+    int files = 0;
+    for (const QString& name : QDir(home).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(home + '/' + name).constData(), &st), 0);
+        if (!S_ISREG(st.st_mode))
+            continue;
+        ++files;
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readAll(home + '/' + name);
+        EXPECT_FALSE(bytes.contains("ROOT-ONLY"));
+        EXPECT_TRUE(bytes.startsWith("[global]\r\nSoftwareID=Demo\r\n"));
+        EXPECT_EQ(st.st_uid, user);
+    }
+    EXPECT_EQ(files, 1);
 }

@@ -493,3 +493,30 @@ TEST_F(TrustedRegistryTest, NoSystemLayerIsNoValue)
 }
 
 } // namespace
+
+// Where /proc is not the kernel's (a chroot without it, anything mounted in its place) a missing
+// uid_map tells nothing: it counts as a namespace of one's own, never as the first one.
+TEST(TrustRule, WithoutTheKernelsProcNoNamespaceIsTakenForTheFirst)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: mounts over /proc in a mount namespace of its own";
+    const QString probe = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalFilePath();
+    const QString rootsFile = QStringLiteral("/etc/passwd");
+    for (const bool kernelsProc : {true, false}) {
+        SCOPED_TRACE(kernelsProc ? "the kernel's /proc" : "no /proc");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        const QString hide = kernelsProc ? QString() : QStringLiteral("mount -t tmpfs none /proc && ");
+        process.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                  QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                  hide + QStringLiteral("exec \"$0\" \"$1\""), probe, rootsFile});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        if (!out.contains(QLatin1String("trusts ")))
+            GTEST_SKIP() << "no mount namespace of its own here: " << err.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("trusts /etc/passwd=%1").arg(kernelsProc ? 1 : 0))) << out.toStdString();
+    }
+}

@@ -162,7 +162,7 @@ TEST(MessageListTest, SaveAsTextFollowsNoStrangersLinkAndEndsPrivate)
                 return false;
             }
         },
-        [](mode_t mode) { return mode & 0700; });
+        [](mode_t mode) { return mode & 0700; }, true);
 }
 
 TEST(MessageListTest, SaveAsTextToAnUncreatableFileThrowsFileException)

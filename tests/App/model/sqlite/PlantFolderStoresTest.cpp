@@ -3,6 +3,7 @@
 // own, or one that a name like "sub\EvMem.dat" passes) leads nowhere else; the journal and WAL
 // files beside the store, and an unswapped plant as before.
 #include "ModelTestSupport.h"
+#include "FileErrors.h"
 #include "RecordingMessageService.h"
 #include "eventstore/EventStoreTestSupport.h"
 
@@ -25,6 +26,11 @@
 
 using namespace nb;
 using namespace nb::test;
+
+namespace {
+// Owns the links a hostile user puts on the way.
+constexpr uid_t kStranger = 4242;
+} // namespace
 
 namespace {
 
@@ -78,7 +84,7 @@ struct PlantFolderStoresTest : testing::Test {
 } // namespace
 
 // The folder is swapped between the store's checks and its open: the plant's own folder (no
-// longer the one held) or a folder on the way (a link): refused with the reason, and nothing
+// longer the one held) or a folder on the way (another user's link): refused with the reason, and nothing
 // where the link leads is made, opened for writing or changed. Also for a store still to be made.
 TEST_F(PlantFolderStoresTest, AFolderSwappedForALinkBeforeTheOpenIsRefused)
 {
@@ -89,14 +95,16 @@ TEST_F(PlantFolderStoresTest, AFolderSwappedForALinkBeforeTheOpenIsRefused)
         const char* swapped; // relative to the plant's folder; "" the folder itself
         int error;
     } cases[] = {
-        {"event memory, the plant's folder", Store::EventMemory, "EvMem.dat", "", ESTALE},
-        {"event memory in sub, the plant's folder", Store::EventMemory, "sub\\EvMem.dat", "", ESTALE},
+        {"event memory, the plant's folder", Store::EventMemory, "EvMem.dat", "", kFolderSwapped},
+        {"event memory in sub, the plant's folder", Store::EventMemory, "sub\\EvMem.dat", "", kFolderSwapped},
         {"event memory in sub, sub", Store::EventMemory, "sub\\EvMem.dat", "sub", ELOOP},
-        {"protocol, the plant's folder", Store::Protocol, "STS.log", "", ESTALE},
-        {"protocol in sub, the plant's folder", Store::Protocol, "sub\\STS.log", "", ESTALE},
+        {"protocol, the plant's folder", Store::Protocol, "STS.log", "", kFolderSwapped},
+        {"protocol in sub, the plant's folder", Store::Protocol, "sub\\STS.log", "", kFolderSwapped},
         {"protocol in sub, sub", Store::Protocol, "sub\\STS.log", "sub", ELOOP},
     };
     for (const Case& c : cases) {
+        if (*c.swapped && ::geteuid() != 0)
+            continue; // another user's link needs root (lchown)
         for (const bool exists : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (exists ? ", an existing store" : ", a store to be made"));
             const bool events = c.store == Store::EventMemory;
@@ -115,7 +123,7 @@ TEST_F(PlantFolderStoresTest, AFolderSwappedForALinkBeforeTheOpenIsRefused)
             ASSERT_TRUE(held.isOpen());
             const QString swappedName = *c.swapped ? plant.folder() + u'/' + QLatin1String(c.swapped) : plant.folder();
             const QString target = *c.swapped ? elsewhere.filePath(QLatin1String(c.swapped)) : elsewhere.path();
-            FolderSwap swap(swappedName, target);
+            FolderSwap swap(swappedName, target, *c.swapped ? kStranger : uid_t(-1));
             ScopedSqliteBeforeOpen seam([&](const QString& name) {
                 if (name == path)
                     swap.now();
@@ -156,10 +164,13 @@ TEST_F(PlantFolderStoresTest, AFolderSwappedWhileTheStoresAreOpenTakesNoWrite)
 
     for (const char* swapped : {"", "sub"}) {
         SCOPED_TRACE(*swapped ? "sub" : "the plant's folder");
+        if (*swapped && ::geteuid() != 0)
+            continue; // another user's link needs root (lchown)
         FolderSwap swap(*swapped ? plant.folder() + QStringLiteral("/sub") : plant.folder(),
-                        *swapped ? elsewhere.filePath(QStringLiteral("sub")) : elsewhere.path());
+                        *swapped ? elsewhere.filePath(QStringLiteral("sub")) : elsewhere.path(),
+                        *swapped ? kStranger : uid_t(-1));
         swap.now();
-        const QString reason = SystemErrorText(*swapped ? ELOOP : ESTALE);
+        const QString reason = SystemErrorText(*swapped ? ELOOP : kFolderSwapped);
         boxes.clear();
         EXPECT_EQ(events.AddEvents(QStringLiteral("M"), batch.raw(), QString()), 0);
         const QString error = events.TakeError();

@@ -2,6 +2,7 @@
 // of what it asks of its frame, the configuration check, and results of a plant that is gone.
 #include "DocTestSupport.h"
 
+#include "FileErrors.h"
 #include "ChildProcess.h"
 #include "Cp1252.h"
 #include "HeldFolder.h"
@@ -580,7 +581,7 @@ TEST_F(NorviDocTest, ThePlantsFolderIsHeldFromTheOpenUntilTheClose)
     const auto told = boxes.boxes();
     ASSERT_EQ(told.size(), 2u);
     for (const auto& box : told)
-        EXPECT_TRUE(box.text.contains(SystemErrorText(ESTALE))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(SystemErrorText(kFolderSwapped))) << box.text.toStdString();
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(aside, folder));
@@ -666,7 +667,7 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the refused links belong to another user";
     // The owner's rows need links of the running user followed inside the plant's folder.
-    constexpr bool kOwnersLinksFollowed = false;
+    constexpr bool kOwnersLinksFollowed = true;
     constexpr uid_t kOtherUser = 4242;
     const QStringList deviceFiles = {QStringLiteral("Generator.asm"), QStringLiteral("Kuehlung.asm"),
                                      QStringLiteral("Motor.asm"), QStringLiteral("Schaltanlage.asm")};

@@ -1,0 +1,16 @@
+#pragma once
+#include <cerrno>
+
+namespace nb {
+
+// Reasons of the program's own for refusing a file, as errno values that no file call gives for
+// anything else, so that SystemErrorText words each one apart.
+
+// A FIFO, device, socket or a file of the kernel's own file systems where a regular file is read
+// or written.
+constexpr int kNotRegularFile = EMEDIUMTYPE;
+
+// A held folder (HeldFolder) no longer stands at its name: the folder there is another one.
+constexpr int kFolderSwapped = ENOTRECOVERABLE;
+
+} // namespace nb
