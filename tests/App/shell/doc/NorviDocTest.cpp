@@ -666,8 +666,6 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the refused links belong to another user";
-    // The owner's rows need links of the running user followed inside the plant's folder.
-    constexpr bool kOwnersLinksFollowed = true;
     constexpr uid_t kOtherUser = 4242;
     const QStringList deviceFiles = {QStringLiteral("Generator.asm"), QStringLiteral("Kuehlung.asm"),
                                      QStringLiteral("Motor.asm"), QStringLiteral("Schaltanlage.asm")};
@@ -727,14 +725,9 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
              return false;
          }},
     };
-    QStringList skipped;
     for (const Row& row : rows) {
         for (const bool owner : {true, false}) {
             SCOPED_TRACE(std::string(row.folder) + (owner ? ", the owner's link" : ", another user's link"));
-            if (owner && !kOwnersLinksFollowed) {
-                skipped << QString::fromLatin1(row.folder);
-                continue;
-            }
             DemoInstallation plant;
             QTemporaryDir elsewhere;
             ASSERT_TRUE(elsewhere.isValid());
@@ -756,9 +749,6 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
         }
     }
     boxesExpected = true; // the refusals are said in boxes
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << "the owner's rows wait for links of the running user to be followed inside the plant's folder: "
-                     << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
