@@ -1,5 +1,6 @@
 #include "LogSystem.h"
 
+#include "FileWriter.h"
 #include "MessageService.h"
 #include "ModulePath.h"
 #include "TextFile.h"
@@ -9,8 +10,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
+
+#include <unistd.h>
 
 namespace nb {
 namespace {
@@ -18,6 +23,28 @@ namespace {
 bool isMainProgram()
 {
     return ModulePath::moduleFile() == ModulePath::programFile();
+}
+
+// A new log file with its header, made by the writer (a link at the name is followed only when it
+// is the running user's or root's; what the log says of plants and users is the owner's to read),
+// then opened for the lines under the same rules.
+bool openLogFile(const QString& path, const QByteArray& header, QFile& file)
+{
+    FileWriter::Options options;
+    options.privateFile = true;
+    // A log grows past any reader's limit of the gate; nothing reads it back.
+    options.readerLimit = std::numeric_limits<int64_t>::max();
+    if (!FileWriter::replace(path, header, options))
+        return false;
+    int error = 0;
+    const int fd = FileWriter::openForUpdate(path, 0, options, &error);
+    if (fd < 0)
+        return false;
+    if (::lseek(fd, 0, SEEK_END) < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,9 +97,9 @@ bool CLogSystem::Init(const QString& folder, const QString& name, const QString&
             const QString fileName = numFiles == 1 ? name + QStringLiteral(".log")
                                                    : name + QStringLiteral("_%1.log").arg(i);
             auto entry = std::make_unique<LogFile>();
-            entry->file.setFileName(ModulePath::writableLocation(fileName, folder));
-            if (!entry->file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || entry->file.write(headerBytes) != headerBytes.size() || !entry->file.flush()) {
+            const QString path = ModulePath::writableLocation(fileName, folder);
+            entry->path = path;
+            if (!openLogFile(path, headerBytes, entry->file)) {
                 closeFiles();
                 lock.unlock();
                 MessageService::instance().messageBox(
@@ -103,7 +130,7 @@ QString CLogSystem::GetFilePath(int index) const
     std::shared_lock lock(m_setup);
     if (index < 0 || size_t(index) >= m_files.size())
         return QString();
-    return m_files[size_t(index)]->file.fileName();
+    return m_files[size_t(index)]->path;
 }
 
 int CLogSystem::FileOfLevel(int level) const

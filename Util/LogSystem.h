@@ -58,7 +58,8 @@ public:
 
 private:
     struct LogFile {
-        QFile file;
+        QFile file; // open on the descriptor the writer kept, which leaves QFile without a name
+        QString path;
         std::mutex busy;
     };
     void closeFiles();

@@ -74,6 +74,21 @@ function(nb_static_library name)
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
+# nb_shared_library(<name> OUTPUT_NAME <file name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A library of process-wide state (the held plant folder, the gate's and writer's rules, the INI
+# caches, the installed services): one copy in the process, which the program, the driver and
+# language modules, the tools and the tests all link. It is lib<file name>.so.1 beside the
+# program, found through the run path; every symbol it defines is exported.
+function(nb_shared_library name)
+    cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} SHARED ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} VERSION 1.0 SOVERSION 1
+                                             CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
 # nb_module(<name> SOURCES ... LIBS ...)
 # A shared module loaded with dlopen: internal references bind inside the module and the static
 # libraries' symbols never become visible to the program or to another module.

@@ -1,6 +1,7 @@
 #include "DriverSettings.h"
 
 #include "Config.h"
+#include "PrivateProfile.h"
 #include "RegistryStore.h"
 
 namespace nb {
@@ -54,11 +55,22 @@ void CDriverSettings::Load()
 {
     if (!m_pConfig)
         return;
-    m_bRcNoAnswer = m_pConfig->GetIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
-    m_nRcNoAnswerWait = m_pConfig->GetIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection);
-    m_nTimeoutStatusNoResponse =
-        m_pConfig->GetIniInt(QStringLiteral("TimeoutStatusNoResponse"), m_nTimeoutStatusNoResponse, m_sSection);
+    m_bRcNoAnswer = readPlantInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer);
+    m_nRcNoAnswerWait = readPlantInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait);
+    m_nTimeoutStatusNoResponse = readPlantInt(QStringLiteral("TimeoutStatusNoResponse"), m_nTimeoutStatusNoResponse);
     RememberPlantValues();
+}
+
+int CDriverSettings::readPlantInt(const QString& key, int value) const
+{
+    if (!m_sSection.isEmpty())
+        return m_pConfig->GetIniInt(key, value, m_sSection);
+    // A driver that names no section keeps its values in the section with the empty name, which
+    // only a plant it saved to has. A read of that one section would pass over the whole file
+    // looking for it at every load; the program holds the plant file parsed (the INI engine is
+    // one copy in the process), so it is looked up there.
+    const QString file = m_pConfig->GetIniFile();
+    return file.isEmpty() ? value : PrivateProfile::GetPrivateProfileInt(m_sSection, key, value, file);
 }
 
 bool CDriverSettings::Save()

@@ -69,6 +69,7 @@ protected:
 
 private:
     void readCfgFile();
+    int readPlantInt(const QString& key, int value) const;
     QVariantList plantValues() const;
 
     CConfig* m_pConfig;

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace nb;
@@ -162,6 +167,48 @@ TEST_F(LogSystemTest, FileThatCannotBeCreatedDisablesLogging)
     EXPECT_EQ(boxes.boxes()[0].type, MB_OK | MB_ICONERROR);
     log.Log(0, "lost");
     EXPECT_FALSE(readAll(dir() + QStringLiteral("Main_0.log")).contains("lost"));
+}
+
+// A log's name may be a link: the running user's own is followed and the file it leads to
+// becomes the log; another user's is refused (logging is off, as for any file that cannot be
+// made) and the file it leads to keeps its bytes. The log is its owner's to read.
+TEST_F(LogSystemTest, ALinkAtTheLogsNameIsFollowedOnlyWhenItIsTheUsersOwn)
+{
+    const bool root = ::geteuid() == 0;
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the user's own link" : "another user's link");
+        if (!own && !root) {
+            std::cout << "[  SKIPPED ] another user's link needs root\n";
+            continue;
+        }
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("elsewhere.txt"));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept bytes\n");
+        }
+        const QString name = folder.filePath(QStringLiteral("Main.log"));
+        ASSERT_TRUE(QFile::link(target, name));
+        if (!own)
+            ASSERT_EQ(::lchown(QFile::encodeName(name).constData(), 4242, 4242), 0);
+        boxes.clear();
+        CLogSystem log;
+        EXPECT_EQ(log.Init(folder.path() + u'/', QStringLiteral("Main"), QStringLiteral("Main"), 0, true, 0, 5, 1), own);
+        log.Log(0, "a line");
+        if (own) {
+            EXPECT_TRUE(QFileInfo(name).isSymLink());
+            EXPECT_TRUE(readAll(target).startsWith("Main Log File")) << readAll(target).toStdString();
+            EXPECT_TRUE(readAll(target).contains("a line"));
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u);
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            EXPECT_EQ(readAll(target), QByteArray("kept bytes\n"));
+            EXPECT_EQ(boxes.boxes().size(), 1u);
+        }
+    }
 }
 
 TEST_F(LogSystemTest, ConcurrentWritersWriteWholeLines)

@@ -15,6 +15,10 @@ struct AlarmRecordRef {
     int64_t offset = 0;
     int number = 0;
     int64_t comeTime = 0;
+    // The file the come record went to: the gone mark goes into that file or nowhere, whatever
+    // stands at the name by then.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
     bool IsWritten() const { return offset > 0 && !path.isEmpty(); }
 };

@@ -1,15 +1,17 @@
 #include "alarms/AlarmFiles.h"
 
-#include "FileErrors.h"
 #include "AppSettings.h"
 #include "ContentArchive.h"
 #include "Date.h"
+#include "FileGate.h"
+#include "FileWriter.h"
 #include "HeldFolder.h"
 #include "LogSystem.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "TemplateText.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/AlarmItem.h"
@@ -30,6 +32,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nb {
@@ -84,45 +87,31 @@ int64_t countedDay(int64_t time)
     return (int64_t(d.tm_year + 1900) * 12 + (d.tm_mon + 1)) * 31 + d.tm_mday;
 }
 
-// Whether the program may write, restart or delete the file as one of its alarm files: a regular
-// file, no link, that is empty or starts with the header's text. The alarm folder comes from the
-// plant file; a file of another kind that bears a day's name there stays as it is.
+// Whether the open file is empty or starts with the header's text: only then may the program
+// write, restart or delete it as one of its alarm files. The alarm folder comes from the plant
+// file; a file of another kind that bears a day's name there stays as it is. Leaves the file at 0.
+bool startsAsAlarmFile(QFile& file)
+{
+    if (file.size() == 0)
+        return true;
+    const QByteArray title(CAlarmFileHeader::title, sizeof CAlarmFileHeader::title);
+    const bool alarmFile = file.seek(0) && file.read(title.size()) == title;
+    return file.seek(0) && alarmFile;
+}
+
+// The clean-up deletes a day's name only where a plain alarm file stands: a link there is left,
+// whoever made it (deleting it would not reach the file it leads to anyway).
 bool isAlarmFile(const QFileInfo& info)
 {
     if (info.isSymLink() || !info.isFile())
         return false;
-    const int fd = HeldFolder::openFile(info.filePath(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    FileGate::File gated = FileGate::open(info.filePath(), FileGate::defaultLimit, FileGate::NoFollow);
+    if (!gated.isOpen())
         return false;
-    }
-    if (file.size() == 0)
-        return true;
     const QByteArray title(CAlarmFileHeader::title, sizeof CAlarmFileHeader::title);
-    return file.read(title.size()) == title;
-}
-
-// Opens the file for reading and writing without following a link at its name: the name was
-// checked as a file of its own, and a link put there since leads elsewhere. In the plant's held
-// folder no link on the way is followed either.
-bool openUnfollowed(NamedFile& file, bool create)
-{
-    const int fd = HeldFolder::openFile(file.fileName(), O_RDWR | O_NOCTTY | O_NOFOLLOW | (create ? O_CREAT : 0), 0666);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            logWarning(QStringLiteral("%1 is a link; not followed").arg(file.fileName()));
-        else if (error == kFolderSwapped)
-            logWarning(QStringLiteral("%1: the plant's folder is no longer the one opened").arg(file.fileName()));
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    QByteArray head(title.size(), '\0');
+    const int64_t n = gated.read(head.data(), head.size());
+    return n == 0 || (n == head.size() && head == title);
 }
 
 // The day files the user was told are no alarm files. Every alarm of such a day is lost, and
@@ -135,19 +124,38 @@ QSet<QString>& toldNoAlarmFile()
 
 enum class Opened { Yes, Failed, NoAlarmFile };
 
-// Opens the file for appending records, creating it (and the alarm folder) when missing.
-Opened openForWriting(NamedFile& file)
+// Opens a day's file for reading and writing through the writer, under the rules of every file
+// the program writes (a link of the user or root is followed, any other refused; inside the
+// plant's folder through the folder held since the open), creating it and the alarm folder when
+// asked. The file is judged on the descriptor opened, so nothing swapped in at the name since is
+// written.
+Opened openForWriting(NamedFile& file, bool create = true)
 {
-    const QFileInfo info(file.fileName());
-    if ((info.exists() || info.isSymLink()) && !isAlarmFile(info)) {
-        logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(info.filePath()));
+    const QString path = file.fileName();
+    FileWriter::Options options;
+    options.makeFolders = create;
+    int error = 0;
+    const int fd = FileWriter::openForUpdate(path, create ? O_CREAT : 0, options, &error);
+    if (fd < 0) {
+        logWarning(QStringLiteral("%1 cannot be opened: %2").arg(path, SystemErrorText(error)));
+        return Opened::Failed;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(path));
         return Opened::NoAlarmFile;
     }
-    // The alarm folder is made as the plant names it, without following a link on the way.
-    HeldFolder::parentOf(info.filePath(), true);
-    if (!openUnfollowed(file, true))
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return Opened::Failed;
-    toldNoAlarmFile().remove(info.filePath());
+    }
+    if (!startsAsAlarmFile(file)) {
+        file.close();
+        logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(path));
+        return Opened::NoAlarmFile;
+    }
+    toldNoAlarmFile().remove(path);
     return Opened::Yes;
 }
 
@@ -342,6 +350,11 @@ AlarmRecordRef AppendAlarmCome(const CAlarmSource& value, const QString& userNam
     if (written.offset == 0)
         return {};
     written.path = path;
+    struct stat st{};
+    if (::fstat(file.handle(), &st) == 0) {
+        written.device = uint64_t(st.st_dev);
+        written.inode = uint64_t(st.st_ino);
+    }
     written.number = item.GetNumber();
     written.comeTime = item.GetComeTime();
     return written;
@@ -352,8 +365,15 @@ void MarkAlarmGone(const AlarmRecordRef& record)
     if (!record.IsWritten())
         return;
     NamedFile file(record.path);
-    if (!openUnfollowed(file, false))
+    if (openForWriting(file, false) != Opened::Yes)
         return;
+    struct stat st{};
+    if (::fstat(file.handle(), &st) != 0 || uint64_t(st.st_dev) != record.device || uint64_t(st.st_ino) != record.inode) {
+        logWarning(QStringLiteral("Alarm %1: %2 is no longer the file its come record went to; no gone mark")
+                       .arg(record.number)
+                       .arg(record.path));
+        return;
+    }
     // No record starts inside the header or at the end of the file (restarted since).
     if (record.offset < CAlarmFileHeader::size || record.offset >= file.size() || !file.seek(record.offset))
         return;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -32,7 +33,8 @@ std::atomic<SqliteBeforeOpenHook> beforeOpenHook{nullptr};
 // folder it syncs) by name, and resolves every link on the way into a name first. The stores
 // open theirs through a copy of that layer whose path calls go through HeldFolder for a path
 // inside a held folder, so that no name is resolved again between the plant's open and the
-// file's. Paths outside every held folder take SQLite's own calls unchanged.
+// file's; a store outside the plant's folder holds its own folder while it is open (SqliteOpen).
+// Paths outside every held folder (other users of SQLite) take SQLite's own calls unchanged.
 constexpr char kVfsName[] = "unix-held";
 
 using OpenCall = int (*)(const char*, int, int);
@@ -182,25 +184,40 @@ QString SqliteErrorText(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+namespace {
+
+// The folder of a store outside every held folder (an absolute EventMemoryFile, the fallback in
+// the user's data folder), held for the life of its connection: the file, its journal and every
+// later open of the connection go through the folder as it was walked at the open, never through
+// its name again. Let go when SQLite closes the connection.
+int releaseStoreFolder(unsigned type, void* context, void*, void*)
+{
+    if (type == SQLITE_TRACE_CLOSE)
+        delete static_cast<HeldFolder*>(context);
+    return 0;
+}
+
+} // namespace
+
 sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
 {
     if (const SqliteBeforeOpenHook hook = beforeOpenHook.load())
         hook(path);
     const char* vfs = heldVfsName();
     QString name = path;
-    if (vfs && HeldFolder::covers(path)) {
-        // Refused here with the system's reason rather than SQLite's "unable to open".
-        if (const int refusal = heldFolderRefusal(path)) {
-            error = SystemErrorText(refusal);
+    std::unique_ptr<HeldFolder> storeFolder;
+    if (vfs && !HeldFolder::covers(path)) {
+        name = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        storeFolder = std::make_unique<HeldFolder>(QFileInfo(name).absolutePath());
+        if (!storeFolder->isOpen()) {
+            error = SystemErrorText(storeFolder->error());
             return nullptr;
         }
-    } else {
-        // SQLite refuses a link anywhere on the way: the folders are taken as they really are,
-        // so that only the file's own name is held to that.
-        const QFileInfo info(path);
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        if (!folder.isEmpty())
-            name = folder + QLatin1Char('/') + info.fileName();
+    }
+    // Refused here with the system's reason rather than SQLite's "unable to open".
+    if (const int refusal = vfs ? heldFolderRefusal(name) : 0) {
+        error = SystemErrorText(refusal);
+        return nullptr;
     }
     sqlite3* db = nullptr;
     const QByteArray encoded = QFile::encodeName(name);
@@ -208,12 +225,20 @@ sqlite3* SqliteOpen(const QString& path, int flags, QString& error)
     if (rc != SQLITE_OK) {
         if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK)
             error = LoadResString(kLinkNotFollowedString);
-        else if (const int refusal = heldFolderRefusal(path))
+        else if (const int refusal = heldFolderRefusal(name))
             error = SystemErrorText(refusal);
         else
             error = SqliteErrorText(db);
         sqlite3_close(db);
         return nullptr;
+    }
+    if (storeFolder) {
+        if (sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, releaseStoreFolder, storeFolder.get()) != SQLITE_OK) {
+            error = SqliteErrorText(db);
+            sqlite3_close(db);
+            return nullptr;
+        }
+        storeFolder.release();
     }
     sqlite3_busy_timeout(db, kSqliteBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);

@@ -119,7 +119,8 @@ constexpr int kSqliteBusyTimeoutMs = 5000;
 // plant's folder confines and the store has checked: a link found there now was put in after the
 // check and is refused, never followed. A file inside a HeldFolder is opened relative to it, and
 // so are its journal and every later open of the connection: a folder on the way that is a link,
-// or a held folder that no longer stands at its name, refuses the open (and later writes).
+// or a held folder that no longer stands at its name, refuses the open (and later writes). A file
+// outside every held folder has its folder held for as long as the connection lives.
 sqlite3* SqliteOpen(const QString& path, int flags, QString& error);
 
 } // namespace nb

@@ -208,8 +208,14 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     if (com && !driver.isEmpty() && com->GetDriverPath(driver).isEmpty())
         messages.AddEntry(CMessageList::typeError, 0, FormatResString(IDS_UNKNOWN_DRIVER, {shortName(driver)}));
 
-    m_dataLogger->SetupBuffers(0);
-    m_stsRecorder->SetupBuffers(0);
+    // A plant whose file did not open (missing, refused, or its folder not held) shows empty, as
+    // the check file says, but nothing is made for it on disk: no protocol, no ring buffer, no
+    // store, and no alarm day deleted.
+    const bool plantOpened = plantFile.readable() && m_plantFolder->isOpen();
+    if (plantOpened) {
+        m_dataLogger->SetupBuffers(0);
+        m_stsRecorder->SetupBuffers(0);
+    }
 
     handleSyntaxCheck(messages, title);
 
@@ -229,14 +235,15 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     if (com && m_settings.GetIniInt(QStringLiteral("ComAutostart"), 0, QStringLiteral("global")) != 0)
         com->Connect();
 
-    if (m_settings.GetRegInt(QStringLiteral("DataLoggingAutostart"), 0) != 0)
+    if (plantOpened && m_settings.GetRegInt(QStringLiteral("DataLoggingAutostart"), 0) != 0)
         m_dataLogger->Start(0);
 
     m_stsRecorder->LoadSettings();
-    if (m_settings.GetRegInt(QStringLiteral("STSAutostart"), 0) != 0)
+    if (plantOpened && m_settings.GetRegInt(QStringLiteral("STSAutostart"), 0) != 0)
         m_stsRecorder->Start(1);
 
-    DeleteStaleAlarmFiles();
+    if (plantOpened)
+        DeleteStaleAlarmFiles();
 
     m_open = 1;
     setPath(path);

@@ -12,19 +12,29 @@
 
 #include <QApplication>
 
+#include <optional>
+
 namespace nb {
 
 void SetUpDriverUserInterface()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    // They live as long as the library; each library has its own.
+    // The seams are the process's (one platform library): the program's services, put in force
+    // at its start, show this library's boxes, help and links too. Only a host that put none in
+    // force gets this library's, which live as long as the library and leave with it.
     static QtMessageService messages;
     static QtHelpService help;
     static QtUrlOpener urls;
-    static ScopedMessageService messagesInForce(&messages);
-    static ScopedHelpService helpInForce(&help);
-    static ScopedUrlOpener urlsInForce(&urls);
+    static std::optional<ScopedMessageService> messagesInForce;
+    static std::optional<ScopedHelpService> helpInForce;
+    static std::optional<ScopedUrlOpener> urlsInForce;
+    if (!MessageService::slot().get() && !messagesInForce)
+        messagesInForce.emplace(&messages);
+    if (!HelpService::slot().get() && !helpInForce)
+        helpInForce.emplace(&help);
+    if (!UrlOpener::slot().get() && !urlsInForce)
+        urlsInForce.emplace(&urls);
 }
 
 void ShowSettingsNotSaved()

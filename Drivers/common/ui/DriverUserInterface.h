@@ -2,8 +2,10 @@
 
 namespace nb {
 
-// Puts this library's copies of the message-box, help and link seams on Qt when the process
-// runs a QApplication (the main program); elsewhere (tools, headless tests) they stay headless.
+// Puts this library's Qt message-box, help and link services in force when the process runs a
+// QApplication and has none of its own in force (the seams are the process's: in the main
+// program the program's services show the library's boxes); elsewhere (tools, headless tests)
+// they stay as they are.
 // A driver with dialogs names it as its definition's user-interface set-up.
 void SetUpDriverUserInterface();
 

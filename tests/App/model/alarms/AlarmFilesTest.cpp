@@ -405,8 +405,9 @@ TEST(AlarmFilesTest, AFileOfAnotherKindWithAnAlarmFilesNameIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo(alarms.path(QStringLiteral("12.alm"))).isSymLink());
 }
 
-// An alarm's gone time goes into the file its come record was written to, never through a link
-// put at that name since (to a copy of the file somewhere else).
+// An alarm's gone time goes into the file its come record was written to, never into another one
+// that stands at its name since, also where a link (the user's own, which is followed) leads to a
+// copy of the file somewhere else.
 TEST(AlarmFilesTest, TheGoneTimeIsNeverWrittenThroughALink)
 {
     AlarmFolder alarms;
@@ -416,7 +417,8 @@ TEST(AlarmFilesTest, TheGoneTimeIsNeverWrittenThroughALink)
     const QByteArray written = alarms.bytes(QStringLiteral("10.alm"));
     QTemporaryDir other;
     const QString victim = other.path() + QStringLiteral("/kopie.alm");
-    ASSERT_TRUE(QFile::rename(come.path, victim));
+    ASSERT_TRUE(QFile::copy(come.path, victim));
+    ASSERT_TRUE(QFile::remove(come.path));
     ASSERT_TRUE(QFile::link(victim, come.path));
 
     alarms.now = utc(2001, 1, 10, 9, 30, 15);

@@ -13,6 +13,7 @@
 #include "SystemErrorText.h"
 #include "WaitUntil.h"
 #include "Watchdog.h"
+#include "alarms/AlarmFiles.h"
 #include "datalog/DataLogger.h"
 #include "eventstore/EventMemoryFile.h"
 #include "readers/MessageList.h"
@@ -25,6 +26,9 @@
 #include "tree/ModelSettings.h"
 #include "values/BaseValue.h"
 #include "values/BaseValueArray.h"
+#include "Dib.h"
+#include "recording/CyclicBuffer.h"
+#include "recording/RecordingBufferInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <set>
 
 namespace nb::test {
@@ -594,6 +600,155 @@ TEST_F(NorviDocTest, ThePlantsFolderIsHeldFromTheOpenUntilTheClose)
     ASSERT_TRUE(written.GetRecords(rows));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().File, QStringLiteral("a.llo"));
+}
+
+// What a folder holds, its own entries and those of its subfolders (hidden ones too).
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// A plant whose file did not open shows empty with "Datei nicht gefunden", as the open says, but
+// nothing is made for it on disk: no protocol, no recording, no store, also with the recorders
+// set to start at the open. Reached through another user's link, the folder it leads to stays
+// as it was too.
+TEST_F(NorviDocTest, APlantThatDidNotOpenMakesNoFile)
+{
+    settings.SetRegInt(QStringLiteral("STSAutostart"), 1);
+    settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 1);
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString empty = top.filePath(QStringLiteral("leer"));
+    const QString rootOnly = top.filePath(QStringLiteral("geschuetzt"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_TRUE(QDir().mkpath(rootOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+    const QString link = top.filePath(QStringLiteral("vorher"));
+    ASSERT_TRUE(QFile::link(rootOnly, link));
+    const bool root = ::geteuid() == 0;
+    if (root) // the user's link, put in place before the open
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
+    const struct {
+        const char* what;
+        QString plant;
+        QString folder; // what must stay empty
+    } cases[] = {
+        {"a missing plant file", empty + QStringLiteral("/nichtda.cfg"), empty},
+        {"a plant behind a link put there before the open", link + QStringLiteral("/Demo.cfg"), rootOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+        boxes.clear();
+        QFile::remove(check.path());
+        doc->OnOpenDocument(c.plant);
+        // The check file says why the plant is empty (not found, or the link refused).
+        EXPECT_TRUE(!doc->IsOpen() || readFile(check.path()).contains(c.plant.toUtf8())) << readFile(check.path()).toStdString();
+        EXPECT_FALSE(doc->GetStsRecorder().GetProtocol().IsOpen());
+        EXPECT_EQ(entriesBelow(c.folder), QStringList());
+        doc->OnCloseDocument();
+        EXPECT_EQ(entriesBelow(c.folder), QStringList());
+    }
+    boxesExpected = true; // the reader's "Datei nicht gefunden"
+}
+
+// The plant's owner links folders of the plant to other places (a larger disk, a shared folder):
+// while the plant is open they work as plain ones, the alarm is written, the pages are shown, the
+// pictures load, the recordings lie on disk. Beside each, another user's link at the same place is
+// refused and changes nothing where it leads.
+TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the refused links belong to another user";
+    constexpr uid_t kOtherUser = 4242;
+    const QStringList deviceFiles = {QStringLiteral("Generator.asm"), QStringLiteral("Kuehlung.asm"),
+                                     QStringLiteral("Motor.asm"), QStringLiteral("Schaltanlage.asm")};
+    struct Row {
+        const char* folder; // the plant's folder that is a link
+        // Puts what the plant keeps there at the link's target (plant's folder, target).
+        std::function<void(DemoInstallation&, const QString&)> moveIn;
+        // Whether it works with the plant open (plant's folder, target).
+        std::function<bool(DemoInstallation&, const QString&)> works;
+    };
+    const auto moveFiles = [](const QString& from, const QStringList& names, const QString& to) {
+        for (const QString& name : names)
+            EXPECT_TRUE(QFile::rename(from + u'/' + name, to + u'/' + name)) << name.toStdString();
+    };
+    const Row rows[] = {
+        {"Alarme", [](DemoInstallation&, const QString&) {},
+         [](DemoInstallation&, const QString& target) {
+             return AppendManualAlarm(QStringLiteral("Probe"), QStringLiteral("Bediener")) > 0
+                 && QFile::exists(target + u'/' + TodaysAlarmFileName());
+         }},
+        {"Geraete",
+         [&](DemoInstallation& plant, const QString& target) {
+             moveFiles(QFileInfo(plant.plant()).absolutePath(), deviceFiles, target);
+             QByteArray text = readFile(plant.plant());
+             for (const QString& name : deviceFiles)
+                 text.replace("ASM-FILE=" + name.toLatin1(), "ASM-FILE=Geraete\\" + name.toLatin1());
+             writeFile(plant.plant(), text);
+         },
+         // Every device's pages are read: the load messages name none of the device files.
+         [&](DemoInstallation&, const QString&) {
+             return doc->GetPlant()->GetTools().GetCount() == deviceFiles.size()
+                 && !readFile(check.path()).contains("Geraete");
+         }},
+        {"Bilder",
+         [&](DemoInstallation& plant, const QString& target) {
+             const QString pictures = plant.path(QStringLiteral("Bilder"));
+             moveFiles(pictures, QDir(pictures).entryList(QDir::Files), target);
+             EXPECT_TRUE(QDir(pictures).removeRecursively());
+         },
+         [](DemoInstallation& plant, const QString&) {
+             CDib picture;
+             return picture.AttachMapFile(plant.path(QStringLiteral("Bilder/Anlage.bmp"))) == 1 && !picture.IsEmpty();
+         }},
+        {"DL",
+         [&](DemoInstallation& plant, const QString&) {
+             RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                                 RegValue::fromString(QStringLiteral("DL_PATH"), plant.path(QStringLiteral("DL"))));
+             settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 1);
+         },
+         [&](DemoInstallation&, const QString& target) {
+             const CBaseTools& tools = doc->GetPlant()->GetTools();
+             for (int i = 0; i < tools.GetCount(); ++i) {
+                 const CCyclicBuffer* buffer = tools.GetTool(i)->GetRecordingBuffer(RECORDING_DATALOG);
+                 if (buffer && buffer->IsOpen() && !buffer->GetFileName().isEmpty())
+                     return !entriesBelow(target).isEmpty();
+             }
+             return false;
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const bool owner : {true, false}) {
+            SCOPED_TRACE(std::string(row.folder) + (owner ? ", the owner's link" : ", another user's link"));
+            DemoInstallation plant;
+            QTemporaryDir elsewhere;
+            ASSERT_TRUE(elsewhere.isValid());
+            const QString target = elsewhere.path();
+            row.moveIn(plant, target);
+            const QStringList before = entriesBelow(target);
+            const QString link = plant.path(QString::fromLatin1(row.folder));
+            ASSERT_TRUE(QFile::link(target, link));
+            if (!owner)
+                ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOtherUser, kOtherUser), 0);
+            boxes.clear();
+            ASSERT_TRUE(doc->OnOpenDocument(plant.plant()));
+            EXPECT_EQ(row.works(plant, target), owner);
+            doc->CloseConfiguration();
+            if (!owner)
+                EXPECT_EQ(entriesBelow(target), before);
+            settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 0);
+            RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey + QStringLiteral("\\Environment"), QStringLiteral("DL_PATH"));
+        }
+    }
+    boxesExpected = true; // the refusals are said in boxes
 }
 
 } // namespace
