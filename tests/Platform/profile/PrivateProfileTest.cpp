@@ -3,6 +3,7 @@
 #include "FileGate.h"
 
 #include "OtherUser.h"
+#include "ProcessIo.h"
 #include "Watchdog.h"
 
 #include <QDateTime>
@@ -656,24 +657,12 @@ TEST_F(Profile, ACacheSeesAChangeWhoseTimeWasPutBack)
     EXPECT_EQ(PrivateProfile::GetSectionInt("g", "v", 0, path), 2);
 }
 
-// Bytes this process has read from files so far; -1 where the system does not say.
-qint64 bytesReadByProcess()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // A reader of more sections than the cache keeps, key after key of each in turn (a driver's
 // settings of 40 devices in a large plant file), reads the file about once, not once a lookup;
 // and what it reads is what the file says, also after a change.
 TEST_F(Profile, SectionsReadInTurnDoNotReadTheFileAgainEachTime)
 {
-    if (bytesReadByProcess() < 0)
+    if (nb::test::BytesReadByProcess() < 0)
         GTEST_SKIP() << "the system does not count the bytes a process reads";
     QByteArray bytes;
     while (bytes.size() < 1024 * 1024)
@@ -686,13 +675,13 @@ TEST_F(Profile, SectionsReadInTurnDoNotReadTheFileAgainEachTime)
     const QString path = dir.filePath(QStringLiteral("plant.cfg"));
     writeAll(path, bytes);
     PrivateProfile::clearCache();
-    const qint64 before = bytesReadByProcess();
+    const qint64 before = nb::test::BytesReadByProcess();
     for (int k = 0; k < 3; ++k)
         for (int s = 0; s < 40; ++s)
             ASSERT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("device%1").arg(s), QStringLiteral("KEY%1").arg(k), -1, path),
                       s * 10 + k);
     EXPECT_EQ(PrivateProfile::GetSectionInt(QStringLiteral("Device40"), QStringLiteral("Key0"), -1, path), -1);
-    const qint64 read = bytesReadByProcess() - before;
+    const qint64 read = nb::test::BytesReadByProcess() - before;
     EXPECT_LT(read, bytes.size() + bytes.size() / 2) << read << " bytes read of a file of " << bytes.size();
 
     // Changed at the same size: the sections are read again, from their new places.

@@ -3,6 +3,7 @@
 // limits, and each refusal or excess is one load message. Big inputs are made here, never
 // stored.
 #include "ReaderTestSupport.h"
+#include "ProcessIo.h"
 #include "RecordingMessageService.h"
 #include "Watchdog.h"
 
@@ -154,18 +155,6 @@ TEST(LoadLimits, AFileAtTheLimitAndOneOutsideThePlantFolderAreRead)
     EXPECT_EQ(full.GetTools().GetTool(0)->GetParameters().GetCount(), 1);
 }
 
-// Bytes this process has read from files and pipes so far; -1 where the system does not say.
-qint64 bytesReadByProcess()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // A plant of one machine whose devices name the given device files, one each.
 QStringList sharedPlant(const QStringList& files)
 {
@@ -244,9 +233,9 @@ TEST(LoadLimits, ThreeHundredDevicesOnOneFileEachHaveTheirParameters)
     PlantFolder folder(sharedPlant(QStringList(300, QStringLiteral("geraet.asm"))));
     folder.write(QStringLiteral("geraet.asm"), bytes);
     CBasePlant plant;
-    const qint64 before = bytesReadByProcess();
+    const qint64 before = BytesReadByProcess();
     EXPECT_EQ(folder.load(plant), QStringList());
-    const qint64 read = bytesReadByProcess() - before;
+    const qint64 read = BytesReadByProcess() - before;
     ASSERT_EQ(plant.GetTools().GetCount(), 300);
     for (int t = 0; t < 300; ++t)
         ASSERT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), 60) << t;
