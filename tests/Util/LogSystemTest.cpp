@@ -190,8 +190,9 @@ TEST_F(LogSystemTest, ALinkAtTheLogsNameIsFollowedOnlyWhenItIsTheUsersOwn)
         }
         const QString name = folder.filePath(QStringLiteral("Main.log"));
         ASSERT_TRUE(QFile::link(target, name));
-        if (!own)
+        if (!own) {
             ASSERT_EQ(::lchown(QFile::encodeName(name).constData(), 4242, 4242), 0);
+        }
         boxes.clear();
         CLogSystem log;
         EXPECT_EQ(log.Init(folder.path() + u'/', QStringLiteral("Main"), QStringLiteral("Main"), 0, true, 0, 5, 1), own);

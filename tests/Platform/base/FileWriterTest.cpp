@@ -311,8 +311,9 @@ TEST_F(FileWriterTest, AReplacedFileKeepsItsAttributesButNoCapabilities)
     vfs_cap_data caps {};
     caps.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
     caps.data[0].permitted = 1u << CAP_NET_RAW;
-    if (root)
+    if (root) {
         ASSERT_EQ(::setxattr(f.constData(), "security.capability", &caps, XATTR_CAPS_SZ_2, 0), 0) << strerror(errno);
+    }
     const ino_t before = statOf(file).st_ino;
     ASSERT_TRUE(FileWriter::replace(file, "new"));
     EXPECT_NE(statOf(file).st_ino, before); // replaced, not written in place

@@ -241,8 +241,9 @@ TEST(LoadLimits, ThreeHundredDevicesOnOneFileEachHaveTheirParameters)
         ASSERT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), 60) << t;
     EXPECT_EQ(pageOf(plant, 1)->GetItems().GetCount(), 300);
     // The plant file and one read of the device file, not 300.
-    if (before >= 0)
+    if (before >= 0) {
         EXPECT_LT(read, 2 * bytes.size() + 256 * 1024);
+    }
 }
 
 // 1000 devices on one device file of 16 MB of definitions: the file is read once, the devices

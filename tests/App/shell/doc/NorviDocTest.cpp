@@ -632,8 +632,9 @@ TEST_F(NorviDocTest, APlantThatDidNotOpenMakesNoFile)
     const QString link = top.filePath(QStringLiteral("vorher"));
     ASSERT_TRUE(QFile::link(rootOnly, link));
     const bool root = ::geteuid() == 0;
-    if (root) // the user's link, put in place before the open
+    if (root) { // the user's link, put in place before the open
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
+    }
     const struct {
         const char* what;
         QString plant;
@@ -736,14 +737,16 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
             const QStringList before = entriesBelow(target);
             const QString link = plant.path(QString::fromLatin1(row.folder));
             ASSERT_TRUE(QFile::link(target, link));
-            if (!owner)
+            if (!owner) {
                 ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOtherUser, kOtherUser), 0);
+            }
             boxes.clear();
             ASSERT_TRUE(doc->OnOpenDocument(plant.plant()));
             EXPECT_EQ(row.works(plant, target), owner);
             doc->CloseConfiguration();
-            if (!owner)
+            if (!owner) {
                 EXPECT_EQ(entriesBelow(target), before);
+            }
             settings.SetRegInt(QStringLiteral("DataLoggingAutostart"), 0);
             RegistryStore::deleteValue(HKEY_LOCAL_MACHINE, kProductKey + QStringLiteral("\\Environment"), QStringLiteral("DL_PATH"));
         }
