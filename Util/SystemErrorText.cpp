@@ -32,6 +32,7 @@ enum : unsigned {
     IDS_ERR_FOLDER_MOVED,
     IDS_ERR_NOT_REGULAR,
     IDS_ERR_STALE,
+    IDS_ERR_FOREIGN_LINK,
 };
 
 unsigned textId(int e)
@@ -77,9 +78,16 @@ QString SystemErrorText(int errnoValue)
     return LoadResString(id);
 }
 
-QString FileErrorText(const QString& path, int errnoValue)
+QString SystemErrorText(int errnoValue, const QString& link)
 {
-    return path + QStringLiteral(": ") + SystemErrorText(errnoValue);
+    if (errnoValue == ELOOP && !link.isEmpty())
+        return FormatResString(IDS_ERR_FOREIGN_LINK, {link});
+    return SystemErrorText(errnoValue);
+}
+
+QString FileErrorText(const QString& path, int errnoValue, const QString& link)
+{
+    return path + QStringLiteral(": ") + SystemErrorText(errnoValue, link);
 }
 
 } // namespace nb

@@ -70,6 +70,8 @@ public:
     // Why the last Open failed (FileGate::Refusal::None after a successful one).
     FileGate::Refusal GetRefusal() const { return m_refusal; }
     int GetError() const { return m_error; }
+    // The link of another user that refused the last Open, as walked; empty otherwise.
+    const QString& GetLink() const { return m_file.link(); }
     // Whether the file went on past the limit of the open (reading stopped there).
     bool IsOverLimit() const { return m_file.overLimit(); }
     // Whether the file, when it is open, is a regular file (always, since the gate opens no other).

@@ -13,7 +13,7 @@ namespace nb {
 QString FileWriteFailure::Text(const QString& path, const FileWriteResult& write)
 {
     // Nothing to name: the write failed all the same, and that is what the user must know.
-    const QString reason = write.Error() != 0 ? SystemErrorText(write.Error()) : LoadResString(IDS_UNKNOWN_REASON);
+    const QString reason = write.Error() != 0 ? SystemErrorText(write.Error(), write.Link()) : LoadResString(IDS_UNKNOWN_REASON);
     return FormatResString(IDS_CANNOT_WRITE, {QDir::toNativeSeparators(path), reason});
 }
 

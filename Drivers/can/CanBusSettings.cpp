@@ -64,12 +64,13 @@ bool CCanBusSettings::Save()
         return false;
     if (!config->GetIniFile().isEmpty()) {
         const QString& section = GetSection();
-        plantOk = config->WriteIniInt(QStringLiteral("WriteReply"), GetRetryCount(), section) && plantOk;
-        plantOk = config->WriteIniInt(QStringLiteral("Baud"), m_nBaud, section) && plantOk;
-        plantOk = config->WriteIniInt(QStringLiteral("TimeoutRead"), m_nTimeoutRead, section) && plantOk;
-        plantOk = config->WriteIniInt(QStringLiteral("WriteCanID"), m_nWriteCanId, section) && plantOk;
-        plantOk = config->WriteIniInt(QStringLiteral("BufferOffset"), m_nBufferOffset, section) && plantOk;
-        PlantValuesWritten(plantOk);
+        FileWriteResult written = config->WriteIniInt(QStringLiteral("WriteReply"), GetRetryCount(), section);
+        written &= config->WriteIniInt(QStringLiteral("Baud"), m_nBaud, section);
+        written &= config->WriteIniInt(QStringLiteral("TimeoutRead"), m_nTimeoutRead, section);
+        written &= config->WriteIniInt(QStringLiteral("WriteCanID"), m_nWriteCanId, section);
+        written &= config->WriteIniInt(QStringLiteral("BufferOffset"), m_nBufferOffset, section);
+        PlantValuesWritten(written);
+        plantOk = PlantWrite().Written();
     }
     // The registry values are written all the same.
     bool ok = config->SetRegInt(QStringLiteral("Chip"), m_nChip);

@@ -75,15 +75,16 @@ int CDriverSettings::readPlantInt(const QString& key, int value) const
 
 bool CDriverSettings::Save()
 {
+    m_plantWrite = FileWriteResult();
     if (!m_pConfig)
         return false;
     // A changed value that has no file to go to is lost: the caller must hear of it.
     if (m_pConfig->GetIniFile().isEmpty())
         return !PlantValuesChanged();
-    bool ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection).Written();
-    ok = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection) && ok;
-    PlantValuesWritten(ok);
-    return ok;
+    FileWriteResult written = m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswer"), m_bRcNoAnswer, m_sSection);
+    written &= m_pConfig->WriteIniInt(QStringLiteral("RcNoAnswerWait"), m_nRcNoAnswerWait, m_sSection);
+    PlantValuesWritten(written);
+    return written.Written();
 }
 
 void CDriverSettings::AppendPlantValues(QVariantList& values) const
@@ -102,6 +103,12 @@ void CDriverSettings::RememberPlantValues()
 {
     m_storedPlantValues = plantValues();
     m_plantValuesStored = true;
+}
+
+void CDriverSettings::PlantValuesWritten(const FileWriteResult& written)
+{
+    m_plantWrite &= written;
+    PlantValuesWritten(m_plantWrite.Written());
 }
 
 void CDriverSettings::PlantValuesWritten(bool ok)

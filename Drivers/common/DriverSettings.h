@@ -1,4 +1,5 @@
 #pragma once
+#include "FileWriteResult.h"
 #include "Object.h"
 #include "ProtocolSettings.h"
 
@@ -67,6 +68,16 @@ protected:
     // Whether a plant value changed since it was stored (always, after a failed write).
     bool PlantValuesChanged() const;
 
+public:
+    // The first failed write of the plant values at the last Save (its reason and the link that
+    // refused it, for the message); written when every one succeeded.
+    const FileWriteResult& PlantWrite() const { return m_plantWrite; }
+
+protected:
+    // The same for a subclass's writes after its base's Save: stored when they and the base's
+    // succeeded; the first failure's reason is kept for PlantWrite().
+    void PlantValuesWritten(const FileWriteResult& written);
+
 private:
     void readCfgFile();
     int readPlantInt(const QString& key, int value) const;
@@ -81,6 +92,7 @@ private:
     QString m_sSection = QStringLiteral("");
     QVariantList m_storedPlantValues;
     bool m_plantValuesStored = true;
+    FileWriteResult m_plantWrite;
 };
 
 } // namespace nb

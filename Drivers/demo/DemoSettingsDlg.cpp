@@ -58,7 +58,7 @@ void CDemoSettingsDlg::accept()
         return;
     m_pSettings->SetTimeout(*timeout);
     if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pSettings.get());
         return;
     }
     CBaseDialog::accept();

@@ -47,9 +47,11 @@ bool CKivSettings::Save()
         return false;
     if (config->GetIniFile().isEmpty())
         return ok;
-    bool ownOk = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), GetSection()).Written();
-    ownOk = SaveOwn(*config) && ownOk;
-    if (!ownOk)
+    const FileWriteResult written = config->WriteIniInt(kExtStandardProtocol, GetProtocolVariant(), GetSection());
+    bool ownOk = SaveOwn(*config) && written.Written();
+    if (!written)
+        PlantValuesWritten(written);
+    else if (!ownOk)
         PlantValuesWritten(false);
     return ok && ownOk;
 }

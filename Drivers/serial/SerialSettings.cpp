@@ -74,15 +74,15 @@ bool CSerialSettings::Save()
     const bool portOk = config->SetRegDWord(kPort, static_cast<quint32>(m_nPort));
     if (config->GetIniFile().isEmpty())
         return plantOk && portOk;
-    plantOk = config->WriteIniInt(kBaud, m_nBaud, kLineSection) && plantOk;
-    plantOk = config->WriteIniInt(kParity, m_nParity, kLineSection) && plantOk;
-    plantOk = config->WriteIniInt(kDataBits, m_nDataBits, kLineSection) && plantOk;
-    plantOk = config->WriteIniInt(kStopBits, m_nStopBits, kLineSection) && plantOk;
-    plantOk = config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection) && plantOk;
+    FileWriteResult written = config->WriteIniInt(kBaud, m_nBaud, kLineSection);
+    written &= config->WriteIniInt(kParity, m_nParity, kLineSection);
+    written &= config->WriteIniInt(kDataBits, m_nDataBits, kLineSection);
+    written &= config->WriteIniInt(kStopBits, m_nStopBits, kLineSection);
+    written &= config->WriteIniInt(kWriteDelay, m_nWriteDelay, kLineSection);
     for (const SectionKey& key : kSectionKeys)
-        plantOk = config->WriteIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection()) && plantOk;
-    PlantValuesWritten(plantOk);
-    return plantOk && portOk;
+        written &= config->WriteIniInt(QString::fromLatin1(key.name), (this->*key.get)(), GetSection());
+    PlantValuesWritten(written);
+    return PlantWrite().Written() && portOk;
 }
 
 void CSerialSettings::AppendPlantValues(QVariantList& values) const

@@ -5,8 +5,8 @@
 
 namespace nb {
 
-CFileException::CFileException(int cause, const QString& fileName, int osError)
-    : m_cause(cause), m_fileName(fileName), m_osError(osError)
+CFileException::CFileException(int cause, const QString& fileName, int osError, const QString& link)
+    : m_cause(cause), m_fileName(fileName), m_osError(osError), m_link(link)
 {
     QString message;
     if (osError != 0)
@@ -17,12 +17,14 @@ CFileException::CFileException(int cause, const QString& fileName, int osError)
         message = QStringLiteral("file error %1").arg(cause);
     if (!fileName.isEmpty())
         message = fileName + QStringLiteral(": ") + message;
+    if (!link.isEmpty())
+        message += QStringLiteral(" (link ") + link + u')';
     m_description = message;
 }
 
-CFileException CFileException::FromErrno(int osError, const QString& fileName)
+CFileException CFileException::FromErrno(int osError, const QString& fileName, const QString& link)
 {
-    return CFileException(CauseFromErrno(osError), fileName, osError);
+    return CFileException(CauseFromErrno(osError), fileName, osError, link);
 }
 
 int CFileException::CauseFromErrno(int osError)

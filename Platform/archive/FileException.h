@@ -26,14 +26,16 @@ public:
         endOfFile = 14,
     };
 
-    CFileException(int cause, const QString& fileName, int osError = 0);
+    // link: another user's link that refused the path (ELOOP), as walked, for the message.
+    CFileException(int cause, const QString& fileName, int osError = 0, const QString& link = QString());
     // The exception for a failed call that left this errno value.
-    static CFileException FromErrno(int osError, const QString& fileName);
+    static CFileException FromErrno(int osError, const QString& fileName, const QString& link = QString());
     static int CauseFromErrno(int osError);
 
     int Cause() const { return m_cause; }
     QString FileName() const { return m_fileName; }
     int OsError() const { return m_osError; }
+    QString Link() const { return m_link; }
 
     // A short English description with the file name, for logs. The exception gives no message
     // text of its own (GetErrorMessage answers false): the program chooses its prompt by the
@@ -45,6 +47,7 @@ private:
     int m_cause;
     QString m_fileName;
     int m_osError;
+    QString m_link;
 };
 
 } // namespace nb

@@ -64,6 +64,7 @@ FileGate::File::File(File&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
       m_refusal(other.m_refusal),
       m_error(other.m_error),
+      m_link(std::move(other.m_link)),
       m_stamp(other.m_stamp),
       m_limit(other.m_limit),
       m_read(other.m_read),
@@ -78,6 +79,7 @@ FileGate::File& FileGate::File::operator=(File&& other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_refusal = other.m_refusal;
         m_error = other.m_error;
+        m_link = std::move(other.m_link);
         m_stamp = other.m_stamp;
         m_limit = other.m_limit;
         m_read = other.m_read;
@@ -216,8 +218,10 @@ FileGate::File FileGate::open(const QString& path, int64_t limit, unsigned flags
     PathWalk::Options walkOptions;
     walkOptions.followLast = !noFollow;
     const PathWalk::Place place = PathWalk::locate(path, walkOptions);
-    if (!place.ok())
+    if (!place.ok()) {
+        f.m_link = place.link;
         return refuse(refusalOfErrno(place.error), place.error);
+    }
     if (!place.exists)
         return refuse(Refusal::Missing, ENOENT);
     // A descriptor that only names the file: taking it opens nothing, so a device or a FIFO is
@@ -285,6 +289,7 @@ FileGate::Contents readThrough(const QString& path, int64_t limit, unsigned flag
     if (!f.isOpen()) {
         c.refusal = f.refusal();
         c.error = f.error();
+        c.link = f.link();
         return c;
     }
     if (keep)

@@ -73,6 +73,8 @@ public:
         int fd() const { return m_fd; }
         Refusal refusal() const { return m_refusal; }
         int error() const { return m_error; }
+        // The link of another user that refused the path (ELOOP), as walked; empty otherwise.
+        const QString& link() const { return m_link; }
         const Stamp& stamp() const { return m_stamp; }
         int64_t limit() const { return m_limit; }
         // Bytes read so far.
@@ -95,6 +97,7 @@ public:
         int m_fd = -1;
         Refusal m_refusal = Refusal::None;
         int m_error = 0;
+        QString m_link;
         Stamp m_stamp;
         int64_t m_limit = defaultLimit;
         int64_t m_read = 0;
@@ -104,6 +107,7 @@ public:
     struct Contents {
         Refusal refusal = Refusal::None;
         int error = 0;
+        QString link; // the link of another user that refused the path (ELOOP), as walked
         Stamp stamp;
         QByteArray bytes; // the whole file, when it passed (empty when Empty)
         // Read whole; an empty file is a file too.

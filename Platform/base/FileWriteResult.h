@@ -1,24 +1,31 @@
 #pragma once
+#include <QString>
 
 namespace nb {
 
 // The outcome of writing a file, carried from the call that failed up to the message that names
 // the reason: the reason travels with the answer, never through errno, which any call on the
-// way may change.
+// way may change. A write refused for another user's link names that link too.
 class FileWriteResult {
 public:
     // Written.
-    constexpr FileWriteResult() = default;
+    FileWriteResult() = default;
     // Not written, for the system's reason error (an errno value); 0 when no reason is known.
-    static constexpr FileWriteResult Failed(int error) { return FileWriteResult(false, error); }
+    // link is the link that refused the path (ELOOP), as walked; empty for any other reason.
+    static FileWriteResult Failed(int error, const QString& link = QString())
+    {
+        return FileWriteResult(false, error, link);
+    }
 
-    constexpr bool Written() const { return m_written; }
-    explicit constexpr operator bool() const { return m_written; }
+    bool Written() const { return m_written; }
+    explicit operator bool() const { return m_written; }
     // The system's reason of a failed write; 0 when written or when no reason is known.
-    constexpr int Error() const { return m_error; }
+    int Error() const { return m_error; }
+    // The link of another user that refused the write, as walked; empty otherwise.
+    const QString& Link() const { return m_link; }
 
     // Adds a later write's outcome: the first failure and its reason stay.
-    constexpr FileWriteResult& operator&=(const FileWriteResult& later)
+    FileWriteResult& operator&=(const FileWriteResult& later)
     {
         if (m_written)
             *this = later;
@@ -26,10 +33,14 @@ public:
     }
 
 private:
-    constexpr FileWriteResult(bool written, int error) : m_written(written), m_error(written ? 0 : error) {}
+    FileWriteResult(bool written, int error, const QString& link)
+        : m_written(written), m_error(written ? 0 : error), m_link(written ? QString() : link)
+    {
+    }
 
     bool m_written = true;
     int m_error = 0;
+    QString m_link;
 };
 
 } // namespace nb

@@ -48,9 +48,25 @@ private:
     int m_fd;
 };
 
-mode_t ownerOnly(mode_t mode, bool privateFile)
+// The permission bits a file written under options keeps of mode (& 0777).
+mode_t keptMode(mode_t mode, const FileWriter::Options& options)
 {
-    return privateFile ? mode & 0700 : mode;
+    if (options.privateFile)
+        mode &= 0700;
+    if (options.ownerOnlyWritable)
+        mode &= 0755;
+    return mode & 0777;
+}
+
+// Narrows the bits of a file kept in place to what options allow; 0 or the errno.
+int narrowMode(int fd, const struct stat& st, const FileWriter::Options& options)
+{
+    if (!options.privateFile && !options.ownerOnlyWritable)
+        return 0;
+    const mode_t kept = keptMode(st.st_mode, options);
+    if ((st.st_mode & 07777) == kept)
+        return 0;
+    return ::fchmod(fd, kept) == 0 ? 0 : errno;
 }
 
 // Whether no user but the writer and root may add a name to folder: a second name of a file
@@ -257,7 +273,7 @@ struct Source {
 // The in-place write on the open regular file old: the new length is reserved before a byte
 // changes, the contents copied from filled (a written file) or from memory, then cut and synced.
 // A failed reservation leaves the old bytes and length.
-int writeInPlace(int old, const struct stat& st, const Source& source, int filled, bool privateFile)
+int writeInPlace(int old, const struct stat& st, const Source& source, int filled, const FileWriter::Options& options)
 {
     Fd made;
     off_t length = 0;
@@ -278,9 +294,10 @@ int writeInPlace(int old, const struct stat& st, const Source& source, int fille
             return errno;
         length = written.st_size;
     }
-    if (privateFile && (st.st_mode & 07077) != 0 && ::fchmod(old, st.st_mode & 0700) != 0)
-        return errno;
-    int error = reserve(old, st.st_size, length);
+    int error = narrowMode(old, st, options);
+    if (error != 0)
+        return error;
+    error = reserve(old, st.st_size, length);
     if (error != 0) {
         // The file's length as it was; a partial reservation is given back.
         const int undone = ::ftruncate(old, st.st_size);
@@ -302,7 +319,7 @@ int createNew(int folder, const QByteArray& name, const Source& source, const Fi
               Outcome* outcome, int* kept)
 {
     QByteArray temporary;
-    Fd fd(createBeside(folder, name, ownerOnly(options.newMode & 0777, options.privateFile), &temporary));
+    Fd fd(createBeside(folder, name, keptMode(options.newMode, options), &temporary));
     if (fd.get() < 0)
         return errno;
     int error = source.writeInto(fd.get());
@@ -413,7 +430,7 @@ int replaceExisting(Target& t, const Source& source, const FileWriter::Options& 
     const auto writeOld = [&](int refusal, int filled) {
         if (!mayWriteInPlace)
             return refusal;
-        const int error = writeInPlace(old, st, source, filled, options.privateFile);
+        const int error = writeInPlace(old, st, source, filled, options);
         if (error == 0 && kept) {
             *kept = ::fcntl(old, F_DUPFD_CLOEXEC, 0);
             if (*kept < 0)
@@ -421,7 +438,7 @@ int replaceExisting(Target& t, const Source& source, const FileWriter::Options& 
         }
         return error;
     };
-    const mode_t mode = ownerOnly(st.st_mode & 0777, options.privateFile);
+    const mode_t mode = keptMode(st.st_mode, options);
     // Every name of the file gets the new contents (the folder rule was checked at the open).
     if (st.st_nlink > 1 && !options.privateFile)
         return writeOld(ETXTBSY, -1);
@@ -474,30 +491,34 @@ int writeTarget(Target& t, const Source& source, const FileWriter::Options& opti
     return replaceExisting(t, source, options, outcome, kept);
 }
 
-int replaceAt(const QString& path, const Source& source, const FileWriter::Options& options, int* kept)
+FileWriteResult replaceAt(const QString& path, const Source& source, const FileWriter::Options& options, int* kept)
 {
     int error = EAGAIN;
     for (int attempt = 0; attempt < 3; ++attempt) {
         Target target;
         Outcome outcome = Outcome::Done;
         error = openTarget(path, options, &target, &outcome);
+        if (!target.place.link.isEmpty())
+            return FileWriteResult::Failed(error, target.place.link);
         if (error == 0)
             error = writeTarget(target, source, options, &outcome, kept);
         if (outcome != Outcome::Retry)
-            return error;
+            return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
     }
-    return error;
+    return FileWriteResult::Failed(error);
 }
 
-int openAt(const QString& path, int flags, const FileWriter::Options& options)
+int openAt(const QString& path, int flags, const FileWriter::Options& options, QString* link)
 {
     int error = EAGAIN;
     for (int attempt = 0; attempt < 3; ++attempt) {
         PathWalk::Options walk;
         walk.makeFolders = options.makeFolders;
         const PathWalk::Place place = PathWalk::locate(path, walk);
-        if (!place.ok())
+        if (!place.ok()) {
+            *link = place.link;
             return -place.error;
+        }
         if (FileGate::onKernelFileSystem(place.folder))
             return -kNotRegularFile;
         const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
@@ -526,7 +547,7 @@ int openAt(const QString& path, int flags, const FileWriter::Options& options)
                 return -EEXIST;
             if ((flags & O_CREAT) == 0)
                 return -ENOENT;
-            const mode_t mode = ownerOnly(options.newMode & 0777, options.privateFile);
+            const mode_t mode = keptMode(options.newMode, options);
             fd.reset(::openat(place.folder, place.name.constData(), (flags & O_APPEND) | O_CREAT | O_EXCL | always, mode));
             if (fd.get() < 0 && errno == EEXIST && !exclusive) {
                 error = EEXIST;
@@ -548,8 +569,8 @@ int openAt(const QString& path, int flags, const FileWriter::Options& options)
             return -ELOOP;
         if (options.privateFile && st.st_uid != ::geteuid())
             return -EPERM; // a private file is never another user's
-        if (options.privateFile && (st.st_mode & 07077) != 0 && ::fchmod(fd.get(), st.st_mode & 0700) != 0)
-            return -errno;
+        if (const int narrowed = narrowMode(fd.get(), st, options); narrowed != 0)
+            return -narrowed;
         // Blocking again: a regular file never waits, and the callers expect whole writes.
         const int status = ::fcntl(fd.get(), F_GETFL);
         if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
@@ -569,8 +590,7 @@ FileWriteResult FileWriter::replace(const QString& path, const QByteArray& bytes
         return FileWriteResult::Failed(EFBIG);
     Source source;
     source.bytes = &bytes;
-    const int error = replaceAt(path, source, options, nullptr);
-    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
+    return replaceAt(path, source, options, nullptr);
 }
 
 FileWriteResult FileWriter::replaceWith(const QString& path, const Fill& fill, const Options& options, int* kept)
@@ -582,17 +602,19 @@ FileWriteResult FileWriter::replaceWith(const QString& path, const Fill& fill, c
     Source source;
     source.fill = &fill;
     source.limit = options.readerLimit;
-    const int error = replaceAt(path, source, options, kept);
-    return error == 0 ? FileWriteResult() : FileWriteResult::Failed(error);
+    return replaceAt(path, source, options, kept);
 }
 
-int FileWriter::openForUpdate(const QString& path, int openFlags, const Options& options, int* error)
+int FileWriter::openForUpdate(const QString& path, int openFlags, const Options& options, int* error, QString* link)
 {
     int result = -EINVAL;
+    QString refusedLink;
     if ((openFlags & O_TRUNC) == 0)
-        result = openAt(path, openFlags, options);
+        result = openAt(path, openFlags, options, &refusedLink);
     if (result < 0 && error)
         *error = -result;
+    if (link)
+        *link = result < 0 ? refusedLink : QString();
     return result < 0 ? -1 : result;
 }
 
@@ -627,6 +649,11 @@ int FileWriter::Rewrite::error() const
     return d->error;
 }
 
+QString FileWriter::Rewrite::link() const
+{
+    return d->error != 0 ? d->target->place.link : QString();
+}
+
 bool FileWriter::Rewrite::exists() const
 {
     return d->error == 0 && d->target->old.get() >= 0;
@@ -640,7 +667,7 @@ int FileWriter::Rewrite::fd() const
 FileWriteResult FileWriter::Rewrite::replace(const QByteArray& bytes)
 {
     if (d->error != 0)
-        return FileWriteResult::Failed(d->error);
+        return FileWriteResult::Failed(d->error, link());
     if (d->used)
         return FileWriteResult::Failed(EINVAL);
     if (int64_t(bytes.size()) > d->options.readerLimit)

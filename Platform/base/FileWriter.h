@@ -44,8 +44,8 @@ namespace nb {
 // - Readable afterwards: contents larger than the reader's limit are refused (EFBIG) and the
 //   file stays as it was.
 //
-// Nothing here throws or shows anything; the result carries the errno, which SystemErrorText
-// words for the message. Safe on any thread.
+// Nothing here throws or shows anything; the result carries the errno (and the refused link),
+// which SystemErrorText words for the message. Safe on any thread.
 class FileWriter {
 public:
     struct Options {
@@ -57,6 +57,10 @@ public:
         mode_t newMode = 0666;
         // Only the owner may read the file afterwards, also one an earlier run left readable.
         bool privateFile = false;
+        // Only the owner may write the file afterwards (files others trust, such as the user
+        // list): group and other write bits are taken from the file written, also from one an
+        // earlier run or another program left writable; who may read it stays as it was.
+        bool ownerOnlyWritable = false;
         // Missing folders on the way are made (0777 & ~umask).
         bool makeFolders = false;
         // A reader may hold the file mapped (recordings): it is never rewritten in place, which
@@ -89,8 +93,10 @@ public:
     // reading and writing under the same name and folder rules. openFlags may add O_CREAT,
     // O_EXCL, O_APPEND; O_TRUNC is refused (EINVAL): a file is cut only after its new bytes
     // are known to fit. A new file gets options.newMode & ~umask. The descriptor (close-on-exec,
-    // no controlling terminal) or -1 with the errno in *error.
-    static int openForUpdate(const QString& path, int openFlags, const Options& options, int* error);
+    // no controlling terminal) or -1 with the errno in *error, and in *link (when given) the
+    // link of another user that refused the path (empty for any other reason).
+    static int openForUpdate(const QString& path, int openFlags, const Options& options, int* error,
+                             QString* link = nullptr);
 
     // Whether every link on the way to path and at its name may be followed by a writer: owned
     // by the running user or root. True when there is none.
@@ -109,6 +115,8 @@ public:
 
         // Why the file cannot be written (an errno value), 0 when it can.
         int error() const;
+        // The link of another user that refused the path, as walked; empty for any other reason.
+        QString link() const;
         // Whether a file stands at the name; when not, replace() makes it.
         bool exists() const;
         // The old file, for reading its bytes (pread); -1 when there is none or it may not be read.

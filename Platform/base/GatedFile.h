@@ -24,6 +24,8 @@ public:
     // Why the last open failed (the gate's refusal and errno), or the errno of a failed read.
     FileGate::Refusal refusal() const { return m_refusal; }
     int error() const { return m_file.error() ? m_file.error() : m_error; }
+    // The link of another user that refused the last open, as walked; empty otherwise.
+    const QString& link() const { return m_file.link(); }
     // The descriptor that was judged (read-only), for mapping parts of the file; -1 when closed.
     // It stays this device's.
     int handle() const { return m_file.fd(); }

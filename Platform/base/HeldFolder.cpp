@@ -55,6 +55,7 @@ struct HeldFolder::Data {
     QString path;
     int fd = -1;
     int error = 0;
+    QString link; // the link that refused the folder
     struct stat held {};
 
     static std::mutex& registryMutex()
@@ -111,6 +112,7 @@ HeldFolder::HeldFolder(const QString& folderPath) : d(std::make_unique<Data>())
         const PathWalk::Place place = PathWalk::locate(d->path);
         if (!place.ok()) {
             d->error = place.error;
+            d->link = place.link;
             return;
         }
         if (!place.exists) {
@@ -150,6 +152,11 @@ bool HeldFolder::isOpen() const
 int HeldFolder::error() const
 {
     return d->error;
+}
+
+QString HeldFolder::link() const
+{
+    return d->link;
 }
 
 QString HeldFolder::path() const

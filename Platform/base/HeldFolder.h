@@ -29,6 +29,9 @@ public:
     bool isOpen() const;
     // Why the folder could not be held (an errno value), 0 when held.
     int error() const;
+    // The link of another user that kept the folder from being held (ELOOP), as walked; empty
+    // otherwise.
+    QString link() const;
     // The folder as named when it was held, absolute and clean.
     QString path() const;
     // Whether the folder at path() is still the one held.

@@ -161,9 +161,14 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
     // come next, from / for an absolute target. False with place.error set otherwise.
     const auto follow = [&](const QByteArray& name, const struct stat& st) {
         const QString at = joined(walk.text, name);
-        if (!mayFollow(st.st_uid) || ++links > maxLinks) {
+        if (!mayFollow(st.st_uid)) {
             place.error = ELOOP;
             place.link = at;
+            return false;
+        }
+        // Too many links: no one link to name.
+        if (++links > maxLinks) {
+            place.error = ELOOP;
             return false;
         }
         const QByteArray target = readLink(walk.folder(), name);

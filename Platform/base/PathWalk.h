@@ -33,7 +33,7 @@ public:
         int folder = -1;  // O_PATH | O_DIRECTORY, owned; -1 when error is set
         QByteArray name;  // the last name in folder (never ".", ".." or empty)
         int error = 0;    // errno when the path leads nowhere (ELOOP, kFolderSwapped, ENOENT, ...)
-        QString link;     // the link that was refused, as walked (for messages)
+        QString link;     // another user's link that refused the path, as walked (for messages)
         bool exists = false; // whether name stands in folder; st is its lstat then
         bool viaLink = false; // the last name was reached through a link at the end of the path
         struct stat st {};

@@ -630,7 +630,7 @@ FileWriteResult rewriteFile(const QString& path, const Edit& edit)
         int error = 0;
         const auto p = loadForWrite(rewrite, &error);
         if (!p)
-            return FileWriteResult::Failed(error);
+            return FileWriteResult::Failed(error, rewrite.link());
         const std::optional<QByteArray> bytes = edit(*p);
         if (!bytes)
             return FileWriteResult();

@@ -269,7 +269,12 @@ QString FileExceptionPrompt(const QString& path, const CException& exception, un
             promptId = kNewerVersionString;
     }
     const QString prompt = FormatResString(promptId, {QDir::toNativeSeparators(path)});
-    return CTemplateText().ExpandTemplateVariables(prompt);
+    const QString text = CTemplateText().ExpandTemplateVariables(prompt);
+    // Another user's link that refused the path is named after what failed.
+    const auto* fileError = dynamic_cast<const CFileException*>(&exception);
+    if (fileError && !fileError->Link().isEmpty())
+        return text + QStringLiteral("\n\n") + SystemErrorText(ELOOP, fileError->Link());
+    return text;
 }
 
 bool IsAlarmHeaderCurrent(int64_t now, int64_t headerTime)

@@ -71,6 +71,7 @@ struct ErrorCopy {
     int cause = 0;
     QString fileName;
     int osError = 0;
+    QString link;
 
     static ErrorCopy Of(const CException& exception)
     {
@@ -83,6 +84,7 @@ struct ErrorCopy {
             copy.cause = fileError->Cause();
             copy.fileName = fileError->FileName();
             copy.osError = fileError->OsError();
+            copy.link = fileError->Link();
         } else {
             copy.cause = CFileException::genericException;
         }
@@ -92,12 +94,12 @@ struct ErrorCopy {
     {
         // A recording that was not saved: which file, and why where the system said it.
         if (saving && !archive) {
-            const QString reason = osError != 0 ? SystemErrorText(osError) : LoadResString(kUnknownReasonString);
+            const QString reason = osError != 0 ? SystemErrorText(osError, link) : LoadResString(kUnknownReasonString);
             return FormatResString(kCannotSaveString, {QDir::toNativeSeparators(path), reason});
         }
         if (archive)
             return FileExceptionPrompt(path, CArchiveException(cause, fileName), defaultPromptId);
-        return FileExceptionPrompt(path, CFileException(cause, fileName, osError), defaultPromptId);
+        return FileExceptionPrompt(path, CFileException(cause, fileName, osError, link), defaultPromptId);
     }
 };
 
@@ -200,7 +202,7 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
         if (failure)
             std::rethrow_exception(failure);
         if (!result)
-            throw CFileException::FromErrno(result.Error() != 0 ? result.Error() : EIO, path);
+            throw CFileException::FromErrno(result.Error() != 0 ? result.Error() : EIO, path, result.Link());
         done = true;
     } catch (const CException& e) {
         report(path, e, true, kSaveErrorString);
@@ -217,7 +219,7 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
         GatedFile file;
         const FileGate::Refusal refusal = file.open(path, CCyclicBuffer::maxFileSize);
         if (refusal != FileGate::Refusal::None)
-            throw CFileException::FromErrno(FileGate::errnoOf(refusal, file.error()), path);
+            throw CFileException::FromErrno(FileGate::errnoOf(refusal, file.error()), path, file.link());
         CContentArchive ar(&file, CArchive::load, CArchive::defaultBufferSize);
         std::unique_ptr<CWriterFile> writer(ar.ReadObjectAs<CWriterFile>());
         if (!writer)

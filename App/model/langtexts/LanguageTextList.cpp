@@ -107,7 +107,7 @@ bool CLanguageTextList::LoadFile(const QString& path)
     // Someone else's file: a FIFO, a device or a huge file is not read.
     const FileGate::Contents file = FileGate::read(path);
     if (!file.readable()) {
-        ShowRefusedFileBox(file.refusal, file.error, path, FileGate::defaultLimit);
+        ShowRefusedFileBox(file.refusal, file.error, path, FileGate::defaultLimit, file.link);
         return false;
     }
     LoadBytes(file.bytes);

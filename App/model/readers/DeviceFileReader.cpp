@@ -141,7 +141,7 @@ int CDeviceFileReader::Read(const QString& path)
         if (FileGate::namesNoFile(file.refusal(), file.error()))
             ShowFileNotFoundBox(local);
         else
-            ReportRefusedLoadFile(file.refusal(), file.error(), local, messages);
+            ReportRefusedLoadFile(file.refusal(), file.error(), local, messages, -1, file.link());
         return -1;
     }
     const FileGate::Stamp stamp = file.stamp();

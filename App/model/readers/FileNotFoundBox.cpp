@@ -19,14 +19,14 @@ void ShowFileNotFoundBox(const QString& path)
     MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-void ShowRefusedFileBox(FileGate::Refusal refusal, int error, const QString& path, int64_t limit)
+void ShowRefusedFileBox(FileGate::Refusal refusal, int error, const QString& path, int64_t limit, const QString& link)
 {
     if (FileGate::namesNoFile(refusal, error)) {
         ShowFileNotFoundBox(path);
         return;
     }
     CMessageList messages;
-    ReportRefusedLoadFile(refusal, error, path, &messages, limit);
+    ReportRefusedLoadFile(refusal, error, path, &messages, limit, link);
     const QStringList texts = messages.GetEntryTexts();
     if (texts.isEmpty())
         return;

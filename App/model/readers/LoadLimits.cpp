@@ -42,12 +42,12 @@ bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessage
 {
     if (reader.IsOpen())
         return true;
-    ReportRefusedLoadFile(reader.GetRefusal(), reader.GetError(), path, messages);
+    ReportRefusedLoadFile(reader.GetRefusal(), reader.GetError(), path, messages, -1, reader.GetLink());
     return false;
 }
 
 void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages,
-                           int64_t limit)
+                           int64_t limit, const QString& link)
 {
     switch (refusal) {
     case FileGate::Refusal::None:
@@ -64,7 +64,7 @@ void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& 
         ReportLoadLimit(messages, loadFileSystemFolder, {path});
         return;
     case FileGate::Refusal::Unreadable:
-        ReportLoadLimit(messages, loadFileUnreadable, {path, UnreadableReason(error)});
+        ReportLoadLimit(messages, loadFileUnreadable, {path, UnreadableReason(error, link)});
         return;
     case FileGate::Refusal::Empty:
         ReportLoadLimit(messages, loadFileEmpty, {path});
@@ -78,9 +78,9 @@ void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMe
         ReportLoadLimit(messages, loadFileReadPastLimit, {path, QString::number(reader.GetBytesRead())});
 }
 
-QString UnreadableReason(int error)
+QString UnreadableReason(int error, const QString& link)
 {
-    return SystemErrorText(error);
+    return SystemErrorText(error, link);
 }
 
 void ReportLoadLimit(CMessageList* messages, int code, const QStringList& arguments)

@@ -64,16 +64,18 @@ private:
 bool AcceptLoadFile(const CTextFileReader& reader, const QString& path, CMessageList* messages);
 
 // The load message of a file the gate refused (nothing for a missing file or none refused). A
-// file too large is said with the limit it was read with; a negative limit is fileBytes.
+// file too large is said with the limit it was read with; a negative limit is fileBytes. A file
+// refused at another user's link (link, as walked) names that link.
 void ReportRefusedLoadFile(FileGate::Refusal refusal, int error, const QString& path, CMessageList* messages,
-                           int64_t limit = -1);
+                           int64_t limit = -1, const QString& link = QString());
 
 // After reading: a file that went on past the reader's limit gets its load message.
 void ReportReadPastLimit(const CTextFileReader& reader, const QString& path, CMessageList* messages);
 
 // Why a file cannot be read, in the user's words, from the system's error number: the one
 // wording of system errors that write failures use too (SystemErrorText).
-QString UnreadableReason(int error);
+// With link (another user's link that refused the path), the reason names it.
+QString UnreadableReason(int error, const QString& link = QString());
 
 // The load message of an excess or refusal, from the readers' message strings (code c: string
 // 3000 + |c| - 100) with the given arguments, as an error entry; nothing without a list.

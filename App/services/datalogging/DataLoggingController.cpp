@@ -2,6 +2,7 @@
 
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "SystemErrorText.h"
 #include "TemplateText.h"
 #include "datalog/DataLogger.h"
 #include "datalog/DataLoggingFile.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace nb {
@@ -423,8 +425,13 @@ bool CDataLoggingController::Save(const QString& path)
 
 int CDataLoggingController::ExportCsv(const QString& path, CBaseTool* device)
 {
-    if (!device || !WriteDataLoggingCsv(path, *device, DataLoggingCsvOptions::FromRegistry())) {
-        ShowMessage(ResourceSource::module().string(IDS_FILE_NOT_CREATED), MB_OK | MB_ICONEXCLAMATION);
+    QString link;
+    if (!device || !WriteDataLoggingCsv(path, *device, DataLoggingCsvOptions::FromRegistry(), &link)) {
+        QString text = ResourceSource::module().string(IDS_FILE_NOT_CREATED);
+        // Another user's link on the way is named: the user can do something about it.
+        if (!link.isEmpty())
+            text += QStringLiteral("\n\n") + FileErrorText(path, ELOOP, link);
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     return 1;

@@ -163,7 +163,8 @@ QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& opt
     return bytes;
 }
 
-bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options)
+bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options,
+                         QString* refusingLink)
 {
     // Streamed into the writer's new file: the old file stays until every byte of the new one is
     // written, and nothing of its size passes through memory. Nothing in the program reads the
@@ -176,7 +177,10 @@ bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLogging
             return EIO;
         return exportTo(file, tool, options) && file.flush() ? 0 : EIO;
     };
-    return FileWriter::replaceWith(path, fill, write).Written();
+    const FileWriteResult written = FileWriter::replaceWith(path, fill, write);
+    if (refusingLink)
+        *refusingLink = written.Link();
+    return written.Written();
 }
 
 } // namespace nb

@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "datalogging/CurveReduction.h"
 #include "recording/CyclicBuffer.h"
 #include "recording/LineAttributes.h"
@@ -346,6 +347,7 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
 {
     const QByteArray format = imageFormatOf(path);
     bool written = false;
+    QString link; // another user's link that refused the path
     if (!format.isEmpty()) {
         const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
         // Encoded into the writer's new file, so a failed save leaves an older picture as it
@@ -361,11 +363,16 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
                 writer.setQuality(90);
             return writer.write(image) && file.flush() ? 0 : EIO;
         };
-        written = FileWriter::replaceWith(path, fill, options).Written();
+        const FileWriteResult result = FileWriter::replaceWith(path, fill, options);
+        written = result.Written();
+        link = result.Link();
     }
     if (!written) {
+        QString text = FormatResString(saveImageFailedText, {path});
+        if (!link.isEmpty())
+            text += QStringLiteral("\n\n") + SystemErrorText(ELOOP, link);
         MessageService::instance().messageBox(
-            FormatResString(saveImageFailedText, {path}),
+            text,
             QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);
     }
     return written;

@@ -7,10 +7,13 @@
 #include "MessageService.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
+#include "SystemErrorText.h"
 #include "UserException.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cerrno>
 
 namespace nb {
 namespace {
@@ -31,6 +34,8 @@ QString ExceptionPrompt(const QString& path, const CException& exception, bool s
     unsigned promptId = defaultPromptId;
     unsigned context = 0;
     QString text;
+    // Another user's link that refused the path: named after the prompt, which says what failed.
+    QString linkReason;
     if (const auto* archive = dynamic_cast<const CArchiveException*>(&exception)) {
         if (archive->IsBadFormat())
             promptId = IDS_BAD_FORMAT;
@@ -39,12 +44,14 @@ QString ExceptionPrompt(const QString& path, const CException& exception, bool s
     } else if (const auto* file = dynamic_cast<const CFileException*>(&exception)) {
         // An exception without a file name is told about the path first.
         const CFileException named = file->FileName().isEmpty()
-                                         ? CFileException(file->Cause(), path, file->OsError())
+                                         ? CFileException(file->Cause(), path, file->OsError(), file->Link())
                                          : *file;
+        if (!named.Link().isEmpty())
+            linkReason = SystemErrorText(ELOOP, named.Link());
         QString own;
         if (named.GetErrorMessage(own, &context))
             text = own.left(kMessageMax - 1);
-        if (text.isEmpty()) {
+        if (text.isEmpty() && linkReason.isEmpty()) {
             switch (named.Cause()) {
             case CFileException::fileNotFound:
             case CFileException::badPath:
@@ -67,7 +74,8 @@ QString ExceptionPrompt(const QString& path, const CException& exception, bool s
     }
     if (helpContext)
         *helpContext = context;
-    return GetInfoTemplateText().ExpandTemplateVariables(text);
+    text = GetInfoTemplateText().ExpandTemplateVariables(text);
+    return linkReason.isEmpty() ? text : text + QStringLiteral("\n\n") + linkReason;
 }
 
 void ReportException(const QString& path, const CException& exception, bool saving, unsigned defaultPromptId)

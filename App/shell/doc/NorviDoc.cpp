@@ -196,7 +196,7 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     if (noFile)
         messages.AddEntry(CMessageList::typeError, 0, FormatResString(IDS_FILE_NOT_FOUND, {path}));
     else
-        ReportRefusedLoadFile(plantFile.refusal, plantFile.error, path, &messages);
+        ReportRefusedLoadFile(plantFile.refusal, plantFile.error, path, &messages, -1, plantFile.link);
 
     m_plant->CreateOptions();
     if (plantFile.readable() || noFile)

@@ -173,22 +173,11 @@ bool CUserList::Save()
 
     // Passwords are in the file: a new one is for its owner only. An installation's file keeps
     // the permissions its administrator gave it (every user must read it to log in), but never
-    // becomes writable by others, which would also make it untrusted: such bits are taken from
-    // the file before it is replaced.
+    // becomes writable by others, which would also make it untrusted.
     FileWriter::Options options;
     options.readerLimit = MAX_FILE_SIZE;
     options.newMode = S_IRUSR | S_IWUSR;
-    int openError = 0;
-    const int old = FileWriter::openForUpdate(m_file, 0, options, &openError);
-    if (old >= 0) {
-        struct stat st {};
-        if (::fstat(old, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0
-            && ::fchmod(old, st.st_mode & 0755) != 0)
-            m_saveError = errno;
-        ::close(old);
-        if (m_saveError != 0)
-            return false;
-    }
+    options.ownerOnlyWritable = true;
     const FileWriteResult written = FileWriter::replace(m_file, data, options);
     if (!written)
         m_saveError = written.Error() != 0 ? written.Error() : EIO;

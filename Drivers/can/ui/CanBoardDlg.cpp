@@ -249,7 +249,7 @@ void CCanBoardDlg::accept()
     const bool saved = m_pSettings->Save() && m_pConfig
                        && m_pConfig->RegistryKey().SetString(CanBoardDirectory::kSubkey, BoardKey(), entry);
     if (!saved) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pSettings.get());
         return;
     }
     QDialog::accept();

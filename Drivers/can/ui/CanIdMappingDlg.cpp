@@ -176,7 +176,7 @@ void CCanIdMappingDlg::accept()
 {
     m_pSettings->SetIdMappings(m_mapping.ToMap());
     if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pSettings.get());
         return;
     }
     QDialog::accept();

@@ -99,7 +99,7 @@ void CCanOptionsDlg::accept()
     m_pSettings->SetWriteCanId(m_nWriteCanId);
     m_pSettings->SetBufferOffset(m_nBufferOffset);
     if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pSettings.get());
         return;
     }
     QDialog::accept();

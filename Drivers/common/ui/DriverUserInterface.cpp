@@ -1,6 +1,8 @@
 #include "DriverUserInterface.h"
 
+#include "Config.h"
 #include "DriverModule.h"
+#include "DriverSettings.h"
 
 #include "HelpService.h"
 #include "MessageService.h"
@@ -8,9 +10,12 @@
 #include "QtMessageService.h"
 #include "QtUrlOpener.h"
 #include "ResourceSource.h"
+#include "SystemErrorText.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
+
+#include <cerrno>
 
 #include <optional>
 
@@ -37,10 +42,15 @@ void SetUpDriverUserInterface()
         urlsInForce.emplace(&urls);
 }
 
-void ShowSettingsNotSaved()
+void ShowSettingsNotSaved(const CDriverSettings* settings)
 {
-    MessageService::instance().messageBox(LoadResString(IDS_SETTINGS_NOT_SAVED), CDriverModule::ModuleTitle(),
-                                          MB_OK | MB_ICONSTOP);
+    QString text = LoadResString(IDS_SETTINGS_NOT_SAVED);
+    const CConfig* config = settings ? settings->GetConfig() : nullptr;
+    if (config && !settings->PlantWrite()) {
+        const FileWriteResult& written = settings->PlantWrite();
+        text += QStringLiteral("\n\n") + FileErrorText(config->GetIniFile(), written.Error() != 0 ? written.Error() : EIO, written.Link());
+    }
+    MessageService::instance().messageBox(text, CDriverModule::ModuleTitle(), MB_OK | MB_ICONSTOP);
 }
 
 } // namespace nb

@@ -10,8 +10,10 @@ namespace nb {
 void SetUpDriverUserInterface();
 
 // Tells the user that a settings dialog's values could not be stored: a plant value changed with
-// no plant file open, or a write failed. The dialog stays open so nothing is lost unseen.
+// no plant file open, or a write failed. The dialog stays open so nothing is lost unseen. Where
+// the plant file's write failed, the box names the file and the reason (and a refusing link).
+class CDriverSettings;
 constexpr unsigned IDS_SETTINGS_NOT_SAVED = 16081;
-void ShowSettingsNotSaved();
+void ShowSettingsNotSaved(const CDriverSettings* settings = nullptr);
 
 } // namespace nb

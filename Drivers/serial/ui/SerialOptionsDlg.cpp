@@ -38,7 +38,7 @@ void CSerialOptionsDlg::accept()
         return;
     TakeOthers();
     if (!m_pBaseSettings->Save()) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pBaseSettings.get());
         return;
     }
     CBaseDialog::accept();

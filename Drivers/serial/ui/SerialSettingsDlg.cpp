@@ -121,7 +121,7 @@ void CSerialSettingsDlg::accept()
     take(m_pDataBits, &CSerialSettings::SetDataBits);
     take(m_pStopBits, &CSerialSettings::SetStopBits);
     if (!m_pSettings->Save()) {
-        ShowSettingsNotSaved();
+        ShowSettingsNotSaved(m_pSettings.get());
         return;
     }
     CBaseDialog::accept();

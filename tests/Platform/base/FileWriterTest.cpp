@@ -109,6 +109,11 @@ TEST_F(FileWriterTest, FilesOfOtherUsersKeepTheirOwnerModeLinksAndBytes)
         o.readerLimit = 1000;
         return o;
     }();
+    const auto ownerWrites = [] {
+        FileWriter::Options o;
+        o.ownerOnlyWritable = true;
+        return o;
+    }();
     const Case cases[] = {
         {"a set-uid program of another user, replaced by root",
          [&](const QString& f) { writeFile(f + "/f", old, 04755, kOwner, kOwner); }, asRoot, {}, 0,
@@ -234,6 +239,50 @@ TEST_F(FileWriterTest, FilesOfOtherUsersKeepTheirOwnerModeLinksAndBytes)
          }},
         {"contents over the reader's limit", [&](const QString& f) { writeFile(f + "/f", old, 0644, kOwner, kOwner); },
          asRoot, small, EFBIG, [&](const QString& f) { EXPECT_EQ(readAll(f + "/f"), old); }},
+        {"a file others may write, kept owner-only writable by its replacement",
+         [&](const QString& f) { writeFile(f + "/f", old, 0666, kOwner, kShared); }, asRoot, ownerWrites, 0,
+         [&](const QString& f) {
+             const struct stat st = statOf(f + "/f");
+             EXPECT_EQ(st.st_uid, kOwner);
+             EXPECT_EQ(st.st_gid, kShared);
+             EXPECT_EQ(st.st_mode & 07777, 0644u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"a file others may write, kept owner-only writable in place",
+         [&](const QString& f) {
+             writeFile(f + "/f", old, 0664, kOwner, kShared);
+             ASSERT_EQ(::link(local(f + "/f").constData(), local(f + "/second").constData()), 0);
+         },
+         asRoot, ownerWrites, 0,
+         [&](const QString& f) {
+             EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0644u);
+             EXPECT_EQ(statOf(f + "/f").st_ino, statOf(f + "/second").st_ino);
+             EXPECT_EQ(readAll(f + "/second"), fresh);
+         }},
+        {"an owner-only writable file that others may read stays readable",
+         [&](const QString& f) { writeFile(f + "/f", old, 0640, kOwner, kShared); }, asRoot, ownerWrites, 0,
+         [&](const QString& f) {
+             EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0640u);
+             EXPECT_EQ(readAll(f + "/f"), fresh);
+         }},
+        {"another user's file others may write, which the writer cannot narrow",
+         [&](const QString& f) {
+             ASSERT_EQ(::chmod(local(f).constData(), 01777), 0);
+             writeFile(f + "/f", old, 0666, kOwner, kOwner);
+         },
+         asWriter, ownerWrites, EPERM,
+         [&](const QString& f) {
+             EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0666u);
+             EXPECT_EQ(readAll(f + "/f"), old);
+         }},
+        {"a new owner-only writable file", [](const QString&) {}, [] { ::umask(0); return true; },
+         [] {
+             FileWriter::Options o;
+             o.ownerOnlyWritable = true;
+             o.newMode = 0666;
+             return o;
+         }(),
+         0, [&](const QString& f) { EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0644u); }},
         {"a new file", [](const QString&) {}, [] { ::umask(027); return true; }, {}, 0,
          [&](const QString& f) {
              EXPECT_EQ(statOf(f + "/f").st_mode & 07777, 0640u);
@@ -521,6 +570,7 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
         const char* written; // the path written, below c
         int error;
         std::function<void(const QString& c)> check;
+        const char* link = ""; // the refusing link the answer names, below c
     };
     const Case cases[] = {
         {"a relative chain: the file the system reads is written",
@@ -551,7 +601,30 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
              writeFile(c + "/root-only/a.dat", old, 0600);
              makeLink(c + "/root-only", c + "/Alarme", kOwner);
          },
-         "Alarme/a.dat", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/root-only/a.dat"), old); }},
+         "Alarme/a.dat", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/root-only/a.dat"), old); }, "Alarme"},
+        {"the writer's own link at the name",
+         [&](const QString& c) {
+             writeFile(c + "/common.cfg", old, 0644);
+             makeLink(c + "/common.cfg", c + "/Demo.cfg", 0);
+         },
+         "Demo.cfg", 0, [&](const QString& c) { EXPECT_EQ(readAll(c + "/common.cfg"), fresh); }},
+        {"another user's link at the name",
+         [&](const QString& c) {
+             writeFile(c + "/root-only", old, 0600);
+             makeLink(c + "/root-only", c + "/Demo.cfg", kOwner);
+         },
+         "Demo.cfg", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/root-only"), old); }, "Demo.cfg"},
+        {"another user's link behind the writer's own",
+         [&](const QString& c) {
+             makeFolder(c + "/root-only", 0, 0700);
+             writeFile(c + "/root-only/a.dat", old, 0600);
+             makeLink(c + "/root-only", c + "/theirs", kOwner);
+             makeLink(c + "/theirs", c + "/Alarme", 0);
+         },
+         "Alarme/a.dat", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/root-only/a.dat"), old); }, "theirs"},
+        {"a loop of the writer's own links names none",
+         [&](const QString& c) { makeLink(c + "/Demo.cfg", c + "/Demo.cfg", 0); }, "Demo.cfg", ELOOP,
+         [](const QString&) {}},
         {"a second name in the writer's own folder",
          [&](const QString& c) {
              writeFile(c + "/f", old, 0600);
@@ -587,16 +660,20 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
             c.make(folder);
             const QString target = folder + "/" + c.written;
             int error = 0;
+            QString link = QStringLiteral("<not set>");
             if (update) {
-                const int fd = FileWriter::openForUpdate(target, 0, {}, &error);
+                const int fd = FileWriter::openForUpdate(target, 0, {}, &error, &link);
                 if (fd >= 0) {
                     EXPECT_EQ(::pwrite(fd, fresh.constData(), size_t(fresh.size()), 0), fresh.size());
                     ::close(fd);
                 }
             } else {
-                error = FileWriter::replace(target, fresh).Error();
+                const FileWriteResult r = FileWriter::replace(target, fresh);
+                error = r.Error();
+                link = r.Link();
             }
             EXPECT_EQ(error, c.error) << strerror(error);
+            EXPECT_EQ(link, *c.link ? folder + "/" + c.link : QString());
             c.check(folder);
         }
     }

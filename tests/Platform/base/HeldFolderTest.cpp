@@ -2,6 +2,7 @@
 
 #include "FileErrors.h"
 #include "FileGate.h"
+#include "GatedFile.h"
 #include "OtherUser.h"
 
 #include <QDir>
@@ -198,6 +199,15 @@ TEST_F(HeldFolderTest, OwnLinksOnTheWayAreFollowedOtherUsersRefused)
             EXPECT_EQ(errno == ELOOP, !c.followed);
             if (fd >= 0)
                 ::close(fd);
+            // A reader is refused alike, and hears which link refused the path.
+            const QString refusing = c.followed ? QString() : plant + QString::fromLatin1(relative).section(u'/', 0, 1);
+            const FileGate::Contents read = FileGate::read(path);
+            EXPECT_EQ(read.readable(), c.followed);
+            EXPECT_EQ(read.link, refusing);
+            GatedFile gated;
+            gated.open(path);
+            EXPECT_EQ(gated.isOpen(), c.followed);
+            EXPECT_EQ(gated.link(), refusing);
         }
         QStringList made = entries(elsewhere + QStringLiteral("/sub"));
         made.sort();
@@ -215,6 +225,7 @@ TEST_F(HeldFolderTest, AFolderReachedThroughAnotherUsersLinkIsNotHeld)
     ASSERT_TRUE(QFile::link(plant, own));
     HeldFolder viaOwn(own + QStringLiteral("/sub"));
     EXPECT_TRUE(viaOwn.isOpen());
+    EXPECT_EQ(viaOwn.link(), QString());
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the link belongs to another user";
     const QString foreign = dir.filePath(QStringLiteral("foreign"));
@@ -224,6 +235,7 @@ TEST_F(HeldFolderTest, AFolderReachedThroughAnotherUsersLinkIsNotHeld)
         HeldFolder held(path);
         EXPECT_FALSE(held.isOpen());
         EXPECT_EQ(held.error(), ELOOP);
+        EXPECT_EQ(held.link(), foreign);
         EXPECT_FALSE(HeldFolder::covers(path + QStringLiteral("/x")));
     }
 }

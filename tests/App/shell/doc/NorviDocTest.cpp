@@ -271,6 +271,14 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), demo.path(QStringLiteral("Null.cfg"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), demo.path(QStringLiteral("Kern.cfg"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("Schleife.cfg"), demo.path(QStringLiteral("Schleife.cfg"))));
+    // The user's own link to a settings file, and another user's beside it (only root can give
+    // a link to another owner).
+    const bool root = ::geteuid() == 0;
+    ASSERT_TRUE(QFile::link(QStringLiteral("Einstellungen.cfg"), demo.path(QStringLiteral("Eigen.cfg"))));
+    if (root) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("Einstellungen.cfg"), demo.path(QStringLiteral("Fremd.cfg"))));
+        ASSERT_EQ(::lchown(QFile::encodeName(demo.path(QStringLiteral("Fremd.cfg"))).constData(), 4242, 4242), 0);
+    }
     {
         QFile huge(demo.path(QStringLiteral("Riesig.cfg")));
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
@@ -296,6 +304,10 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
         {"Schleife.cfg", CNorviDoc::kindCfg, false,
          "Die Datei PATH kann nicht gelesen werden: Der Pfad führt über eine Verknüpfung, der nicht gefolgt wird, "
          "oder über zu viele Verknüpfungen."},
+        {"Eigen.cfg", CNorviDoc::kindCfg, false, nullptr},
+        {"Fremd.cfg", CNorviDoc::kindCfg, false,
+         "Die Datei PATH kann nicht gelesen werden: Der Pfad führt über die Verknüpfung „PATH“, die einem anderen "
+         "Benutzer gehört; ihr wird nicht gefolgt."},
     };
     for (const bool plantOpen : {true, false}) {
         for (const auto& c : cases) {
@@ -305,6 +317,8 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
             else
                 doc->OnCloseDocument();
             const QString path = demo.path(QString::fromLatin1(c.name));
+            if (!root && QLatin1String(c.name) == QLatin1String("Fremd.cfg"))
+                continue; // needs root: the link belongs to another user
             const bool existed = QFileInfo::exists(path);
             // The test itself reads only the plain small files (a link may lead to a kernel file).
             const QFileInfo info(path);
