@@ -669,6 +669,22 @@ QByteArray appendAtEnd(const Parsed& p, const QByteArray& text)
     return out;
 }
 
+// A new section goes at the end, or before the line "###CFG_VERSION2###" of a plant file: what
+// follows that line is the plant's description, whose reader takes no settings and reports every
+// line it does not know; the INI reads find the section before it all the same.
+QByteArray appendSection(const Parsed& p, const QByteArray& text)
+{
+    static constexpr QByteArrayView marker("###CFG_VERSION2###");
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        const QByteArrayView lb = p.lineBytes(int(i));
+        qsizetype s = 0, e = 0;
+        trimBlanks(lb, &s, &e);
+        if (lb.sliced(s, e - s) == marker)
+            return spliced(p.bytes, p.lines[i].start, 0, text);
+    }
+    return appendAtEnd(p, text);
+}
+
 } // namespace
 
 namespace {
@@ -818,7 +834,7 @@ FileWriteResult PrivateProfile::WritePrivateProfileString(const QString& section
             const qsizetype at = insertionAfter(p, after, &prefix);
             return spliced(p.bytes, at, 0, prefix + entry);
         }
-        return appendAtEnd(p, '[' + p.encode(section) + ']' + p.newline + entry);
+        return appendSection(p, '[' + p.encode(section) + ']' + p.newline + entry);
     });
 }
 
@@ -838,7 +854,7 @@ FileWriteResult PrivateProfile::WritePrivateProfileSection(const QString& sectio
             body += p.encode(l) + p.newline;
         const Parsed::Section* s = p.findSection(section);
         if (!s)
-            return appendAtEnd(p, '[' + p.encode(section) + ']' + p.newline + body);
+            return appendSection(p, '[' + p.encode(section) + ']' + p.newline + body);
         QByteArray prefix;
         const qsizetype from = insertionAfter(p, s->headerLine, &prefix);
         qsizetype to = from;

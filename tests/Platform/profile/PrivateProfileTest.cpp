@@ -284,6 +284,55 @@ TEST_F(Profile, DeleteSectionAndReplaceSection)
     EXPECT_EQ(readAll(path), QByteArray("[A]\r\na=1\r\n[Z]\r\nz=1\r\n"));
 }
 
+TEST_F(Profile, ANewSectionOfAPlantFileGoesBeforeItsDescription)
+{
+    // What follows "###CFG_VERSION2###" is the plant's description: its reader reports every line
+    // it does not know, so a settings section appended there would be a load error at every open.
+    const QByteArray head = "[global]\r\na=1\r\n\r\n";
+    const QByteArray plant = "###CFG_VERSION2###\r\n[PLANT]\r\nNAME=x\r\n";
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::function<FileWriteResult(const QString&)> write;
+        QByteArray after;
+    } cases[] = {
+        {"the driver's section with the empty name", head + plant,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("", "RcNoAnswer", "0", f); },
+         head + "[]\r\nRcNoAnswer=0\r\n" + plant},
+        {"a whole new section", head + plant,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileSection("RS232", {"Baud=9600"}, f); },
+         head + "[RS232]\r\nBaud=9600\r\n" + plant},
+        {"a marker with blanks around it", head + "  " + plant,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("Trigger", "Rate", "1", f); },
+         head + "[Trigger]\r\nRate=1\r\n  " + plant},
+        {"a marker on the first line", plant,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("global", "a", "1", f); },
+         "[global]\r\na=1\r\n" + plant},
+        {"a key of a description section stays in it", head + plant,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("PLANT", "DEF_VIEW", "2", f); },
+         head + plant + "DEF_VIEW=2\r\n"},
+        {"no marker: at the end", head,
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("", "RcNoAnswer", "0", f); },
+         head + "[]\r\nRcNoAnswer=0\r\n"},
+        {"the marker is compared with case", head + "###cfg_version2###\r\n",
+         [](const QString& f) { return PrivateProfile::WritePrivateProfileString("X", "k", "v", f); },
+         head + "###cfg_version2###\r\n[X]\r\nk=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("plant.cfg");
+        writeAll(path, c.before);
+        ASSERT_TRUE(c.write(path)) << c.what;
+        EXPECT_EQ(readAll(path), c.after) << c.what;
+    }
+    // The section before the marker is read back, and a second key joins it.
+    const QString path = dir.filePath("plant.cfg");
+    writeAll(path, head + plant);
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("", "RcNoAnswer", "1", path));
+    ASSERT_TRUE(PrivateProfile::WritePrivateProfileString("", "RcNoAnswerWait", "50", path));
+    EXPECT_EQ(readAll(path), head + "[]\r\nRcNoAnswer=1\r\nRcNoAnswerWait=50\r\n" + plant);
+    EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("", "RcNoAnswerWait", 0, path), 50);
+}
+
 TEST_F(Profile, NewFileAndRefusedWrites)
 {
     const QString path = dir.filePath("new.ini");
