@@ -3,7 +3,6 @@
 #include "FileErrors.h"
 #include "PathWalk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -21,13 +20,6 @@ namespace nb {
 namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-
-QString cleanAbsolute(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
 
 // Whether path (clean, absolute) is folder (clean, absolute) or lies below it.
 bool isAtOrBelow(const QString& path, const QString& folder)
@@ -99,7 +91,7 @@ struct HeldFolder::Data {
 
 HeldFolder::HeldFolder(const QString& folderPath) : d(std::make_unique<Data>())
 {
-    d->path = cleanAbsolute(folderPath);
+    d->path = PathWalk::absoluteClean(folderPath);
     if (d->path.isEmpty()) {
         d->error = ENOENT;
         return;
@@ -227,7 +219,7 @@ int HeldFolder::innermostDescriptor(const QString& folder, QString* heldPath, in
 
 bool HeldFolder::covers(const QString& path)
 {
-    const QString clean = cleanAbsolute(path);
+    const QString clean = PathWalk::absoluteClean(path);
     if (clean.isEmpty())
         return false;
     std::lock_guard lock(Data::registryMutex());
@@ -240,7 +232,7 @@ bool HeldFolder::covers(const QString& path)
 
 int HeldFolder::openFile(const QString& path, int flags, mode_t mode)
 {
-    const QString clean = cleanAbsolute(path);
+    const QString clean = PathWalk::absoluteClean(path);
     Data::Base base;
     if (!clean.isEmpty() && Data::innermost(clean, base) && base.path == clean) {
         // The folder itself: synced after a file in it comes or goes.

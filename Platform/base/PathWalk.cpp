@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kWalkFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-QString walkStart(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-}
-
 // Where a link leads, as written in it; empty when it cannot be read.
 QByteArray readLink(int folder, const QByteArray& name)
 {
@@ -114,6 +107,13 @@ int PathWalk::Place::releaseFolder()
     return std::exchange(folder, -1);
 }
 
+QString PathWalk::absoluteClean(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
 bool PathWalk::mayFollow(uid_t owner)
 {
     return owner == 0 || owner == ::geteuid();
@@ -126,7 +126,7 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
         place.error = error;
         return std::move(place);
     };
-    const QString clean = walkStart(path);
+    const QString clean = absoluteClean(path);
     if (clean.isEmpty())
         return fail(ENOENT);
     if (clean == QLatin1String("/"))

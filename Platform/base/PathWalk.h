@@ -52,6 +52,10 @@ public:
     static Place locate(const QString& path, const Options& options);
     static Place locate(const QString& path) { return locate(path, Options()); }
 
+    // The path made absolute from the current folder and cleaned as text, as the walk and the
+    // held folders compare paths; empty for an empty path.
+    static QString absoluteClean(const QString& path);
+
     // Whether a link of owner may be followed: the running user's or root's.
     static bool mayFollow(uid_t owner);
 
