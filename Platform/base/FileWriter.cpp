@@ -78,11 +78,10 @@ bool keptFromOthers(int folder)
     return ::fstat(folder, &st) == 0 && PathWalk::mayFollow(st.st_uid) && (st.st_mode & 0022) == 0;
 }
 
-int pwriteFully(int fd, const QByteArray& bytes)
+// Writes size bytes at offset at, however many calls it takes; 0 or the errno.
+int pwriteFully(int fd, const char* p, size_t size, off_t at)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    off_t at = 0;
+    size_t left = size;
     while (left > 0) {
         const ssize_t n = ::pwrite(fd, p, size_t(left), at);
         if (n < 0 && errno == EINTR)
@@ -94,6 +93,11 @@ int pwriteFully(int fd, const QByteArray& bytes)
         left -= n;
     }
     return 0;
+}
+
+int pwriteFully(int fd, const QByteArray& bytes)
+{
+    return pwriteFully(fd, bytes.constData(), size_t(bytes.size()), 0);
 }
 
 // Makes room for length bytes before a byte of the old contents changes; 0 or the errno.
@@ -230,18 +234,10 @@ int copyContents(int from, int to, off_t length)
                 continue;
             if (got <= 0)
                 return got == 0 ? EIO : errno;
-            const char* p = buffer.data();
-            ssize_t left = got;
-            while (left > 0) {
-                const ssize_t put = ::pwrite(to, p, size_t(left), out);
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    return put == 0 ? EIO : errno;
-                p += put;
-                out += put;
-                left -= put;
-            }
+            const int error = pwriteFully(to, buffer.data(), size_t(got), out);
+            if (error != 0)
+                return error;
+            out += got;
             in += got;
         }
     }
