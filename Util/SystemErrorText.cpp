@@ -33,6 +33,8 @@ enum : unsigned {
     IDS_ERR_NOT_REGULAR,
     IDS_ERR_STALE,
     IDS_ERR_FOREIGN_LINK,
+    IDS_ERR_SECOND_NAME,
+    IDS_ERR_SECOND_NAME_LINK,
 };
 
 unsigned textId(int e)
@@ -64,6 +66,7 @@ unsigned textId(int e)
     case kFolderSwapped: return IDS_ERR_FOLDER_MOVED;
     case kNotRegularFile: return IDS_ERR_NOT_REGULAR;
     case ESTALE: return IDS_ERR_STALE;
+    case kSecondName: return IDS_ERR_SECOND_NAME;
     default: return IDS_ERR_GENERIC;
     }
 }
@@ -82,6 +85,8 @@ QString SystemErrorText(int errnoValue, const QString& link)
 {
     if (errnoValue == ELOOP && !link.isEmpty())
         return FormatResString(IDS_ERR_FOREIGN_LINK, {link});
+    if (errnoValue == kSecondName && !link.isEmpty())
+        return FormatResString(IDS_ERR_SECOND_NAME_LINK, {link});
     return SystemErrorText(errnoValue);
 }
 

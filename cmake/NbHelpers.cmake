@@ -78,15 +78,20 @@ endfunction()
 # A library of process-wide state (the held plant folder, the gate's and writer's rules, the INI
 # caches, the installed services): one copy in the process, which the program, the driver and
 # language modules, the tools and the tests all link. It is lib<file name>.so.1 beside the
-# program, found through the run path; every symbol it defines is exported.
+# program, found through the run path. It exports what its headers declare (NB_PLATFORM_API,
+# PlatformApi.h) and nothing else; its calls to its own functions are bound inside it (no
+# interposition: nobody replaces a function of it).
 function(nb_shared_library name)
     cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${name} SHARED ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} VERSION 1.0 SOVERSION 1
-                                             CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+                                             CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions
+                        -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/NbSharedLibrary.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/NbSharedLibrary.map)
 endfunction()
 
 # nb_module(<name> SOURCES ... LIBS ...)

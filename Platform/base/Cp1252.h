@@ -1,10 +1,11 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Windows-1252, the encoding of every Windows-format file, of archive strings and of device texts.
 // The five bytes the code page leaves undefined map to the C1 control of the same value, as

@@ -1,8 +1,9 @@
 #pragma once
+#include "PlatformApi.h"
 #include <condition_variable>
 #include <mutex>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 constexpr int kInfinite = -1;
 

@@ -1,9 +1,10 @@
 #pragma once
+#include "PlatformApi.h"
 #include "MessageService.h"
 
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Root of the system's exceptions (file, archive and error exceptions): each can tell its
 // message and report itself in a message box. Thrown by value, caught by reference.

@@ -1,11 +1,12 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
 #include <cstdint>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // The one way in for a file that a user or a plant names (plant, device and option files,
 // pictures, INSTALL.INI, tips, language texts, standard values, recordings): such a file is

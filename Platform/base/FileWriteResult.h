@@ -1,7 +1,8 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // The outcome of writing a file, carried from the call that failed up to the message that names
 // the reason: the reason travels with the answer, never through errno, which any call on the

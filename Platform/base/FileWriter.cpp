@@ -69,13 +69,10 @@ int narrowMode(int fd, const struct stat& st, const FileWriter::Options& options
     return ::fchmod(fd, kept) == 0 ? 0 : errno;
 }
 
-// Whether no user but the writer and root may add a name to folder: a second name of a file
-// there was made by one of them. (The file's owner proves nothing: the second name of root's own
-// file is the attack.)
+// The walk's rule for a link with a second name is the writer's for a file with one.
 bool keptFromOthers(int folder)
 {
-    struct stat st {};
-    return ::fstat(folder, &st) == 0 && PathWalk::mayFollow(st.st_uid) && (st.st_mode & 0022) == 0;
+    return PathWalk::keptFromOthers(folder);
 }
 
 // Writes size bytes at offset at, however many calls it takes; 0 or the errno.

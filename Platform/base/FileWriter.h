@@ -1,4 +1,5 @@
 #pragma once
+#include "PlatformApi.h"
 #include "FileGate.h"
 #include "FileWriteResult.h"
 
@@ -10,7 +11,7 @@
 
 #include <sys/types.h>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // The one way out for every file the program writes (plant and option files, registry hives,
 // recordings and their temporary files, the load-message file, standard values, the user list,

@@ -1,9 +1,10 @@
 #pragma once
+#include "PlatformApi.h"
 #include "FileGate.h"
 
 #include <QIODevice>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // A file that passed the FileGate, as a read-only device for readers that seek (archives,
 // recordings, tips). It reads no further than the gate's limit, whatever the file does after

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Whether path (clean, absolute) is folder (clean, absolute) or lies below it.
+// Whether path is folder or lies below it, name by name (both PathWalk::absolutePath).
 bool isAtOrBelow(const QString& path, const QString& folder)
 {
     if (folder == QLatin1String("/"))
@@ -91,7 +91,7 @@ struct HeldFolder::Data {
 
 HeldFolder::HeldFolder(const QString& folderPath) : d(std::make_unique<Data>())
 {
-    d->path = PathWalk::absoluteClean(folderPath);
+    d->path = PathWalk::absolutePath(folderPath);
     if (d->path.isEmpty()) {
         d->error = ENOENT;
         return;
@@ -101,7 +101,9 @@ HeldFolder::HeldFolder(const QString& folderPath) : d(std::make_unique<Data>())
     if (d->path == QLatin1String("/")) {
         d->fd = ::open("/", kFolderFlags);
     } else {
-        const PathWalk::Place place = PathWalk::locate(d->path);
+        PathWalk::Options options;
+        options.folderAtEnd = true; // "plants/link/.." is the folder the system names
+        const PathWalk::Place place = PathWalk::locate(d->path, options);
         if (!place.ok()) {
             d->error = place.error;
             d->link = place.link;
@@ -219,12 +221,12 @@ int HeldFolder::innermostDescriptor(const QString& folder, QString* heldPath, in
 
 bool HeldFolder::covers(const QString& path)
 {
-    const QString clean = PathWalk::absoluteClean(path);
-    if (clean.isEmpty())
+    const QString named = PathWalk::absolutePath(path);
+    if (named.isEmpty())
         return false;
     std::lock_guard lock(Data::registryMutex());
     for (const Data* d : Data::registry()) {
-        if (isAtOrBelow(clean, d->path))
+        if (isAtOrBelow(named, d->path))
             return true;
     }
     return false;
@@ -232,9 +234,9 @@ bool HeldFolder::covers(const QString& path)
 
 int HeldFolder::openFile(const QString& path, int flags, mode_t mode)
 {
-    const QString clean = PathWalk::absoluteClean(path);
+    const QString named = PathWalk::absolutePath(path);
     Data::Base base;
-    if (!clean.isEmpty() && Data::innermost(clean, base) && base.path == clean) {
+    if (!named.isEmpty() && Data::innermost(named, base) && base.path == named) {
         // The folder itself: synced after a file in it comes or goes.
         int fd = -1;
         int error = base.fd < 0 ? base.error : kFolderSwapped;

@@ -1,11 +1,12 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QString>
 
 #include <memory>
 
 #include <sys/types.h>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // A folder held open from the moment a plant is opened. Every file of the plant that is written
 // or opened later (the plant file itself, the stores, the protocol, alarms, recordings beside the
@@ -16,7 +17,9 @@ namespace nb {
 // one reached through another user's link is not held (ELOOP).
 //
 // While a HeldFolder lives it is registered: FileWriter and the stores resolve any path inside
-// its path (as named, lexically) through it, without their callers passing it on. Holders may
+// its path (as named, name by name, a ".." a name like any other: PathWalk::absolutePath) through
+// it, without their callers passing it on; a ".." after the held part is resolved from the held
+// descriptor, as the system resolves it. Holders may
 // nest or repeat; the innermost registered folder of a path is taken. Safe on any thread;
 // construction and destruction on the thread that owns the plant.
 class HeldFolder {
@@ -32,7 +35,7 @@ public:
     // The link of another user that kept the folder from being held (ELOOP), as walked; empty
     // otherwise.
     QString link() const;
-    // The folder as named when it was held, absolute and clean.
+    // The folder as named when it was held (PathWalk::absolutePath).
     QString path() const;
     // Whether the folder at path() is still the one held.
     bool stillInPlace() const;
@@ -57,11 +60,11 @@ public:
     static Parent parentOf(const QString& path, bool makeFolders = false);
 
     // For PathWalk: a copy of the descriptor of the innermost registered folder at or above
-    // folder (absolute, clean), with its path; -1 and *error 0 when none holds it, -1 and *error
+    // folder (PathWalk::absolutePath), with its path; -1 and *error 0 when none holds it, -1 and *error
     // set when the copy fails (EMFILE) or the folder no longer stands at its name.
     static int innermostDescriptor(const QString& folder, QString* heldPath, int* error);
 
-    // Whether path (made absolute and clean) lies inside a registered HeldFolder, or is one.
+    // Whether path (PathWalk::absolutePath) lies inside a registered HeldFolder, or is one.
     static bool covers(const QString& path);
 
     // open(2) of path through PathWalk: flags and mode as for open (O_CLOEXEC is always added;

@@ -1,10 +1,11 @@
 #pragma once
+#include "PlatformApi.h"
 #include "ServiceSlot.h"
 
 #include <QObject>
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Opens a help file at the topic of a context id. The Qt implementation lives with the
 // user-interface code; library code only sees this interface, so its tests run headless.

@@ -1,9 +1,10 @@
 #pragma once
+#include "PlatformApi.h"
 #include "ServiceSlot.h"
 
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Message-box styles and answers with the values the system's code and stored settings use.
 enum : unsigned {

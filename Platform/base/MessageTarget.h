@@ -1,4 +1,5 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QEvent>
 #include <QObject>
 
@@ -10,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // What PostMessage carried, plus the generation of the plant the message is about (0 when it
 // names no model object).

@@ -1,11 +1,12 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <optional>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Number conversion that never depends on the locale. Decimal only: inf, nan and hexadecimal
 // floats are refused.

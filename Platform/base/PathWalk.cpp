@@ -1,5 +1,6 @@
 #include "PathWalk.h"
 
+#include "FileErrors.h"
 #include "HeldFolder.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <atomic>
 #include <deque>
 #include <utility>
 
@@ -20,14 +22,29 @@ namespace nb {
 namespace {
 
 constexpr int kWalkFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// Opens a name itself, whatever it is: a link is not followed, a FIFO or device not opened.
+constexpr int kNameFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-// Where a link leads, as written in it; empty when it cannot be read.
-QByteArray readLink(int folder, const QByteArray& name)
+struct Seam {
+    PathWalk::LinkOpened hook = nullptr;
+    void* context = nullptr;
+};
+std::atomic<const Seam*> g_seam{nullptr};
+
+// Where the opened link leads, as written in it; empty with *error set when it cannot be read.
+QByteArray readLink(int link, int* error)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
-    if (n <= 0 || n >= target.size())
+    const ssize_t n = ::readlinkat(link, "", target.data(), size_t(target.size()));
+    if (n < 0) {
+        *error = errno;
         return QByteArray();
+    }
+    // The system resolves an empty target to nothing.
+    if (n == 0 || n >= target.size()) {
+        *error = n == 0 ? ENOENT : ENAMETOOLONG;
+        return QByteArray();
+    }
     target.truncate(n);
     return target;
 }
@@ -66,6 +83,40 @@ QString joined(const QString& folder, const QByteArray& name)
 {
     return (folder.endsWith(u'/') ? folder : folder + u'/') + QFile::decodeName(name);
 }
+
+// The folder above, as text: the walk's text names no link it has followed, so ".." takes its
+// last name away (one it started with keeps its "..").
+QString above(const QString& folder)
+{
+    if (folder == QLatin1String("..") || folder.endsWith(QLatin1String("/..")))
+        return joined(folder, "..");
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+}
+
+// A descriptor closed on every way out.
+class Named {
+public:
+    explicit Named(int fd) : m_fd(fd) {}
+    ~Named()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Named(const Named&) = delete;
+    Named& operator=(const Named&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -107,16 +158,47 @@ int PathWalk::Place::releaseFolder()
     return std::exchange(folder, -1);
 }
 
-QString PathWalk::absoluteClean(const QString& path)
+QString PathWalk::absolutePath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    QString result;
+    result.reserve(absolute.size());
+    for (const QStringView name : QStringView(absolute).split(u'/')) {
+        if (name.isEmpty() || name == u".")
+            continue;
+        result += u'/';
+        result += name;
+    }
+    return result.isEmpty() ? QStringLiteral("/") : result;
 }
 
 bool PathWalk::mayFollow(uid_t owner)
 {
     return owner == 0 || owner == ::geteuid();
+}
+
+bool PathWalk::keptFromOthers(int folder)
+{
+    struct stat st {};
+    return ::fstat(folder, &st) == 0 && mayFollow(st.st_uid) && (st.st_mode & 0022) == 0;
+}
+
+void PathWalk::setLinkOpened(LinkOpened hook, void* context)
+{
+    static Seam seams[2];
+    static int next = 0;
+    if (!hook) {
+        g_seam.store(nullptr);
+        return;
+    }
+    // Two slots: the one a walk may still read is not written over while it is being set.
+    Seam& seam = seams[next];
+    next ^= 1;
+    seam.hook = hook;
+    seam.context = context;
+    g_seam.store(&seam);
 }
 
 PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
@@ -126,16 +208,18 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
         place.error = error;
         return std::move(place);
     };
-    const QString clean = absoluteClean(path);
-    if (clean.isEmpty())
+    const QString named = absolutePath(path);
+    if (named.isEmpty())
         return fail(ENOENT);
-    if (clean == QLatin1String("/"))
+    if (named == QLatin1String("/"))
         return fail(EISDIR);
 
     Walk walk;
     std::deque<QByteArray> todo;
     {
-        const QString folder = clean.left(std::max<qsizetype>(clean.lastIndexOf(u'/'), 1));
+        // The held folders are matched name by name on the path as named: whatever a ".." after
+        // the held part means, the walk finds out from the held descriptor.
+        const QString folder = named.left(std::max<qsizetype>(named.lastIndexOf(u'/'), 1));
         QString heldPath;
         int error = 0;
         const int held = HeldFolder::innermostDescriptor(folder, &heldPath, &error);
@@ -144,25 +228,31 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
         if (held >= 0) {
             walk.setFolder(held);
             walk.text = heldPath;
-            for (const QByteArray& n : namesOf(QFile::encodeName(clean.mid(heldPath.size()))))
+            for (const QByteArray& n : namesOf(QFile::encodeName(named.mid(heldPath.size()))))
                 todo.push_back(n);
         } else {
             walk.setFolder(::open("/", kWalkFolderFlags));
             if (walk.folder() < 0)
                 return fail(errno);
             walk.text = QStringLiteral("/");
-            for (const QByteArray& n : namesOf(QFile::encodeName(clean)))
+            for (const QByteArray& n : namesOf(QFile::encodeName(named)))
                 todo.push_back(n);
         }
     }
 
     int links = 0;
-    // Follows the link name in the walk's folder when its owner is trusted: its target's names
-    // come next, from / for an absolute target. False with place.error set otherwise.
-    const auto follow = [&](const QByteArray& name, const struct stat& st) {
+    // Follows the link opened as link (name in the walk's folder) when the rule allows it: owner,
+    // names and target all of that one descriptor. Its target's names come next, from / for an
+    // absolute target. False with place.error set otherwise.
+    const auto follow = [&](const QByteArray& name, int link, const struct stat& st) {
         const QString at = joined(walk.text, name);
         if (!mayFollow(st.st_uid)) {
             place.error = ELOOP;
+            place.link = at;
+            return false;
+        }
+        if (st.st_nlink > 1 && !keptFromOthers(walk.folder())) {
+            place.error = kSecondName;
             place.link = at;
             return false;
         }
@@ -171,9 +261,10 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
             place.error = ELOOP;
             return false;
         }
-        const QByteArray target = readLink(walk.folder(), name);
+        int error = 0;
+        const QByteArray target = readLink(link, &error);
         if (target.isEmpty()) {
-            place.error = ENOENT;
+            place.error = error;
             return false;
         }
         const QList<QByteArray> names = namesOf(target);
@@ -189,33 +280,53 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
         }
         return true;
     };
+    // Opens name in the walk's folder as itself; -1 with errno when it cannot.
+    const auto openName = [&](const QByteArray& name, struct stat* st) {
+        Named fd(::openat(walk.folder(), name.constData(), kNameFlags));
+        if (fd.get() < 0 || ::fstat(fd.get(), st) != 0)
+            return -1;
+        if (S_ISLNK(st->st_mode)) {
+            if (const Seam* seam = g_seam.load())
+                seam->hook(walk.folder(), name, seam->context);
+        }
+        return fd.release();
+    };
+
+    // The path ended in the walk's folder: no name to stand at, unless the folder is asked for.
+    const auto atFolder = [&]() -> Place {
+        if (!options.folderAtEnd)
+            return fail(EISDIR);
+        if (::fstat(walk.folder(), &place.st) != 0)
+            return fail(errno);
+        place.exists = true;
+        place.name = ".";
+        place.folder = walk.release();
+        return std::move(place);
+    };
 
     while (!todo.empty()) {
         const QByteArray name = todo.front();
         todo.pop_front();
         const bool last = todo.empty();
-        if (name == ".") {
+        if (name == "." || name == "..") {
+            if (name == "..") {
+                walk.setFolder(::openat(walk.folder(), "..", kWalkFolderFlags));
+                if (walk.folder() < 0)
+                    return fail(errno);
+                walk.text = above(walk.text);
+            }
             if (last)
-                return fail(EISDIR);
+                return atFolder();
             continue;
         }
-        if (name == "..") {
-            if (last)
-                return fail(EISDIR);
-            walk.setFolder(::openat(walk.folder(), "..", kWalkFolderFlags));
-            if (walk.folder() < 0)
-                return fail(errno);
-            const qsizetype slash = walk.text.lastIndexOf(u'/');
-            walk.text = slash <= 0 ? QStringLiteral("/") : walk.text.left(slash);
-            continue;
-        }
+        struct stat st {};
         if (last) {
-            struct stat st {};
-            if (::fstatat(walk.folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Named fd(openName(name, &st));
+            if (fd.get() < 0) {
                 if (errno != ENOENT)
                     return fail(errno);
             } else if (S_ISLNK(st.st_mode) && options.followLast) {
-                if (!follow(name, st))
+                if (!follow(name, fd.get(), st))
                     return place;
                 place.viaLink = true;
                 continue;
@@ -227,45 +338,27 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
             place.folder = walk.release();
             return place;
         }
-        // A folder on the way.
-        bool done = false;
-        for (int attempt = 0; attempt < 3 && !done; ++attempt) {
-            const int next = ::openat(walk.folder(), name.constData(), kWalkFolderFlags | O_NOFOLLOW);
-            if (next >= 0) {
-                walk.setFolder(next);
-                walk.text = joined(walk.text, name);
-                done = true;
-                break;
-            }
-            const int error = errno;
-            struct stat st {};
-            if (error == ENOENT && options.makeFolders) {
-                if (::mkdirat(walk.folder(), name.constData(), 0777) != 0 && errno != EEXIST)
-                    return fail(errno);
-                continue;
-            }
-            // O_PATH with O_NOFOLLOW reports a link as no folder.
-            if (error != ENOTDIR && error != ELOOP)
-                return fail(error);
-            if (::fstatat(walk.folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    continue; // gone meanwhile: looked at again
+        // A folder on the way: the descriptor that judged it is the folder walked on.
+        Named fd(openName(name, &st));
+        if (fd.get() < 0 && errno == ENOENT && options.makeFolders) {
+            if (::mkdirat(walk.folder(), name.constData(), 0777) != 0 && errno != EEXIST)
                 return fail(errno);
-            }
-            if (!S_ISLNK(st.st_mode)) {
-                if (S_ISDIR(st.st_mode))
-                    continue; // a folder again by now
-                return fail(ENOTDIR);
-            }
-            if (!follow(name, st))
-                return place;
-            done = true;
+            fd.reset(openName(name, &st));
         }
-        if (!done)
-            return fail(ENOENT);
+        if (fd.get() < 0)
+            return fail(errno);
+        if (S_ISDIR(st.st_mode)) {
+            walk.setFolder(fd.release());
+            walk.text = joined(walk.text, name);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return fail(ENOTDIR);
+        if (!follow(name, fd.get(), st))
+            return place;
     }
-    // The path ended in "." or ".." of a link's target: no name to stand at.
-    return fail(EISDIR);
+    // A link's target of "/" ended the path.
+    return atFolder();
 }
 
 } // namespace nb

@@ -1,11 +1,12 @@
 #pragma once
+#include "PlatformApi.h"
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Where a seam keeps the implementation in force. Implementations are put in force only by a
 // ScopedService: while several scopes live, the one made last is in force, and when a scope

@@ -1,8 +1,9 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QByteArray>
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Windows text mode: CRLF becomes LF and Ctrl-Z ends the file. Fed in pieces, a CR at the end
 // of one piece is held back until the next piece shows whether an LF follows.

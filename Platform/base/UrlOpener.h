@@ -1,10 +1,11 @@
 #pragma once
+#include "PlatformApi.h"
 #include "ServiceSlot.h"
 
 #include <QString>
 #include <QUrl>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Hands a document or a link to the desktop's handler. The Qt implementation lives with the
 // user-interface code; library code only sees this interface, so its tests run headless.

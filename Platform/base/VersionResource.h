@@ -1,4 +1,5 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QByteArray>
 #include <QString>
 
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // The version block a deliverable carries in its ELF section ".nb_version" (written at build
 // time): the fixed file information and the version strings of one translation. Read from the

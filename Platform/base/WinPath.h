@@ -1,7 +1,8 @@
 #pragma once
+#include "PlatformApi.h"
 #include <QString>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Paths stored in Windows files ("C:\Anlage\geraet.asm", "pages\bild.bmp") turned into paths here.
 // The stored text itself is never rewritten; only the path used to open a file is derived.

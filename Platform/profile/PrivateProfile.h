@@ -1,11 +1,12 @@
 #pragma once
+#include "PlatformApi.h"
 #include "FileGate.h"
 #include "FileWriteResult.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // The Windows private-profile (INI) functions, with Windows semantics: section and key names
 // compared without regard to case, the first match wins, values trimmed and surrounding quotes

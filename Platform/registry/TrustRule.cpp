@@ -44,29 +44,136 @@ struct Who {
     }
 };
 
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The inode of the kernel's /proc at the root of its mount (the kernel's PROC_ROOT_INO).
+constexpr ino_t kProcRootInode = 1;
+
+// The kernel's /proc, opened from the root's descriptor, with the mount it is on.
+struct KernelProc {
+    Fd fd;
+    uint64_t mount = 0;
+};
+
+// The mount a descriptor's file is on; false where the kernel cannot say (before 5.8).
+bool mountOf(int fd, uint64_t* mount)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return false;
+    *mount = sx.stx_mnt_id;
+    return true;
+}
+
+bool isProcFs(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// /proc when it is the kernel's and the root of its mount (nothing mounted or bound beneath in
+// its place); fd -1 otherwise.
+KernelProc openKernelProc()
+{
+    KernelProc proc;
+    Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0)
+        return proc;
+    Fd fd(::openat(root.get(), "proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || !isProcFs(fd.get()))
+        return proc;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || st.st_ino != kProcRootInode)
+        return proc;
+    if (!mountOf(fd.get(), &proc.mount))
+        proc.mount = 0;
+    proc.fd = std::move(fd);
+    return proc;
+}
+
+// Whether fd is a file of the kernel's /proc on the mount given (0: the kernel cannot say which).
+bool onMount(int fd, uint64_t mount)
+{
+    if (!isProcFs(fd))
+        return false;
+    uint64_t own = 0;
+    return mount == 0 || (mountOf(fd, &own) && own == mount);
+}
+
+// Reads up to size bytes; the count, or -1.
+ssize_t readFully(int fd, char* p, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, p + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // How the process's user namespace maps its users ("inside outside count" per line). The first
 // namespace maps every uid to itself; one of the user's own maps whom they chose (themselves as
 // uid 0, say), so its users say nothing about who owns a file outside. A kernel without user
 // namespaces (the kernel's /proc, but no uid_map): the first. Without the kernel's /proc (a
-// chroot, or anything mounted in its place) nothing tells, and a namespace of one's own is what
-// trusts least.
+// chroot, or anything mounted in its place or over the file) nothing tells, and a namespace of
+// one's own is what trusts least.
 void readUserNamespace(Who& who)
 {
-    QFile map(QStringLiteral("/proc/self/uid_map"));
-    if (!map.exists()) {
-        struct statfs fs {};
-        if (::statfs("/proc", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
-            return;
+    const auto ownNamespace = [&who] {
         who.ownNamespace = true;
         who.rootIsRoot = false;
+    };
+    // Judged on the descriptors that are read: /proc must be the kernel's, and the map the
+    // kernel's file on that very mount (nothing bound over it).
+    const KernelProc proc = openKernelProc();
+    if (proc.fd.get() < 0)
+        return ownNamespace();
+    Fd map(::openat(proc.fd.get(), "self/uid_map", O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (map.get() < 0) {
+        if (errno != ENOENT)
+            ownNamespace();
         return;
     }
-    if (!map.open(QIODevice::ReadOnly)) {
-        who.ownNamespace = true;
-        who.rootIsRoot = false;
-        return;
-    }
-    const QList<QByteArray> lines = map.read(4096).split('\n');
+    if (!onMount(map.get(), proc.mount))
+        return ownNamespace();
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t n = readFully(map.get(), text.data(), text.size());
+    if (n < 0)
+        return ownNamespace();
+    text.truncate(n);
+    const QList<QByteArray> lines = text.split('\n');
     bool first = false;
     bool rootMapped = false;
     int count = 0;
@@ -106,33 +213,6 @@ Who whoRuns()
     return who;
 }
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 QString errnoText(int err)
 {

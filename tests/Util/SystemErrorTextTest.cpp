@@ -31,6 +31,8 @@ TEST(SystemErrorText, SaysTheReasonInGermanFromTheStringTable)
         {ESTALE, "Die Datei auf dem Netzlaufwerk ist nicht mehr erreichbar."},
         {nb::kNotRegularFile,
          "Der Name bezeichnet keine gewöhnliche Datei, sondern ein Gerät, eine Pipe oder eine Datei des Systems."},
+        {nb::kSecondName, "Die Datei hat einen zweiten Namen in einem Ordner, in dem auch andere Benutzer Namen "
+                          "anlegen dürfen; sie wird nicht verwendet."},
         {EBUSY, "Die Datei wird von einem anderen Programm verwendet."},
         {ENODEV, "Das Gerät ist nicht vorhanden."},
         {EFBIG, "Die Datei ist zu groß."},
@@ -39,6 +41,17 @@ TEST(SystemErrorText, SaysTheReasonInGermanFromTheStringTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemErrorText(c.error), QString::fromUtf8(c.text)) << c.error;
+}
+
+// A link refused for its second name is named with that reason, never as another user's link.
+TEST(SystemErrorText, ALinkWithASecondNameIsNamedWithItsOwnReason)
+{
+    const QString link = QStringLiteral("/srv/plants/Demo.cfg");
+    EXPECT_EQ(SystemErrorText(nb::kSecondName, link),
+              QString::fromUtf8("Der Pfad führt über die Verknüpfung „/srv/plants/Demo.cfg“, die einen zweiten Namen in "
+                                "einem Ordner hat, in dem auch andere Benutzer Namen anlegen dürfen; ihr wird nicht "
+                                "gefolgt."));
+    EXPECT_NE(SystemErrorText(nb::kSecondName, link), SystemErrorText(ELOOP, link));
 }
 
 TEST(SystemErrorText, AFileMessageNamesThePathFirst)

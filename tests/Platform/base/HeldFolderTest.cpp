@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using nb::FileGate;
+using nb::GatedFile;
 using nb::HeldFolder;
 
 namespace {

@@ -494,29 +494,63 @@ TEST_F(TrustedRegistryTest, NoSystemLayerIsNoValue)
 
 } // namespace
 
-// Where /proc is not the kernel's (a chroot without it, anything mounted in its place) a missing
-// uid_map tells nothing: it counts as a namespace of one's own, never as the first one.
+// Where /proc is not the kernel's (a chroot without it, anything mounted in its place, a file bound
+// over the map) the map tells nothing: a missing one counts as a namespace of one's own, never as
+// the first one, and a map of the first namespace there is not believed. In a user namespace of
+// one's own (root of it, mapped to root) the kernel's map says so and the running user owns
+// nothing; a map put in its place changes nothing of that.
 TEST(TrustRule, WithoutTheKernelsProcNoNamespaceIsTakenForTheFirst)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: mounts over /proc in a mount namespace of its own";
     const QString probe = QFileInfo(QStringLiteral(NB_PROGRAM_OWNER_PROBE)).canonicalFilePath();
     const QString rootsFile = QStringLiteral("/etc/passwd");
-    for (const bool kernelsProc : {true, false}) {
-        SCOPED_TRACE(kernelsProc ? "the kernel's /proc" : "no /proc");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString firstMap = dir.filePath(QStringLiteral("uid_map"));
+    {
+        QFile f(firstMap);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("         0          0 4294967295\n");
+    }
+    const QString fakeProc = QStringLiteral("mount -t tmpfs none /proc && mkdir /proc/self && cp '%1' /proc/self/uid_map && ")
+                                 .arg(firstMap);
+    const QString boundMap = QStringLiteral("mount --bind '%1' /proc/$$/uid_map && ").arg(firstMap);
+    const QStringList mountNs = {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    const QStringList userNs = QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user")} + mountNs;
+    const struct {
+        const char* name;
+        QStringList options;
+        QString before;
+        const char* trustsRootsFile;
+        const char* ownsProgram;
+    } cases[] = {
+        {"the kernel's /proc", mountNs, QString(), "1", "1"},
+        {"no /proc", mountNs, QStringLiteral("mount -t tmpfs none /proc && "), "0", "0"},
+        {"a user namespace, the kernel's /proc", userNs, QString(), "1", "0"},
+        {"a user namespace, a /proc of its own with the first namespace's map", userNs, fakeProc, "0", "0"},
+        {"a user namespace, the first namespace's map bound over its own", userNs, boundMap, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(env);
-        const QString hide = kernelsProc ? QString() : QStringLiteral("mount -t tmpfs none /proc && ");
-        process.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                  QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                  hide + QStringLiteral("exec \"$0\" \"$1\""), probe, rootsFile});
+        process.start(QStringLiteral("unshare"), c.options + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                                          c.before + QStringLiteral("exec \"$0\" \"$1\""),
+                                                                          probe, rootsFile});
         ASSERT_TRUE(process.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
         if (!out.contains(QLatin1String("trusts ")))
-            GTEST_SKIP() << "no mount namespace of its own here: " << err.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("trusts /etc/passwd=%1").arg(kernelsProc ? 1 : 0))) << out.toStdString();
+            GTEST_SKIP() << "no namespace of its own here: " << err.toStdString();
+        std::map<std::string, std::string> seen;
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+            seen[line.section(u'=', 0, 0).toStdString()] = line.section(u'=', 1).toStdString();
+        EXPECT_EQ(seen["trusts " + rootsFile.toStdString()], c.trustsRootsFile) << out.toStdString();
+        // Root built the probe: it owns it where it counts as root of the first namespace.
+        if (QFileInfo(probe).ownerId() == 0)
+            EXPECT_EQ(seen["ownsProgram"], c.ownsProgram) << out.toStdString();
     }
 }
