@@ -13,7 +13,8 @@ namespace nb NB_PLATFORM_API {
 // someone else's, and its name may lead anywhere.
 //
 // The path is resolved by PathWalk: links of the running user and of root are followed, any
-// other user's link refuses the file (Unreadable, ELOOP). The file must be a regular file, judged
+// other user's link refuses the file (Unreadable, ELOOP), and so does a link with a second name in
+// a folder others may write (Unreadable, kSecondName). The file must be a regular file, judged
 // on a descriptor that names it without opening it
 // (O_PATH); that very file is then opened through /proc/self/fd, so a device or FIFO swapped in
 // at the name meanwhile is never opened (where /proc is missing, the name is opened in the folder walked
@@ -74,7 +75,7 @@ public:
         int fd() const { return m_fd; }
         Refusal refusal() const { return m_refusal; }
         int error() const { return m_error; }
-        // The link of another user that refused the path (ELOOP), as walked; empty otherwise.
+        // The link that refused the path (ELOOP, kSecondName), as walked; empty otherwise.
         const QString& link() const { return m_link; }
         const Stamp& stamp() const { return m_stamp; }
         int64_t limit() const { return m_limit; }
@@ -108,7 +109,7 @@ public:
     struct Contents {
         Refusal refusal = Refusal::None;
         int error = 0;
-        QString link; // the link of another user that refused the path (ELOOP), as walked
+        QString link; // the link that refused the path (ELOOP, kSecondName), as walked
         Stamp stamp;
         QByteArray bytes; // the whole file, when it passed (empty when Empty)
         // Read whole; an empty file is a file too.

@@ -187,15 +187,10 @@ bool PathWalk::keptFromOthers(int folder)
 
 void PathWalk::setLinkOpened(LinkOpened hook, void* context)
 {
-    static Seam seams[2];
-    static int next = 0;
-    if (!hook) {
-        g_seam.store(nullptr);
+    static Seam seam;
+    g_seam.store(nullptr);
+    if (!hook)
         return;
-    }
-    // Two slots: the one a walk may still read is not written over while it is being set.
-    Seam& seam = seams[next];
-    next ^= 1;
     seam.hook = hook;
     seam.context = context;
     g_seam.store(&seam);

@@ -269,11 +269,26 @@ private:
                           QStringLiteral("%1 can be written by other users (mode %2)").arg(path, octal(s.mode)));
         return true;
     }
+    // A second name (a hard link) of a file or link in a folder others may add names to (a sticky
+    // one) may be any user's doing, whoever owns what it names.
+    bool secondNameKept(int folder, const QString& folderPath, const QString& path, const struct stat& entry)
+    {
+        if (S_ISDIR(entry.st_mode) || entry.st_nlink <= 1)
+            return true;
+        struct stat st{};
+        if (::fstat(folder, &st) != 0)
+            return unreadable(folderPath, errno);
+        if ((look(folderPath, st).mode & (S_IWGRP | S_IWOTH)) == 0)
+            return true;
+        return refuse(Refusal::Writable,
+                      QStringLiteral("%1 is a second name in %2, where other users may add names").arg(path, folderPath));
+    }
     bool openFile(int folder, const QString& path, const QByteArray& name, const struct stat& entry, const Status& seen);
 
     Who m_who;
     TrustRule::Contents m_result;
     Fd m_file;
+    struct stat m_openedStat {};
 };
 
 bool Walker::open(const QString& file)
@@ -321,6 +336,8 @@ bool Walker::open(const QString& file)
             if (!m_who.trusts(seen.owner))
                 return refuse(Refusal::Owner,
                               QStringLiteral("%1 is a link belonging to user %2, not to root").arg(path).arg(seen.owner));
+            if (!secondNameKept(folders.back().get(), pathOf(names), path, st))
+                return false;
             if (++links > 40)
                 return unreadable(path, ELOOP);
             QByteArray target(PATH_MAX, '\0');
@@ -351,7 +368,9 @@ bool Walker::open(const QString& file)
         // A file where a folder should be: nothing below it exists.
         if (!rest.isEmpty())
             return refuse(Refusal::Missing, QStringLiteral("%1 is not a folder").arg(path), ENOTDIR);
-        return openFile(folders.back().get(), path, encoded, st, seen);
+        if (!openFile(folders.back().get(), path, encoded, st, seen))
+            return false;
+        return secondNameKept(folders.back().get(), pathOf(names), path, m_openedStat);
     }
     // The path names "/" or a folder through "..".
     return unreadable(pathOf(names), EISDIR);
@@ -378,6 +397,7 @@ bool Walker::openFile(int folder, const QString& path, const QByteArray& name, c
     if (FileGate::onKernelFileSystem(opened.get()))
         return refuse(Refusal::SystemFiles, QStringLiteral("%1 lies on the kernel's own file system").arg(path));
     m_file = std::move(opened);
+    m_openedStat = st;
     return true;
 }
 

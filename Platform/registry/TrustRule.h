@@ -12,7 +12,8 @@ namespace nb {
 // The path is judged as it is named, one entry at a time from "/": every folder on the way must
 // be owned by a trusted user and writable by nobody else (a folder others may write is accepted
 // only with the sticky bit, where an entry can be replaced only by its owner, whose trust is
-// checked with the entry). A symbolic link on the way must belong to a trusted user too, and the
+// checked with the entry; a second name of a file or link, which anyone may have made there, is
+// refused in such a folder). A symbolic link on the way must belong to a trusted user too, and the
 // path it leads to is judged the same way. The file itself must be a regular file, owned by a
 // trusted user and writable by nobody else; nothing under /proc, /sys or /dev passes (root owns
 // those files, but their text is anyone's). The file is opened without following a link, without

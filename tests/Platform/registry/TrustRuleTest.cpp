@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <grp.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -112,6 +113,16 @@ TEST(TrustRule, LinksAreJudgedAsNamed)
     tree.link(QStringLiteral("safe/loop"), QStringLiteral("loop"));
     tree.link(QStringLiteral("safe/dangling"), QStringLiteral("nothing"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("safe/fifo"))).constData(), 0644), 0);
+    // Second names of root's file and of root's link: in the sticky folder anyone may have made
+    // them; beside the first names only who may write that folder.
+    tree.link(QStringLiteral("safe/absolute"), good);
+    for (const auto& [from, to] : {std::pair{"safe/good.dat", "sticky/second.dat"}, std::pair{"safe/absolute", "sticky/second-link"},
+                                   std::pair{"safe/good.dat", "safe/second.dat"}, std::pair{"safe/absolute", "safe/second-link"}}) {
+        ASSERT_EQ(::linkat(AT_FDCWD, QFile::encodeName(tree.path(QLatin1String(from))).constData(), AT_FDCWD,
+                           QFile::encodeName(tree.path(QLatin1String(to))).constData(), 0),
+                  0)
+            << to;
+    }
 
     struct Case {
         QString named;
@@ -132,6 +143,12 @@ TEST(TrustRule, LinksAreJudgedAsNamed)
         {tree.path(QStringLiteral("safe/zero")), Refusal::SystemFiles, "under /proc, /sys or /dev"},
         {QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"), Refusal::SystemFiles, "under /proc, /sys or /dev"},
         {tree.path(QStringLiteral("safe/fifo")), Refusal::NotRegular, "/safe/fifo is not a regular file"},
+        {tree.path(QStringLiteral("sticky/second.dat")), Refusal::Writable,
+         "/sticky/second.dat is a second name in " },
+        {tree.path(QStringLiteral("sticky/second-link")), Refusal::Writable,
+         "/sticky/second-link is a second name in "},
+        {tree.path(QStringLiteral("safe/second.dat")), Refusal::None, ""},
+        {tree.path(QStringLiteral("safe/second-link")), Refusal::None, ""},
         {tree.path(QStringLiteral("safe/loop")), Refusal::Unreadable, "/safe/loop cannot be examined"},
         {tree.path(QStringLiteral("safe/dangling")), Refusal::Missing, "/safe/nothing does not exist"},
         {tree.path(QStringLiteral("safe/missing.dat")), Refusal::Missing, "/safe/missing.dat does not exist"},
