@@ -2,7 +2,7 @@
 
 #include "PathWalk.h"
 
-#include <QFile>
+#include <QByteArray>
 
 #include <cerrno>
 #include <vector>
@@ -18,6 +18,23 @@ namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
+// The login name and primary group of a user from the user database; false when she has no
+// entry there.
+bool account(uid_t user, QByteArray* name, gid_t* group)
+{
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(hint > 0 ? hint : 16384));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_name)
+        return false;
+    *name = QByteArray(found->pw_name);
+    *group = found->pw_gid;
+    return true;
+}
+
 // A user as the permission bits see her: her uid, and her groups from the user database (her
 // primary group and every group that lists her).
 struct Person {
@@ -26,17 +43,13 @@ struct Person {
 
     explicit Person(uid_t user) : uid(user)
     {
-        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-            buffer.resize(buffer.size() * 2);
-        if (!found)
+        QByteArray name;
+        gid_t primary = 0;
+        if (!account(user, &name, &primary))
             return;
         int count = 32;
         groups.resize(size_t(count));
-        while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        while (::getgrouplist(name.constData(), primary, groups.data(), &count) < 0) {
             if (count <= int(groups.size()))
                 count = int(groups.size()) * 2;
             groups.resize(size_t(count));
@@ -256,13 +269,9 @@ bool PlantReach::makeFolder(const QString& folder, int* error)
 
 QString PlantReach::userName(uid_t user)
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(user);
+    QByteArray name;
+    gid_t group = 0;
+    return account(user, &name, &group) ? QString::fromLocal8Bit(name) : QString::number(user);
 }
 
 } // namespace nb
