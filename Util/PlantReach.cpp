@@ -223,6 +223,12 @@ void PlantReach::giveToFolderOwner(int folderFd, int fd)
     struct stat made {};
     if (::fstat(folderFd, &folder) != 0 || folder.st_uid == 0 || ::fstat(fd, &made) != 0 || made.st_uid != 0)
         return;
+    // Only what is plainly new: an empty file of one name, an empty folder. A second name of
+    // one of root's files, put there by the folder's owner, is never given away.
+    const bool newFile = S_ISREG(made.st_mode) && made.st_nlink == 1 && made.st_size == 0;
+    const bool newFolder = S_ISDIR(made.st_mode) && made.st_nlink == 2;
+    if (!newFile && !newFolder)
+        return;
     // Refused only where nobody could help it (a read-only disk): the entry stays root's then.
     // By the descriptor: a folder made is held O_PATH, which fchown does not take.
     (void)::fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);

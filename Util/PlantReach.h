@@ -39,7 +39,8 @@ public:
     static bool plantMayWriteIn(const QString& plantFile, const QString& folder);
 
     // After the running user made the entry open at fd in the open folder: made by root in a
-    // folder of another user, it is given that folder's owner and group. Nothing otherwise.
+    // folder of another user, it is given that folder's owner and group, provided it is plainly
+    // new (an empty file with one name, an empty folder). Nothing otherwise.
     static void giveToFolderOwner(int folderFd, int fd);
     // Makes the folder a path names and the missing folders on its way, through the walk, each
     // given as giveToFolderOwner says. True when the folder stands afterwards; errno otherwise.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,4 +175,50 @@ TEST(PlantReachTest, FoldersMadeInAUsersFolderAreHers)
     EXPECT_EQ(error, ENOTDIR);
     EXPECT_FALSE(PlantReach::makeFolder(dir.filePath("Datei/unten"), &error));
     EXPECT_TRUE(QFileInfo(dir.filePath("Datei")).isFile());
+}
+
+// What root makes in a user's folder becomes hers; what stands there already, a second name of a
+// file of root's above all, stays as it is.
+TEST(PlantReachTest, OnlyWhatIsNewInAUsersFolderBecomesHers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives files to another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString hers = dir.filePath("ihr");
+    ASSERT_TRUE(make(hers, kUser, kUserGroup, 0755));
+    const QString rootsFile = dir.filePath("geheim");
+    {
+        QFile f(rootsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct Case {
+        const char* name;
+        std::function<bool(const QString&)> put; // puts the entry at the path
+        uid_t owner;                             // its owner afterwards
+    } cases[] = {
+        {"a new empty file", [](const QString& path) { QFile f(path); return f.open(QIODevice::WriteOnly); }, kUser},
+        {"a second name of root's empty file",
+         [&](const QString& path) { return ::link(native(rootsFile).constData(), native(path).constData()) == 0; }, 0},
+        {"a file of root's with content",
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly) && f.write("Daten") == 5;
+         },
+         0},
+    };
+    const int folder = ::open(native(hers).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = hers + "/" + QString::fromLatin1(c.name);
+        ASSERT_TRUE(c.put(path));
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        PlantReach::giveToFolderOwner(folder, fd);
+        ::close(fd);
+        EXPECT_EQ(statOf(path).st_uid, c.owner);
+    }
+    ::close(folder);
+    EXPECT_EQ(statOf(rootsFile).st_uid, 0u);
 }
