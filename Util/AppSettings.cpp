@@ -5,6 +5,7 @@
 #include "ModulePath.h"
 #include "Numbers.h"
 #include "PlantPath.h"
+#include "PlantReach.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 #include "WinPath.h"
@@ -109,16 +110,28 @@ void CAppSettings::ReloadConfigIds()
     reload(m_idControl, "IDControl", kConfig);
 }
 
-QString CAppSettings::GetAlarmPath() const
+QString CAppSettings::GetNamedAlarmPath() const
 {
     const QString value = GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), kGlobal);
     if (hasDrive(value) || value.startsWith(u'/'))
         return JoinPath(QString(), WinPath::withSlash(WinPath::toLocal(value)));
-    const QString path = JoinPath(GetIniFolder(), WinPath::withSlash(QString(value).replace(u'\\', u'/')));
-    // Alarms are never lost to a plant folder the user cannot write.
-    if (GetIniFolder().isEmpty() || PlantPath::inside(GetIniFolder(), value).isEmpty())
+    return JoinPath(GetIniFolder(), WinPath::withSlash(QString(value).replace(u'\\', u'/')));
+}
+
+QString CAppSettings::GetAlarmPath() const
+{
+    const QString value = GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), kGlobal);
+    const QString path = GetNamedAlarmPath();
+    if (GetIniFolder().isEmpty())
         return path;
-    return PlantPath::recordingLocation(GetIniFile(), path);
+    // Alarms are never lost to a plant folder the user cannot write.
+    if (!hasDrive(value) && !value.startsWith(u'/') && !PlantPath::inside(GetIniFolder(), value).isEmpty())
+        return PlantPath::recordingLocation(GetIniFile(), path);
+    // A folder elsewhere is the plant owner's choice, and so only where she may write too: run
+    // by anyone else (root), nothing is made, written or deleted in a folder she could not touch.
+    if (PlantReach::plantMayWriteIn(GetIniFile(), path))
+        return path;
+    return PlantPath::userLocation(GetIniFile(), QStringLiteral("ALARMS/"));
 }
 
 QString CAppSettings::GetEnvironmentPath(const QString& variable, const QString& defaultValue,

@@ -30,8 +30,14 @@ public:
     // Reads them again from the plant file, each with its current value as the default.
     void ReloadConfigIds();
 
-    // [global] Alarms: a path with a drive letter (or a local absolute path) as it stands, else
-    // relative to the plant folder; "ALARMS\" when the key is missing.
+    // [global] Alarms as the plant names it: a path with a drive letter (or a local absolute
+    // path) as it stands, else relative to the plant folder; "ALARMS\" when the key is missing.
+    QString GetNamedAlarmPath() const;
+    // Where the alarm files go: the named folder, with two exceptions that keep every alarm. A
+    // folder inside the plant's that cannot be written: the same name in the plant's folder of
+    // the user's data folder (PlantPath::recordingLocation). A folder outside the plant's (also
+    // one a link leads out to) on a plant of another owner, where that owner may not write
+    // (PlantReach): "ALARMS/" in the plant's folder of the user's data folder.
     QString GetAlarmPath() const;
     // The value named variable (DL_PATH, ...) of the subkey "Environment", or the default; a
     // relative one below baseFolder when one is given.

@@ -4,6 +4,7 @@
 #include "WinPath.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -75,6 +76,13 @@ QString PlantPath::recordingLocation(const QString& plantFile, const QString& pa
     if (path.isEmpty() || !path.startsWith(folder))
         return path;
     return ModulePath::writableLocation(path.mid(folder.size()), folder, userSubfolder(plantFile));
+}
+
+QString PlantPath::userLocation(const QString& plantFile, const QString& name)
+{
+    const QString path = ModulePath::userDataDirectory() + userSubfolder(plantFile) + name;
+    QDir().mkpath(name.endsWith(u'/') ? path : QFileInfo(path).absolutePath());
+    return path;
 }
 
 bool PlantPath::isElsewhere(const QString& plantFile, const QString& path)

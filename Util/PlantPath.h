@@ -26,6 +26,9 @@ public:
     // as inside() gave it) when it can be written there, else the same relative name in the
     // plant's folder of the user's data folder, whose subfolders are then created.
     static QString recordingLocation(const QString& plantFile, const QString& path);
+    // name (a file, or a folder ending in '/') in the plant's folder of the user's data folder,
+    // whose folders are then created.
+    static QString userLocation(const QString& plantFile, const QString& name);
     // Whether a path that recordingLocation gave lies outside the plant's own folder.
     static bool isElsewhere(const QString& plantFile, const QString& path);
     // The subfolder of the user's data folder for the plant: "plants/<name>-<8 hex digits>/",

@@ -3,6 +3,8 @@
 #include "HelpService.h"
 #include "MessageService.h"
 #include "ModulePath.h"
+#include "PlantPath.h"
+#include "ScopedEnvironment.h"
 #include "RegistryTestFolder.h"
 #include "RecordingMessageService.h"
 #include "RecordingHelpService.h"
@@ -15,6 +17,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nb;
 using nb::test::RegistryTestFolder;
@@ -169,6 +174,59 @@ TEST_F(AppSettingsTest, AlarmFolder)
     for (const Case& c : cases) {
         s.SetIniFile(writePlant("[global]\n" + c.line + "\n"));
         EXPECT_EQ(s.GetAlarmPath(), c.expected) << c.line.constData();
+    }
+}
+
+// A plant of another owner names its alarm folder outside its own: used where she may write too
+// (her folder on another disk, reached from anywhere), otherwise the alarms go to the plant's
+// folder of the user's data folder and nothing is made in the folder named. The running user's
+// own plant keeps the folder it names.
+TEST_F(AppSettingsTest, AnAlarmFolderOutsideThePlantOnlyWhereItsOwnerMayWrite)
+{
+    constexpr uid_t kOwner = 65534;
+    const bool root = ::geteuid() == 0;
+    QTemporaryDir data;
+    nb::test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", data.path());
+    // The test's folder is its own alone: the plant's owner needs a way through it.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString rootOnly = m_dir.filePath("geschuetzt");
+    const QString hers = m_dir.filePath("gross");
+    QDir().mkpath(rootOnly);
+    QDir().mkpath(hers);
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0755), 0);
+    const struct Case {
+        const char* what;
+        bool othersPlant; // the plant file belongs to kOwner (needs root)
+        QByteArray line;
+        QString folder; // where the alarms go; empty: the user's data folder
+    } cases[] = {
+        {"her plant, her folder elsewhere", true, "Alarms=" + hers.toUtf8(), hers + "/"},
+        {"her plant, her folder by ..", true, "Alarms=..\\gross\\", plantFolder() + "../gross/"},
+        {"her plant, root's folder", true, "Alarms=" + rootOnly.toUtf8() + "/neu", QString()},
+        {"her plant, root's folder by ..", true, "Alarms=..\\geschuetzt", QString()},
+        {"her plant, /etc", true, "Alarms=/etc/", QString()},
+        {"her plant, its own folder", true, "Alarms=Alarme", plantFolder() + "Alarme/"},
+        {"the running user's plant, a folder of hers", false, "Alarms=" + rootOnly.toUtf8(), rootOnly + "/"},
+        {"the running user's plant, /etc", false, "Alarms=/etc/", "/etc/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.othersPlant && !root)
+            continue;
+        CAppSettings s(kProduct);
+        const QString plant = writePlant("[global]\n" + c.line + "\n");
+        if (c.othersPlant) {
+            for (const QString& path : {hers, plantFolder(), plant})
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOwner, kOwner), 0);
+        }
+        s.SetIniFile(plant);
+        const QString folder = c.folder.isEmpty()
+            ? data.path() + "/norvi/" + PlantPath::userSubfolder(plant) + "ALARMS/"
+            : c.folder;
+        EXPECT_EQ(s.GetAlarmPath(), folder);
+        EXPECT_EQ(QDir(rootOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QFile::remove(plant);
+        ASSERT_EQ(::chown(QFile::encodeName(plantFolder()).constData(), ::geteuid(), ::getegid()), 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "LogSystem.h"
 #include "MessageBoxes.h"
 #include "MessageService.h"
+#include "PlantReach.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 #include "SystemErrorText.h"
@@ -124,31 +125,62 @@ QSet<QString>& toldNoAlarmFile()
 
 enum class Opened { Yes, Failed, NoAlarmFile };
 
+// The owner of the plant whose alarm folder this is: the running user's own uid on her own
+// plant or without one, noOwner when the plant file cannot be reached.
+uid_t plantOwner()
+{
+    const CAppSettings* settings = CModelSettings::Installed();
+    if (!settings || settings->GetIniFile().isEmpty())
+        return ::geteuid();
+    return PlantReach::ownerOf(settings->GetIniFile());
+}
+
 // Opens a day's file for reading and writing through the writer, under the rules of every file
 // the program writes (a link of the user or root is followed, any other refused; inside the
 // plant's folder through the folder held since the open), creating it and the alarm folder when
 // asked. The file is judged on the descriptor opened, so nothing swapped in at the name since is
-// written.
-Opened openForWriting(NamedFile& file, bool create = true)
+// written. What is made in another user's folder becomes hers (PlantReach). Why it failed goes to
+// error and, for another user's link, link.
+Opened openForWriting(NamedFile& file, bool create = true, int* error = nullptr, QString* link = nullptr)
 {
     const QString path = file.fileName();
+    int failure = 0;
+    QString refusedLink;
+    const auto failed = [&](int why) {
+        if (error)
+            *error = why;
+        if (link)
+            *link = refusedLink;
+        logWarning(QStringLiteral("%1 cannot be opened: %2").arg(path, SystemErrorText(why, refusedLink)));
+        return Opened::Failed;
+    };
+    if (create && !PlantReach::makeFolder(QFileInfo(path).path(), &failure)) {
+        // Said in the writer's words below, with the link that refused the way.
+        if (failure != ELOOP)
+            return failed(failure);
+    }
+    HeldFolder::Parent parent = HeldFolder::parentOf(path);
+    struct stat before{};
+    const bool existed = !parent.ok()
+        || ::fstatat(parent.fd, QFile::encodeName(parent.name).constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
     FileWriter::Options options;
     options.makeFolders = create;
-    int error = 0;
-    const int fd = FileWriter::openForUpdate(path, create ? O_CREAT : 0, options, &error);
-    if (fd < 0) {
-        logWarning(QStringLiteral("%1 cannot be opened: %2").arg(path, SystemErrorText(error)));
-        return Opened::Failed;
-    }
+    const int fd = FileWriter::openForUpdate(path, create ? O_CREAT : 0, options, &failure, &refusedLink);
+    if (fd < 0)
+        return failed(failure);
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(path));
         return Opened::NoAlarmFile;
     }
+    struct stat after{};
+    if (!existed && ::fstatat(parent.fd, QFile::encodeName(parent.name).constData(), &after, AT_SYMLINK_NOFOLLOW) == 0
+        && after.st_dev == st.st_dev && after.st_ino == st.st_ino)
+        PlantReach::giveToFolderOwner(parent.fd, fd);
     if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Opened::Failed;
+        return failed(EIO);
     }
     if (!startsAsAlarmFile(file)) {
         file.close();
@@ -410,8 +442,15 @@ int64_t AppendManualAlarm(const QString& text, const QString& userName, const QS
     const QString name = fileName.isEmpty() ? TodaysAlarmFileName() : fileName;
     const QString path = AlarmFilePath(name);
     NamedFile file(path);
-    if (path.isEmpty() || openForWriting(file) != Opened::Yes) {
-        ShowErrorMessage(kCannotCreateString);
+    int error = 0;
+    QString link;
+    if (path.isEmpty() || openForWriting(file, true, &error, &link) != Opened::Yes) {
+        // The reason, and the link that refused the path, are named with the file.
+        QString text = LoadResString(kCannotCreateString);
+        if (error != 0)
+            text += QStringLiteral("\n\n") + FileErrorText(QDir::toNativeSeparators(path), error, link);
+        MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONERROR,
+                                              kCannotCreateString);
         return 0;
     }
     const CAlarmItemTxt item(0, text, AlarmNow(), userName);
@@ -495,6 +534,7 @@ int DeleteStaleAlarmFiles()
     CDate cutoff(today.tm_mon + 1, today.tm_mday, today.tm_year + 1900);
     cutoff.AddMonths(-1).AddDays(1);
 
+    const uid_t owner = plantOwner();
     int deleted = 0;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
@@ -510,7 +550,14 @@ int DeleteStaleAlarmFiles()
             continue;
         // A file that cannot be deleted must not stop the plant from opening.
         const HeldFolder::Parent parent = HeldFolder::parentOf(info.filePath());
-        if (parent.ok() && ::unlinkat(parent.fd, QFile::encodeName(parent.name).constData(), 0) == 0)
+        const QByteArray name = QFile::encodeName(parent.name);
+        struct stat st{};
+        // On another owner's plant, only what she could delete herself.
+        const bool mayDelete = parent.ok()
+            && (owner == ::geteuid()
+                || (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && PlantReach::mayRemove(owner, parent.fd, st)));
+        if (mayDelete && ::unlinkat(parent.fd, name.constData(), 0) == 0)
             ++deleted;
         else
             logWarning(QStringLiteral("Stale alarm file %1 cannot be deleted").arg(info.filePath()));

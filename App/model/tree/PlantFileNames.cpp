@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "PlantPath.h"
+#include "PlantReach.h"
 #include "ResourceSource.h"
 #include "SafeFormat.h"
 #include "readers/MessageList.h"
@@ -18,6 +19,7 @@ constexpr unsigned kEventMemoryFileRefusedString = 30155;
 constexpr unsigned kProtocolElsewhereString = 30156;
 constexpr unsigned kRecordingsElsewhereString = 30157;
 constexpr unsigned kAlarmsElsewhereString = 30159;
+constexpr unsigned kAlarmsBeyondOwnerString = 30160;
 constexpr unsigned kNoEventMemoryString = 2350;
 constexpr unsigned kEventMemoryElsewhereString = 2351;
 
@@ -46,11 +48,17 @@ void ReportPlantFileNames(const CAppSettings& settings, CMessageList& messages)
         add(messages, CMessageList::typeInfo, kProtocolElsewhereString,
             {shown(folder), shown(QFileInfo(protocol).absolutePath())});
 
-    // An alarm folder given with a drive or as an absolute path is the plant's own choice.
+    // An alarm folder given with a drive or as an absolute path is the plant owner's choice, used
+    // where she may write.
     const QString alarmsValue = settings.GetIniString(QStringLiteral("Alarms"), QStringLiteral("ALARMS\\"), QStringLiteral("global"));
     const QString alarms = settings.GetAlarmPath();
-    if (!PlantPath::inside(folder, alarmsValue).isEmpty() && PlantPath::isElsewhere(settings.GetIniFile(), alarms))
+    const QString namedAlarms = settings.GetNamedAlarmPath();
+    const bool alarmsInside = !PlantPath::inside(folder, alarmsValue).isEmpty();
+    if (alarmsInside && PlantPath::isElsewhere(settings.GetIniFile(), alarms))
         add(messages, CMessageList::typeInfo, kAlarmsElsewhereString, {shown(folder), shown(alarms)});
+    else if (!alarmsInside && alarms != namedAlarms)
+        add(messages, CMessageList::typeWarning, kAlarmsBeyondOwnerString,
+            {shown(namedAlarms), PlantReach::userName(PlantReach::ownerOf(settings.GetIniFile())), shown(alarms)});
 
     const QString eventMemoryFile =
         settings.GetIniString(QStringLiteral("EventMemoryFile"), QStringLiteral("EvMem.dat"), QStringLiteral("global"));

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "Exception.h"
 #include "HeldFolder.h"
+#include "PathWalk.h"
 #include "LogSystem.h"
 #include "MessageService.h"
 #include "MessageTarget.h"
@@ -28,7 +29,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nb {
 namespace {
@@ -51,6 +58,33 @@ int showBox(unsigned stringId, unsigned type)
 {
     return MessageService::instance().messageBox(LoadResString(stringId), QCoreApplication::applicationName(), type,
                                                  stringId);
+}
+
+// The plant file a path leads to: with a trusted link at its end (the walk's rule) leading to a
+// regular file, that file in the folder it really lies in, so that the plant's folder, held from
+// the open, and every name relative to it are those of the plant the link leads to. The path as
+// named otherwise, also where the walk refuses it or it leads to no plant file (the gate then
+// says why, naming what was chosen).
+QString plantFileLedTo(const QString& path)
+{
+    const PathWalk::Place place = PathWalk::locate(path);
+    if (!place.ok() || !place.viaLink || !place.exists || !S_ISREG(place.st.st_mode))
+        return path;
+    // The folder's path as the kernel has it for the descriptor the walk reached.
+    const QByteArray proc = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(place.folder);
+    QByteArray folder(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(proc.constData(), folder.data(), size_t(folder.size()));
+    if (n <= 0 || n >= folder.size())
+        return path;
+    folder.truncate(n);
+    struct stat held {};
+    struct stat named {};
+    if (!folder.startsWith('/') || ::fstat(place.folder, &held) != 0 || ::stat(folder.constData(), &named) != 0
+        || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return path;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return QFile::decodeName(folder + place.name);
 }
 
 // The wait cursor while a plant closes (only where there is a screen to show it on).
@@ -143,9 +177,9 @@ void CNorviDoc::setPath(const QString& path)
         m_frame->SetDocumentTitle(m_title);
 }
 
-bool CNorviDoc::OnOpenDocument(const QString& path)
+bool CNorviDoc::OnOpenDocument(const QString& named)
 {
-    const QString ending = path.right(3);
+    const QString ending = named.right(3);
     int kind = kindNone;
     if (ending.compare(QLatin1String("asm"), Qt::CaseInsensitive) == 0)
         kind = kindAsm;
@@ -162,14 +196,16 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
     clearAndShowEmpty();
     setPath(QString());
 
-    // From here on the plant's files are the ones in this folder, whatever is renamed or linked
-    // into its place later.
-    m_plantFolder = std::make_unique<HeldFolder>(QFileInfo(path).absolutePath());
-
     // The plant file is someone else's: judged through the gate before anything reads it (the
     // INI engine below would otherwise be the first). A refused file opens as an empty plant,
     // as a missing one does; the INI engine's own gate makes its values the defaults.
-    const FileGate::Contents plantFile = FileGate::check(path, LoadLimits::Current().fileBytes);
+    const FileGate::Contents plantFile = FileGate::check(named, LoadLimits::Current().fileBytes);
+    // Opened through a link, the plant is the one it leads to, in that one's folder; what the
+    // gate refused keeps the name chosen, which the messages give.
+    const QString path = plantFile.readable() ? plantFileLedTo(named) : named;
+    // From here on the plant's files are the ones in this folder, whatever is renamed or linked
+    // into its place later.
+    m_plantFolder = std::make_unique<HeldFolder>(QFileInfo(path).absolutePath());
 
     m_settings.SetIniFile(path);
 
@@ -219,7 +255,8 @@ bool CNorviDoc::OnOpenDocument(const QString& path)
 
     handleSyntaxCheck(messages, title);
 
-    m_settings.SetRegString(QStringLiteral("CfgFile"), path);
+    // The next start opens what was chosen: the link, wherever it leads then.
+    m_settings.SetRegString(QStringLiteral("CfgFile"), named);
 
     if (com)
         com->SelectDriver(driver);

@@ -53,8 +53,10 @@ public:
     void SetFrame(CDocumentFrame* frame) { m_frame = frame; }
     CDocumentFrame* GetFrame() const { return m_frame; }
 
-    // Opens a plant file (".cfg" or ".asm", any case); false when it is refused.
-    bool OnOpenDocument(const QString& path);
+    // Opens a plant file (".cfg" or ".asm", any case); false when it is refused. Named through a
+    // link the walk follows, the plant is the file it leads to: GetPathName() and the plant's
+    // folder are that file's, the registry's CfgFile keeps the name chosen.
+    bool OnOpenDocument(const QString& named);
     // Closes the open plant and shows an empty page.
     bool OnNewDocument();
     // Closes the open plant (the program ends or the frame closes).

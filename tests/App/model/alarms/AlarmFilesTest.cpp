@@ -1,7 +1,14 @@
 #include "AlarmTestSupport.h"
 #include "ArchiveException.h"
 #include "FileException.h"
+#include "OtherUser.h"
+#include "PlantPath.h"
 #include "RecordingMessageService.h"
+#include "ScopedEnvironment.h"
+#include "SystemErrorText.h"
+#include "readers/MessageList.h"
+#include "tree/ModelSettings.h"
+#include "tree/PlantFileNames.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/AlarmFiles.h"
 #include "alarms/AlarmItem.h"
@@ -12,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace nb;
 using namespace nb::test;
+using nb::test::RunAsUser;
 
 namespace {
 
@@ -283,7 +294,7 @@ TEST(AlarmFilesTest, ManualEntriesGoToTheNamedFileOrToday)
     EXPECT_STREQ(named[0]->GetRuntimeClass()->ClassName(), "CAlarmItemTxt");
     ASSERT_EQ(entries(QStringLiteral("12.alm")).size(), 1u);
 
-    // A folder that cannot be made: nothing written, 0, and the user is told.
+    // A folder that cannot be made: nothing written, 0, and the user is told why.
     QFile blocker(alarms.folder() + QStringLiteral("sub"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -291,7 +302,8 @@ TEST(AlarmFilesTest, ManualEntriesGoToTheNamedFileOrToday)
     ScopedMessageService scope(&boxes);
     EXPECT_EQ(AppendManualAlarm(QStringLiteral("x"), QString(), QStringLiteral("sub/01.alm")), 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !"));
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !\n\n")
+                                         + FileErrorText(alarms.folder() + QStringLiteral("sub/01.alm"), ENOTDIR));
 }
 
 TEST(AlarmFilesTest, AnUnreadableRecordIsReportedInABox)
@@ -489,4 +501,153 @@ TEST(AlarmFilesTest, FileErrorsArePromptedByTheirCause)
     EXPECT_TRUE(newer.startsWith(QStringLiteral("Die Datei /daten/Alarme/10.alm wurde mit einer aktuelleren Version")))
         << newer.toStdString();
     EXPECT_FALSE(newer.contains(QStringLiteral("%ZTX_APPNAME%")));
+}
+
+namespace {
+
+// A plant of its own for a test, in a folder others may pass through: the plant file of owner in
+// "werk/", naming an alarm folder "alarme/" of folderOwner beside it, and the user's data folder.
+class OwnedPlant {
+public:
+    OwnedPlant(uid_t owner, uid_t folderOwner)
+    {
+        EXPECT_EQ(::chmod(QFile::encodeName(m_top.path()).constData(), 0755), 0);
+        for (const QString& folder : {plantFolder(), alarmFolder(), dataFolder()})
+            EXPECT_TRUE(QDir().mkpath(folder));
+        const QString plant = plantFolder() + QStringLiteral("plant.cfg");
+        QFile file(plant);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Config]\r\nDataBufferSize=64\r\n[global]\r\nTestMode=0\r\nAlarms=" + alarmFolder().toUtf8() + "\r\n");
+        file.close();
+        chown(plantFolder(), owner);
+        chown(plant, owner);
+        chown(dataFolder(), owner);
+        chown(alarmFolder(), folderOwner);
+        m_settings.SetIniFile(plant);
+    }
+    static void chown(const QString& path, uid_t uid)
+    {
+        if (uid != ::geteuid())
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), uid, uid), 0) << path.toStdString();
+    }
+
+    QString plantFolder() const { return m_top.path() + QStringLiteral("/werk/"); }
+    QString alarmFolder() const { return m_top.path() + QStringLiteral("/alarme/"); }
+    QString dataFolder() const { return m_top.path() + QStringLiteral("/daten"); }
+    QString fallback() const
+    {
+        return dataFolder() + QStringLiteral("/norvi/") + PlantPath::userSubfolder(m_settings.GetIniFile())
+             + QStringLiteral("ALARMS/");
+    }
+    CAppSettings& settings() { return m_settings; }
+
+private:
+    QTemporaryDir m_top;
+    CAppSettings m_settings{QStringLiteral("Software\\ModelTest\\Norvi")};
+    ScopedModelSettings m_inForce{&m_settings};
+    ScopedEnvironmentVariable m_data{"XDG_DATA_HOME", dataFolder()};
+};
+
+uid_t ownerOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+} // namespace
+
+// A plant is its owner's instructions: run by someone else, its alarm folder outside its own is
+// written and cleaned only where the owner may write too. Root on a user's plant naming a folder
+// of root's alone makes and deletes nothing there, the load messages name the folder, and the
+// alarms go to the plant's folder of root's data folder. The owner's own folder elsewhere works
+// for her and for root (what root makes there is hers), and root's own plant is unchanged.
+TEST(AlarmFilesTest, AnotherOwnersPlantWritesAndCleansAlarmsOnlyWhereSheMay)
+{
+    constexpr uid_t kOwner = 65534;
+    const uid_t self = ::geteuid();
+    const bool root = self == 0;
+    const struct Case {
+        const char* what;
+        uid_t plantOwner;
+        uid_t folderOwner;
+        bool asOwner; // run by the plant's owner (a child as that user when she is not the test)
+        bool inFolder; // the alarms go to the folder named, and the stale file there is deleted
+    } cases[] = {
+        {"root on her plant, a folder of root's alone", kOwner, 0, false, false},
+        {"root on her plant, her folder elsewhere", kOwner, kOwner, false, true},
+        {"she on her plant, her folder elsewhere", kOwner, kOwner, true, true},
+        {"the running user on her own plant and folder", self, self, false, true},
+    };
+    AlarmFolder clock;
+    clock.now = utc(2001, 3, 15, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!root && (c.plantOwner != self || c.folderOwner != self))
+            continue;
+        OwnedPlant plant(c.plantOwner, c.folderOwner);
+        const QString stale = plant.alarmFolder() + QStringLiteral("0101.alm");
+        {
+            QFile old(stale);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(alarmFixture(QStringLiteral("cleanup/0101.ALM")));
+        }
+        OwnedPlant::chown(stale, c.folderOwner);
+        const auto run = [] {
+            const bool written = AppendAlarmCome(TestAlarm(3, QStringLiteral("Druck zu hoch")), QString()).offset > 0;
+            return (written ? 0 : 1) | (DeleteStaleAlarmFiles() == 1 ? 0 : 2);
+        };
+        const bool child = c.asOwner && c.plantOwner != self;
+        const int answer = child ? RunAsUser(kOwner, kOwner, run) : run();
+        const QString today = QStringLiteral("15.alm");
+        const QString written = (c.inFolder ? plant.alarmFolder() : plant.fallback()) + today;
+        EXPECT_EQ(answer & 1, 0);
+        EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
+        EXPECT_EQ(ownerOf(written), c.inFolder ? c.folderOwner : self);
+        EXPECT_EQ(QFile::exists(stale), !c.inFolder);
+        EXPECT_EQ(answer & 2, c.inFolder ? 0 : 2);
+        if (!c.inFolder) {
+            EXPECT_EQ(QDir(plant.alarmFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("0101.alm")});
+            CMessageList load;
+            ReportPlantFileNames(plant.settings(), load);
+            ASSERT_EQ(load.GetCount(), 1);
+            EXPECT_EQ(load.GetAt(0).GetType(), CMessageList::typeWarning);
+            EXPECT_EQ(load.GetAt(0).GetText(),
+                      QStringLiteral("Das Verzeichnis %1 kann vom Besitzer der Anlage, nobody, nicht beschrieben "
+                                     "werden; die Alarmdateien werden in %2 abgelegt.")
+                          .arg(plant.alarmFolder(), plant.fallback()));
+        }
+    }
+}
+
+// A manual entry refused at another user's link says which link refused it and why; the running
+// user's own link in its place is followed.
+TEST(AlarmFilesTest, ARefusedAlarmLinkIsNamedWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the refused link belongs to another user";
+    AlarmFolder alarms;
+    alarms.now = utc(2001, 3, 15, 12);
+    QTemporaryDir elsewhere;
+    const QString link = alarms.path(QStringLiteral("15.alm"));
+    for (const bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "the running user's link" : "another user's link");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("tag.alm")), link));
+        if (!mine) {
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        }
+        RecordingMessageService boxes;
+        ScopedMessageService scope(&boxes);
+        EXPECT_EQ(AppendManualAlarm(QStringLiteral("Probe"), QString()) > 0, mine);
+        if (mine) {
+            EXPECT_TRUE(boxes.boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !\n\n")
+                                             + FileErrorText(link, ELOOP, link));
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(link));
+        EXPECT_EQ(boxes.boxes()[0].type, unsigned(MB_OK | MB_ICONERROR));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "FileErrors.h"
 #include "ChildProcess.h"
+#include "OtherUser.h"
 #include "Cp1252.h"
 #include "HeldFolder.h"
 #include "ProductInfo.h"
@@ -14,6 +15,7 @@
 #include "WaitUntil.h"
 #include "Watchdog.h"
 #include "alarms/AlarmFiles.h"
+#include "alarms/AlarmItem.h"
 #include "datalog/DataLogger.h"
 #include "eventstore/EventMemoryFile.h"
 #include "readers/MessageList.h"
@@ -290,6 +292,7 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
         int kind;
         bool notFound;       // the check file and a box say "Datei nicht gefunden"
         const char* message; // what the check file says of the file instead (PATH its path)
+        const char* leadsTo = nullptr; // the plant file a link at the name leads to
     } cases[] = {
         {"nichtda.cfg", CNorviDoc::kindCfg, true, nullptr},
         {"nichtda.asm", CNorviDoc::kindAsm, true, nullptr},
@@ -304,7 +307,7 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
         {"Schleife.cfg", CNorviDoc::kindCfg, false,
          "Die Datei PATH kann nicht gelesen werden: Der Pfad führt über eine Verknüpfung, der nicht gefolgt wird, "
          "oder über zu viele Verknüpfungen."},
-        {"Eigen.cfg", CNorviDoc::kindCfg, false, nullptr},
+        {"Eigen.cfg", CNorviDoc::kindCfg, false, nullptr, "Einstellungen.cfg"},
         {"Fremd.cfg", CNorviDoc::kindCfg, false,
          "Die Datei PATH kann nicht gelesen werden: Der Pfad führt über die Verknüpfung „PATH“, die einem anderen "
          "Benutzer gehört; ihr wird nicht gefolgt."},
@@ -328,14 +331,17 @@ TEST_F(NorviDocTest, AFileWithoutAPlantOpensAnEmptyPlant)
             frame.calls.clear();
 
             ASSERT_TRUE(doc->OnOpenDocument(path));
+            // Through the user's own link, the plant is the file it leads to; the next start
+            // opens the link again.
+            const QString plant = c.leadsTo ? demo.path(QString::fromLatin1(c.leadsTo)) : path;
             EXPECT_TRUE(doc->IsOpen());
             EXPECT_EQ(doc->GetFileKind(), c.kind);
-            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_EQ(doc->GetPathName(), plant);
             EXPECT_EQ(doc->GetPlant()->GetTools().GetCount(), 0);
             EXPECT_EQ(doc->GetPlant()->GetEngines().GetCount(), 0);
-            EXPECT_EQ(settings.GetIniFile(), path);
+            EXPECT_EQ(settings.GetIniFile(), plant);
             EXPECT_EQ(cfgFileValue(), path);
-            EXPECT_EQ(frame.calls.back(), "title " + QFileInfo(path).fileName().toStdString());
+            EXPECT_EQ(frame.calls.back(), "title " + QFileInfo(plant).fileName().toStdString());
             ASSERT_TRUE(check.exists());
             const QByteArray checked = readFile(check.path());
             EXPECT_EQ(checked.contains(("Datei nicht gefunden " + path).toUtf8()), c.notFound);
@@ -766,6 +772,152 @@ TEST_F(NorviDocTest, TheOwnersLinkedFoldersWorkAndAnotherUsersLinkIsRefused)
         }
     }
     boxesExpected = true; // the refusals are said in boxes
+}
+
+
+// What a plant opened whole has: every device read from its device file (none of them named in
+// the check file as not found), and the plant's folder that of the file the link leads to.
+bool openedWhole(CNorviDoc& doc, const QString& plantFile, const QString& checkFile)
+{
+    const QByteArray checked = readFile(checkFile);
+    return doc.IsOpen() && doc.GetPlant()->GetTools().GetCount() == 4 && !checked.contains("Datei nicht gefunden")
+        && !checked.contains(".asm") && doc.GetPathName() == plantFile
+        && CModelSettings::Installed()->GetIniFolder() == QFileInfo(plantFile).absolutePath() + u'/'
+        && HeldFolder::covers(QFileInfo(plantFile).absolutePath() + QStringLiteral("/STS.log"));
+}
+
+// A plant opened through a link the walk follows is the plant it leads to: its device files, its
+// pictures and its stores are those beside the file the link leads to, and the next start opens
+// the link again. A link relative to its folder and an absolute one; as root, the plant's owner
+// follows her own link to her plant too.
+TEST_F(NorviDocTest, APlantOpenedThroughALinkIsThePlantItLeadsTo)
+{
+    settings.SetRegInt(QStringLiteral("CfgSyntaxCheck"), 1);
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString plants = top.filePath(QStringLiteral("plants"));
+    ASSERT_TRUE(QDir().mkpath(plants));
+    const QString link = plants + QStringLiteral("/Demo.cfg");
+    const QString real = QFileInfo(demo.plant()).canonicalFilePath();
+    for (const QString& target : {QDir(plants).relativeFilePath(real), real}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        QFile::remove(check.path());
+        ASSERT_TRUE(doc->OnOpenDocument(link));
+        EXPECT_TRUE(openedWhole(*doc, real, check.path())) << readFile(check.path()).toStdString();
+        EXPECT_EQ(cfgFileValue(), link);
+        // The plant's protocol and store lie beside the plant, none beside the link.
+        EXPECT_TRUE(doc->GetStsRecorder().GetProtocol().GetPath().startsWith(QFileInfo(real).absolutePath() + u'/'));
+        EXPECT_TRUE(settings.GetEventMemoryFile().startsWith(QFileInfo(real).absolutePath() + u'/'));
+        doc->OnCloseDocument();
+        EXPECT_EQ(entriesBelow(plants), QStringList{QStringLiteral("Demo.cfg")});
+    }
+    if (::geteuid() != 0)
+        return;
+    // The owner's link to her own plant, followed in her own run.
+    constexpr uid_t kOwner = 65534;
+    ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+    const QString site = QFileInfo(real).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(site).constData(), 0755), 0);
+    QStringList hers = {plants, link, site};
+    for (const QString& entry : entriesBelow(site))
+        hers << site + u'/' + entry;
+    for (const QString& path : hers)
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOwner, kOwner), 0) << path.toStdString();
+    QTemporaryDir home;
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), kOwner, kOwner), 0);
+    const int answer = RunAsUser(kOwner, kOwner, [&] {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        const QString checkFile = settings.GetCfgSyntaxCheckFile();
+        QFile::remove(checkFile);
+        if (!doc->OnOpenDocument(link))
+            return 1;
+        const bool whole = openedWhole(*doc, real, checkFile);
+        doc->OnCloseDocument();
+        return whole ? 0 : 2;
+    });
+    EXPECT_EQ(answer, 0);
+}
+
+// Root's open of a user's plant leaves her folder hers: the alarm folder, the alarm file, the
+// protocol and the store root's run made there are hers. Her next run goes on in her folder
+// (nothing goes to her data folder), sees the alarm root's run recorded and the protocol's row,
+// and adds her own.
+TEST_F(NorviDocTest, AfterRootOpenedHerPlantTheOwnersNextRunGoesOnInHerFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the plant belongs to another user";
+    constexpr uid_t kOwner = 65534;
+    const QString folder = QFileInfo(demo.plant()).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const auto owners = [&folder] {
+        std::set<uid_t> found;
+        for (const QString& entry : QStringList{QString()} + entriesBelow(folder)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(folder + u'/' + entry).constData(), &st) == 0)
+                found.insert(st.st_uid);
+        }
+        return found;
+    };
+    for (const QString& entry : QStringList{QString()} + entriesBelow(folder))
+        ASSERT_EQ(::lchown(QFile::encodeName(folder + u'/' + entry).constData(), kOwner, kOwner), 0);
+    QTemporaryDir homes;
+    ASSERT_EQ(::chmod(QFile::encodeName(homes.path()).constData(), 0755), 0);
+    const QString rootHome = homes.filePath(QStringLiteral("root"));
+    const QString herHome = homes.filePath(QStringLiteral("sie"));
+    ASSERT_TRUE(QDir().mkpath(rootHome));
+    ASSERT_TRUE(QDir().mkpath(herHome));
+    ASSERT_EQ(::chown(QFile::encodeName(herHome).constData(), kOwner, kOwner), 0);
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", rootHome);
+
+    // Root's run: an alarm, a protocol row, the store.
+    ASSERT_TRUE(doc->OnOpenDocument(demo.plant()));
+    ASSERT_EQ(GetAlarmFolder(), folder + QStringLiteral("/Alarme/"));
+    ASSERT_GT(AppendManualAlarm(QStringLiteral("Von root eingetragen"), QStringLiteral("root")), 0);
+    CStsProtocol& protocol = doc->GetStsRecorder().GetProtocol();
+    ASSERT_TRUE(protocol.IsOpen());
+    EXPECT_EQ(protocol.GetPath(), folder + QStringLiteral("/STS.log"));
+    ASSERT_EQ(protocol.AddEntry(QStringLiteral("Motor"), {}, 1, 2, 3, QStringLiteral("root.llo")), 1);
+    {
+        CEventMemoryFile events;
+        EXPECT_EQ(events.Open(settings.GetEventMemoryFile()), 1);
+    }
+    doc->CloseConfiguration();
+    EXPECT_EQ(owners(), std::set<uid_t>{kOwner});
+    EXPECT_FALSE(QFileInfo::exists(rootHome + QStringLiteral("/norvi/plants")));
+
+    // Her run, as her.
+    const int answer = RunAsUser(kOwner, kOwner, [&] {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(herHome));
+        int faults = 0;
+        if (!doc->OnOpenDocument(demo.plant()))
+            return 1;
+        if (GetAlarmFolder() != folder + QStringLiteral("/Alarme/"))
+            faults |= 2;
+        std::vector<std::unique_ptr<CAlarmItem>> items;
+        if (!FillAlarmEntryList(TodaysAlarmFileName(), items) || items.empty()
+            || items.front()->GetText() != QStringLiteral("Von root eingetragen"))
+            faults |= 4;
+        if (AppendManualAlarm(QStringLiteral("Von ihr eingetragen"), QStringLiteral("sie")) <= 0)
+            faults |= 8;
+        CStsProtocol& hers = doc->GetStsRecorder().GetProtocol();
+        std::vector<CStsProtocolRecord> rows;
+        if (!hers.IsOpen() || hers.GetPath() != folder + QStringLiteral("/STS.log") || !hers.GetRecords(rows)
+            || rows.empty() || rows.front().File != QStringLiteral("root.llo")
+            || hers.AddEntry(QStringLiteral("Motor"), {}, 4, 5, 6, QStringLiteral("sie.llo")) != 1)
+            faults |= 16;
+        CEventMemoryFile events;
+        if (settings.GetEventMemoryFile() != folder + QStringLiteral("/EvMem.dat") || events.Open(settings.GetEventMemoryFile()) != 1)
+            faults |= 32;
+        events.Close();
+        doc->CloseConfiguration();
+        if (QFileInfo::exists(herHome + QStringLiteral("/norvi/plants")))
+            faults |= 64;
+        return faults;
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(owners(), std::set<uid_t>{kOwner});
 }
 
 } // namespace
