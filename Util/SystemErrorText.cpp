@@ -33,6 +33,7 @@ enum : unsigned {
     IDS_ERR_NOT_REGULAR,
     IDS_ERR_STALE,
     IDS_ERR_FOREIGN_LINK,
+    IDS_ERR_SECOND_NAME,
 };
 
 unsigned textId(int e)
@@ -64,6 +65,7 @@ unsigned textId(int e)
     case kFolderSwapped: return IDS_ERR_FOLDER_MOVED;
     case kNotRegularFile: return IDS_ERR_NOT_REGULAR;
     case ESTALE: return IDS_ERR_STALE;
+    case kSecondName: return IDS_ERR_SECOND_NAME;
     default: return IDS_ERR_GENERIC;
     }
 }

@@ -31,6 +31,9 @@ TEST(SystemErrorText, SaysTheReasonInGermanFromTheStringTable)
         {ESTALE, "Die Datei auf dem Netzlaufwerk ist nicht mehr erreichbar."},
         {nb::kNotRegularFile,
          "Der Name bezeichnet keine gewöhnliche Datei, sondern ein Gerät, eine Pipe oder eine Datei des Systems."},
+        // A second name is no link.
+        {nb::kSecondName, "Die Datei hat einen weiteren Namen in einem Ordner, in dem auch andere Benutzer Namen "
+                          "anlegen dürfen; sie wird nicht geändert."},
         {EBUSY, "Die Datei wird von einem anderen Programm verwendet."},
         {ENODEV, "Das Gerät ist nicht vorhanden."},
         {EFBIG, "Die Datei ist zu groß."},

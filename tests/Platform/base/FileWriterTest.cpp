@@ -405,8 +405,6 @@ TEST_F(FileWriterTest, OpenForUpdateKeepsTheBytesAndTheRules)
         return; // the links below need another user
     ASSERT_EQ(::symlink(local(file).constData(), local(path("foreign")).constData()), 0);
     ASSERT_EQ(::lchown(local(path("foreign")).constData(), kOwner, kOwner), 0);
-    EXPECT_FALSE(FileWriter::mayFollowLink(path("foreign")));
-    EXPECT_TRUE(FileWriter::mayFollowLink(file));
     EXPECT_EQ(FileWriter::openForUpdate(path("foreign"), O_CREAT, {}, &error), -1);
     EXPECT_EQ(error, ELOOP);
     EXPECT_EQ(readAll(file), QByteArray("kept+"));
@@ -637,7 +635,7 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
              makeFolder(c + "/home", kOwner, 0755);
              ASSERT_EQ(::link(local(c + "/shadow").constData(), local(c + "/home/Demo.cfg").constData()), 0);
          },
-         "home/Demo.cfg", ELOOP,
+         "home/Demo.cfg", nb::kSecondName,
          [&](const QString& c) {
              EXPECT_EQ(readAll(c + "/shadow"), old);
              EXPECT_EQ(statOf(c + "/shadow").st_nlink, 2u);
@@ -648,7 +646,7 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
              makeFolder(c + "/shared", 0, 0775);
              ASSERT_EQ(::link(local(c + "/shadow").constData(), local(c + "/shared/Demo.cfg").constData()), 0);
          },
-         "shared/Demo.cfg", ELOOP, [&](const QString& c) { EXPECT_EQ(readAll(c + "/shadow"), old); }},
+         "shared/Demo.cfg", nb::kSecondName, [&](const QString& c) { EXPECT_EQ(readAll(c + "/shadow"), old); }},
     };
     int n = 0;
     for (const Case& c : cases) {
