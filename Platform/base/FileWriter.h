@@ -99,8 +99,8 @@ public:
     // writing, and writes the contents through it (write, pwrite, ftruncate, posix_fallocate,
     // mmap); it answers 0, or an errno that abandons the write and leaves the file as it was.
     // Owner, mode, in-place and rename steps follow as for replace; the in-place write copies
-    // from a filled temporary file (beside the file, or unnamed in the temporary folder where
-    // the folder takes none), never through memory. When kept is given it receives a read-write
+    // from the filled copy (or one unnamed in the temporary folder where the folder takes none),
+    // never through memory. When kept is given it receives a read-write
     // descriptor of the file that stands at path afterwards (write-only where the writer may
     // write the old file in place but not read it; the caller closes it), -1 when the write
     // failed.
