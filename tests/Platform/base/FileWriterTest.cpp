@@ -2,6 +2,7 @@
 
 #include "FileErrors.h"
 #include "HeldFolder.h"
+#include "NewEntryOwner.h"
 
 #include "ChildProcess.h"
 #include "OtherUser.h"
@@ -1422,5 +1423,47 @@ TEST_F(FileWriterTest, ASaveKilledHalfWayLeavesNothingAfterTheNextSave)
         ASSERT_TRUE(FileWriter::replace(file, fresh));
         EXPECT_EQ(readAll(file), fresh);
         EXPECT_EQ(namesIn(folder), before);
+    }
+}
+
+// A folder root has just made (as the walk makes missing folders) in a user's folder is given to
+// that user; whatever was put at its name instead (a second name of root's file, a link) is not.
+TEST_F(FileWriterTest, AFolderJustMadeGoesToTheFoldersOwnerAndNothingElseDoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the folders belong to other users";
+    struct Case {
+        const char* name;
+        uid_t folderOwner;
+        std::function<void(const QString& folder)> put; // what stands at folder/Alarme at the give
+        std::pair<uid_t, gid_t> expected;
+    };
+    const QString secret = path("root-only");
+    writeFile(secret, "secret", 0600);
+    const Case cases[] = {
+        {"root's new folder in a user's folder", kOwner,
+         [](const QString& f) { ASSERT_EQ(::mkdir(local(f + "/Alarme").constData(), 0755), 0); }, {kOwner, kOwner}},
+        {"root's new folder in root's folder", 0,
+         [](const QString& f) { ASSERT_EQ(::mkdir(local(f + "/Alarme").constData(), 0755), 0); }, {0, 0}},
+        {"a second name of root's file put there instead", kOwner,
+         [&](const QString& f) { ASSERT_EQ(::link(local(secret).constData(), local(f + "/Alarme").constData()), 0); },
+         {0, 0}},
+        {"root's link put there instead", kOwner,
+         [&](const QString& f) { ASSERT_EQ(::symlink(local(secret).constData(), local(f + "/Alarme").constData()), 0); },
+         {0, 0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("m%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(local(folder).constData(), c.folderOwner, c.folderOwner), 0);
+        c.put(folder);
+        const int held = ::open(local(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        EXPECT_TRUE(nb::giveToFolderOwnerAt(held, "Alarme"));
+        ::close(held);
+        EXPECT_EQ(ownerOf(folder + "/Alarme"), c.expected);
+        EXPECT_EQ(ownerOf(secret), std::make_pair(uid_t(0), gid_t(0)));
     }
 }
