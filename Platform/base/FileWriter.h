@@ -26,22 +26,41 @@ namespace nb NB_PLATFORM_API {
 // - Only regular files: a FIFO, device or socket at the name is refused without being opened,
 //   and so is a file of the kernel's own file systems (kNotRegularFile, the gate's errno for the
 //   same refusal); a folder with EISDIR.
+// - Only the regular file judged: the entry at the name is taken without being opened (O_PATH),
+//   checked to be the file the look judged and opened through that descriptor; a FIFO or device
+//   swapped in meanwhile is never opened. A copy takes the name by trading places with what stands
+//   there, and whatever came out is put back unless it is the file judged: a rename never replaces
+//   a FIFO, device or another file put there meanwhile.
 // - A file with more than one name is written (in place, so that every name sees the contents)
 //   only where no user but the writer and root may write the folder that names it; elsewhere it
-//   is refused as a link of another user is (ELOOP).
+//   is refused (kSecondName).
 // - Owner, group, mode: a replaced file keeps its owner, group and permission bits, never
 //   set-uid, set-gid or sticky (& 0777). Where the new file cannot be given the old owner and
 //   group or extended attributes, the file is written in place instead. A new file gets
 //   newMode & ~umask (0666 unless the caller asks for less). A private file is never left to
-//   another owner: theirs is replaced by a file of the writer's own.
-// - Nothing cut: a replacement is written beside the file, synced, checked to replace the very
-//   file that was judged (device and inode; otherwise looked at again), renamed over it and the
-//   folder synced. In place means: the new contents are made first (from memory, or in a
-//   temporary file), the new length is reserved (posix_fallocate), then copied, cut to its length
-//   and synced; a failure leaves the old bytes and length. In place is only for an owner or group
-//   that cannot be given, a folder that takes no new file beside (EACCES, EPERM, EROFS) and a
-//   refused rename (EPERM, EACCES, EBUSY, EXDEV). No room (ENOSPC, EDQUOT) is answered as it is,
-//   and the file stays as it was.
+//   another owner: theirs is replaced by a file of the writer's own. A new file in a folder of
+//   another user is that user's as the folder is (root gives owner and group, another user the
+//   folder's group where it is one of theirs; NewEntryOwner.h), except a private file and one a
+//   reader maps, which stay the writer's own.
+// - Nothing cut: a replacement is written as a nameless file in the folder (O_TMPFILE; where the
+//   file system makes none, a hidden named copy held while it is written), synced, checked to
+//   replace the very file that was judged (device and inode; otherwise looked at again), put in
+//   its place and the folder synced. A save killed half-way leaves no copy behind; named copies
+//   an earlier save left (the running user's own, held by no save) are removed at the next save
+//   of that name. A failed sync of the folder is answered with its errno although the new
+//   contents already stand at the name: they may not outlast a crash of the system.
+// - In place is only for an owner or group that cannot be given, a folder that takes no new file
+//   beside (EACCES, EPERM, EROFS) and a refused rename (EPERM, EACCES, EBUSY, EXDEV). No room
+//   (ENOSPC, EDQUOT) is answered as it is, and the file stays as it was. In place means: the new
+//   contents are made first (from memory, or in a temporary file); before a byte changes, the
+//   bytes past the old end are reserved (fallocate), and where overwriting takes new blocks
+//   (copy-on-write file systems such as btrfs, reflinked blocks on XFS, any file system not known
+//   to overwrite where the bytes lie) the free room the system counts must hold the bytes
+//   overwritten, else ENOSPC and the file stays as it was; then the bytes are copied, the file
+//   cut to its length and synced. What in place cannot promise: readers see the file while it is
+//   written, and the room is counted once before the first byte: where another writer takes it
+//   meanwhile, or a quota (not counted) ends the write, the error is answered with old and new
+//   bytes mixed in the file.
 // - Readable afterwards: contents larger than the reader's limit are refused (EFBIG) and the
 //   file stays as it was.
 //
@@ -81,8 +100,8 @@ public:
     // writing, and writes the contents through it (write, pwrite, ftruncate, posix_fallocate,
     // mmap); it answers 0, or an errno that abandons the write and leaves the file as it was.
     // Owner, mode, in-place and rename steps follow as for replace; the in-place write copies
-    // from a filled temporary file (beside the file, or unnamed in the temporary folder where
-    // the folder takes none), never through memory. When kept is given it receives a read-write
+    // from the filled copy (or one unnamed in the temporary folder where the folder takes none),
+    // never through memory. When kept is given it receives a read-write
     // descriptor of the file that stands at path afterwards (write-only where the writer may
     // write the old file in place but not read it; the caller closes it), -1 when the write
     // failed.
@@ -99,9 +118,21 @@ public:
     static int openForUpdate(const QString& path, int openFlags, const Options& options, int* error,
                              QString* link = nullptr);
 
-    // Whether every link on the way to path and at its name may be followed by a writer: owned
-    // by the running user or root. True when there is none.
-    static bool mayFollowLink(const QString& path);
+    // The steps of a write at which a test may change the folder, exactly there, or make the
+    // step fail. The hook gets the folder descriptor and the name written; it answers 0, or an
+    // errno the step then fails with as if the system had answered it.
+    enum class Step {
+        Open,         // the name has been looked at and judged; it is opened next (the writer's
+                      // opens and HeldFolder::openFile)
+        Read,         // a Rewrite holds the old file; its caller reads the old bytes next
+        Write,        // the new contents are written next (replace, replaceWith, Rewrite::replace)
+        NamelessCopy, // the copy is made as a nameless file next (an errno: as if the file system
+                      // made none)
+        Rename,       // the copy takes the name next (the old file was found still standing there)
+    };
+    using StepHook = std::function<int(Step step, int folder, const QByteArray& name)>;
+    // Sets the hook for every thread; an empty one removes it. Tests only.
+    static void setStepHookForTests(StepHook hook);
 
     // A file opened once for a rewrite that starts from its old contents (the INI writer): the
     // old bytes are read from the very file the rewrite then replaces, judged under the rules

@@ -1,7 +1,9 @@
 #include "HeldFolder.h"
 
 #include "FileErrors.h"
+#include "NewEntryOwner.h"
 #include "PathWalk.h"
+#include "RegularOpen.h"
 
 #include <QFile>
 #include <QStringList>
@@ -259,8 +261,49 @@ int HeldFolder::openFile(const QString& path, int flags, mode_t mode)
         errno = place.error;
         return -1;
     }
-    // The walk followed what may be followed: whatever stands at the name now is opened as it is.
-    return ::openat(place.folder, place.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    // The walk followed what may be followed. Only a regular file is opened at the name (a folder
+    // too, read only, as SQLite syncs one): taken without opening it, judged, then opened through
+    // that descriptor, so a FIFO or device swapped in is never opened. A new file is made only
+    // where nothing stands (O_EXCL) and is the folder owner's as the folder is.
+    const bool folderToo = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
+    int error = EAGAIN;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (const int refused = atWriterStep(FileWriter::Step::Open, place.folder, place.name); refused != 0) {
+            errno = refused;
+            return -1;
+        }
+        struct stat st {};
+        const int taken = takeEntry(place.folder, place.name.constData(), &st, nullptr, folderToo);
+        if (taken >= 0) {
+            if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+                ::close(taken);
+                errno = EEXIST;
+                return -1;
+            }
+            const int fd = openTaken(taken, place.folder, place.name.constData(), st, flags);
+            error = errno;
+            ::close(taken);
+            if (fd >= 0 || error != EAGAIN) {
+                errno = error;
+                return fd;
+            }
+            continue; // swapped meanwhile: looked at again
+        }
+        error = errno;
+        if (error != ENOENT || (flags & O_CREAT) == 0)
+            return -1;
+        const int fd = ::openat(place.folder, place.name.constData(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            giveToFolderOwner(fd, place.folder);
+            return fd;
+        }
+        error = errno;
+        if (error != EEXIST || (flags & O_EXCL) != 0)
+            return -1;
+        // Made meanwhile: looked at again.
+    }
+    errno = error;
+    return -1;
 }
 
 } // namespace nb

@@ -69,7 +69,10 @@ public:
 
     // open(2) of path through PathWalk: flags and mode as for open (O_CLOEXEC is always added;
     // with O_NOFOLLOW a link at the last name is refused, without it the walk's rule applies). A registered folder itself is opened
-    // through its own descriptor. The descriptor, or -1 with errno set.
+    // through its own descriptor. Only a regular file is opened (a folder too when read only):
+    // a FIFO, device or socket is refused (kNotRegularFile) without being opened; a new file is
+    // made only where nothing stands and belongs to the folder's owner as the folder does
+    // (NewEntryOwner.h). The descriptor, or -1 with errno set.
     static int openFile(const QString& path, int flags, mode_t mode = 0);
 
 private:

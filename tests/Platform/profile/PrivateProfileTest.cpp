@@ -4,7 +4,9 @@
 
 #include "OtherUser.h"
 #include "ProcessIo.h"
+#include "WaitUntil.h"
 #include "Watchdog.h"
+#include "WriterSteps.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -683,24 +686,38 @@ TEST_F(Profile, AWriteOverTheReadLimitIsRefused)
     EXPECT_EQ(PrivateProfile::GetPrivateProfileString("global", "SoftwareID", "d", 260, path), "X");
 }
 
-// A change that keeps the size and puts the modification time back is still seen: the cache's
-// stamp has the change time and the device too.
+// A change that keeps the size, the device, the inode and the modification time to the nanosecond
+// is still seen: only the change time tells it, and the cache's stamp has it.
 TEST_F(Profile, ACacheSeesAChangeWhoseTimeWasPutBack)
 {
     const QString path = dir.filePath("t.ini");
+    const QByteArray local = QFile::encodeName(path);
     writeAll(path, "[g]\nv=1\n");
-    const QDateTime written = QFileInfo(path).lastModified();
+    struct stat written {};
+    ASSERT_EQ(::stat(local.constData(), &written), 0);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 1);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=1"});
     EXPECT_EQ(PrivateProfile::GetSectionInt("g", "v", 0, path), 1);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(6));
-    ASSERT_EQ(f.write("2"), 1);
-    f.flush();
-    ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
-    f.close();
-    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    // The system's clock for file times past the change time read: the change gets another one.
+    ASSERT_TRUE(nb::test::WaitUntil([&] {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now.tv_sec > written.st_ctim.tv_sec
+            || (now.tv_sec == written.st_ctim.tv_sec && now.tv_nsec > written.st_ctim.tv_nsec);
+    }));
+    const int fd = ::open(local.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "2", 1, 6), 1);
+    const struct timespec times[2] = {written.st_atim, written.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+    struct stat changed {};
+    ASSERT_EQ(::stat(local.constData(), &changed), 0);
+    ASSERT_EQ(changed.st_mtim.tv_sec, written.st_mtim.tv_sec);
+    ASSERT_EQ(changed.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    ASSERT_EQ(changed.st_size, written.st_size);
+    ASSERT_EQ(changed.st_ino, written.st_ino);
+    ASSERT_TRUE(changed.st_ctim.tv_sec != written.st_ctim.tv_sec || changed.st_ctim.tv_nsec != written.st_ctim.tv_nsec);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileInt("g", "v", 0, path), 2);
     EXPECT_EQ(PrivateProfile::GetPrivateProfileSection("g", path), QStringList{"v=2"});
     EXPECT_EQ(PrivateProfile::GetSectionInt("g", "v", 0, path), 2);
@@ -744,87 +761,57 @@ TEST_F(Profile, SectionsReadInTurnDoNotReadTheFileAgainEachTime)
     EXPECT_EQ(PrivateProfile::GetSectionString(QStringLiteral("EngineX"), QStringLiteral("TOOL1"), "", 0, path), "Geraet");
 }
 
-// The plant's owner swaps their file with a link to a root-only file, over and over, while root
-// saves settings: the save reads and writes the file it judged, so no byte of root's file ever
-// lands in the user's.
-TEST_F(Profile, ASwapLoopOfTheOwnerNeverBringsRootsBytesIntoTheirFile)
+// The plant's owner swaps their file with their link to a root-only file right after root's save
+// has opened it, and back before the save writes: the save reads and writes the file it judged,
+// so no byte of root's file ever lands in the user's. The swap happens exactly between the open
+// and the read (the writer's test step), where a loop could not be sure to hit; beside it the
+// same save with nothing swapped.
+TEST_F(Profile, ASwapOfTheOwnerNeverBringsRootsBytesIntoTheirFile)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the swapping user is another one";
     constexpr uid_t user = 4242;
-    // A small memory file system where one can be mounted: syncs cost nothing there.
-    QString base = dir.filePath("mnt");
-    ASSERT_TRUE(QDir().mkpath(base));
-    const QByteArray mount = QFile::encodeName(base);
-    const bool mounted = ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=8m") == 0;
-    const auto unmount = qScopeGuard([&] {
-        if (mounted)
-            ::umount2(mount.constData(), MNT_DETACH);
-    });
-    ASSERT_EQ(::chmod(mount.constData(), 0755), 0);
-    const QString secret = base + "/secret";
-    writeAll(secret, "ROOT-ONLY\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
-    const QString home = base + "/home";
-    ASSERT_TRUE(QDir().mkpath(home));
-    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
-    const QString plant = home + "/Demo.cfg";
-    const QString other = home + "/alt";
-    writeAll(plant, "[global]\r\nSoftwareID=Demo\r\n");
-    ASSERT_EQ(::chown(QFile::encodeName(plant).constData(), user, user), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(other).constData()), 0);
-    ASSERT_EQ(::lchown(QFile::encodeName(other).constData(), user, user), 0);
-
-    int running[2];
-    int stop[2];
-    ASSERT_EQ(::pipe(running), 0);
-    ASSERT_EQ(::pipe(stop), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(stop[1]);
-        ::close(running[0]);
-        if (!nb::test::BecomeUser(user, user))
-            ::_exit(1);
-        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-        const QByteArray a = QFile::encodeName(plant);
-        const QByteArray b = QFile::encodeName(other);
-        for (long swaps = 0;; ++swaps) {
-            char c;
-            if (::read(stop[0], &c, 1) == 0)
-                ::_exit(0);
-            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
-            if (swaps == 100 && ::write(running[1], "r", 1) != 1)
-                ::_exit(2);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped between the open and the read" : "nothing swapped");
+        const QString base = dir.filePath(swapped ? "swapped" : "kept");
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        const QString secret = base + "/secret";
+        writeAll(secret, "[global]\r\nROOT-ONLY=1\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QString home = base + "/home";
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
+        const QString plant = home + "/Demo.cfg";
+        const QString other = home + "/alt";
+        writeAll(plant, "[global]\r\nSoftwareID=Demo\r\n");
+        ASSERT_EQ(::chown(QFile::encodeName(plant).constData(), user, user), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(other).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(other).constData(), user, user), 0);
+        const auto swap = [&](int folder, const QByteArray& name) {
+            ASSERT_EQ(::renameat2(folder, name.constData(), folder, "alt", RENAME_EXCHANGE), 0) << strerror(errno);
+        };
+        FileWriteResult result;
+        {
+            nb::test::ScopedStepHook hook([&](nb::FileWriter::Step step, int folder, const QByteArray& name) {
+                if (swapped && (step == nb::FileWriter::Step::Read || step == nb::FileWriter::Step::Write))
+                    swap(folder, name);
+                return 0;
+            });
+            result = PrivateProfile::WritePrivateProfileString("global", "Count", "7", plant);
         }
-    }
-    ::close(stop[0]);
-    ::close(running[1]);
-    char c;
-    ASSERT_EQ(::read(running[0], &c, 1), 1); // swapping by now
-    int written = 0;
-    for (int i = 0; i < 2000; ++i)
-        written += PrivateProfile::WritePrivateProfileString("global", "Count", QString::number(i), plant) ? 1 : 0;
-    ::close(stop[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::close(running[0]);
-
-    EXPECT_GT(written, 0);
-    EXPECT_EQ(readAll(secret), QByteArray("ROOT-ONLY\n"));
-    int files = 0;
-    for (const QString& name : QDir(home).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(home + '/' + name).constData(), &st), 0);
-        if (!S_ISREG(st.st_mode))
-            continue;
-        ++files;
-        SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = readAll(home + '/' + name);
-        EXPECT_FALSE(bytes.contains("ROOT-ONLY"));
-        EXPECT_TRUE(bytes.startsWith("[global]\r\nSoftwareID=Demo\r\n"));
+        EXPECT_TRUE(result.Written()) << strerror(result.Error());
+        EXPECT_EQ(readAll(secret), QByteArray("[global]\r\nROOT-ONLY=1\r\n"));
+        EXPECT_EQ(readAll(plant), QByteArray("[global]\r\nSoftwareID=Demo\r\nCount=7\r\n"));
+        const struct stat st = [&] {
+            struct stat s {};
+            EXPECT_EQ(::lstat(QFile::encodeName(plant).constData(), &s), 0);
+            return s;
+        }();
+        EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, user);
+        QStringList names = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.sort(Qt::CaseSensitive);
+        EXPECT_EQ(names, (QStringList{"Demo.cfg", "alt"}));
     }
-    EXPECT_EQ(files, 1);
 }
