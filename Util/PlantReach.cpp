@@ -1,5 +1,7 @@
 #include "PlantReach.h"
 
+#include "NewEntryOwner.h"
+
 #include "PathWalk.h"
 
 #include <QByteArray>
@@ -117,7 +119,7 @@ bool mayWriteInFolder(const Person& person, int folderFd)
 // The path without its trailing slashes; "/" stays.
 QString withoutSlash(const QString& path)
 {
-    QString clean = PathWalk::absoluteClean(path);
+    QString clean = PathWalk::absolutePath(path);
     while (clean.size() > 1 && clean.endsWith(u'/'))
         clean.chop(1);
     return clean;
@@ -215,25 +217,6 @@ bool PlantReach::plantMayWriteIn(const QString& plantFile, const QString& folder
     return mayWriteIn(owner, folder);
 }
 
-void PlantReach::giveToFolderOwner(int folderFd, int fd)
-{
-    if (::geteuid() != 0)
-        return;
-    struct stat folder {};
-    struct stat made {};
-    if (::fstat(folderFd, &folder) != 0 || folder.st_uid == 0 || ::fstat(fd, &made) != 0 || made.st_uid != 0)
-        return;
-    // Only what is plainly new: an empty file of one name, an empty folder. A second name of
-    // one of root's files, put there by the folder's owner, is never given away.
-    const bool newFile = S_ISREG(made.st_mode) && made.st_nlink == 1 && made.st_size == 0;
-    const bool newFolder = S_ISDIR(made.st_mode) && made.st_nlink == 2;
-    if (!newFile && !newFolder)
-        return;
-    // Refused only where nobody could help it (a read-only disk): the entry stays root's then.
-    // By the descriptor: a folder made is held O_PATH, which fchown does not take.
-    (void)::fchownat(fd, "", folder.st_uid, folder.st_gid, AT_EMPTY_PATH);
-}
-
 bool PlantReach::makeFolder(const QString& folder, int* error)
 {
     const auto fail = [error](int why) {
@@ -263,11 +246,7 @@ bool PlantReach::makeFolder(const QString& folder, int* error)
                 continue;
             return fail(errno);
         }
-        const int fd = ::openat(place.folder, place.name.constData(), kFolderFlags | O_NOFOLLOW);
-        if (fd < 0)
-            return fail(errno);
-        giveToFolderOwner(place.folder, fd);
-        ::close(fd);
+        giveToFolderOwnerAt(place.folder, place.name.constData());
         return true;
     }
     return fail(ENOENT);

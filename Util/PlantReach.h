@@ -38,12 +38,9 @@ public:
     // plant of her own; on another owner's only where that owner may write too.
     static bool plantMayWriteIn(const QString& plantFile, const QString& folder);
 
-    // After the running user made the entry open at fd in the open folder: made by root in a
-    // folder of another user, it is given that folder's owner and group, provided it is plainly
-    // new (an empty file with one name, an empty folder). Nothing otherwise.
-    static void giveToFolderOwner(int folderFd, int fd);
     // Makes the folder a path names and the missing folders on its way, through the walk, each
-    // given as giveToFolderOwner says. True when the folder stands afterwards; errno otherwise.
+    // given the owner and group of the folder that holds it (giveToFolderOwnerAt). True when
+    // the folder stands afterwards; errno otherwise.
     static bool makeFolder(const QString& folder, int* error = nullptr);
 
     // The name of a user for messages: the login name, else the number.

@@ -11,10 +11,6 @@ namespace nb NB_PLATFORM_API {
 // or written.
 constexpr int kNotRegularFile = EMEDIUMTYPE;
 
-// A file with more than one name, in a folder where users other than the writer and root may make
-// names: the second name may be the attack (another user's name for a file they may not write).
-constexpr int kSecondName = ENOTUNIQ;
-
 // A held folder (HeldFolder) no longer stands at its name: the folder there is another one.
 constexpr int kFolderSwapped = ENOTRECOVERABLE;
 

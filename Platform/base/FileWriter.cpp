@@ -109,12 +109,6 @@ int narrowMode(int fd, const struct stat& st, const FileWriter::Options& options
     return ::fchmod(fd, kept) == 0 ? 0 : errno;
 }
 
-// The walk's rule for a link with a second name is the writer's for a file with one.
-bool keptFromOthers(int folder)
-{
-    return PathWalk::keptFromOthers(folder);
-}
-
 // Writes size bytes at offset at, however many calls it takes; 0 or the errno.
 int pwriteFully(int fd, const char* p, size_t size, off_t at)
 {
@@ -642,7 +636,7 @@ int openTarget(const QString& path, const FileWriter::Options& options, Target* 
     // Judged before anything opens it: a FIFO or device is never opened.
     if (!S_ISREG(named.st_mode))
         return kNotRegularFile;
-    if (named.st_nlink > 1 && !options.privateFile && !keptFromOthers(t->place.folder))
+    if (named.st_nlink > 1 && !options.privateFile && !PathWalk::keptFromOthers(t->place.folder))
         return kSecondName;
     const int folder = t->place.folder;
     const char* name = t->place.name.constData();
@@ -678,7 +672,7 @@ int openTarget(const QString& path, const FileWriter::Options& options, Target* 
     }
     if (::fstat(t->old.get(), &t->st) != 0)
         return errno;
-    if (t->st.st_nlink > 1 && !options.privateFile && !keptFromOthers(folder))
+    if (t->st.st_nlink > 1 && !options.privateFile && !PathWalk::keptFromOthers(folder))
         return kSecondName;
     return 0;
 }
@@ -836,7 +830,7 @@ int openAt(const QString& path, int flags, const FileWriter::Options& options, Q
                 return -EISDIR;
             if (!S_ISREG(named.st_mode))
                 return -kNotRegularFile;
-            if (named.st_nlink > 1 && !keptFromOthers(folder))
+            if (named.st_nlink > 1 && !PathWalk::keptFromOthers(folder))
                 return -kSecondName;
             if (const int refused = atWriterStep(FileWriter::Step::Open, folder, place.name); refused != 0)
                 return -refused;
@@ -868,7 +862,7 @@ int openAt(const QString& path, int flags, const FileWriter::Options& options, Q
             return -errno;
         if (!S_ISREG(st.st_mode))
             return -kNotRegularFile;
-        if (st.st_nlink > 1 && !keptFromOthers(folder))
+        if (st.st_nlink > 1 && !PathWalk::keptFromOthers(folder))
             return -kSecondName;
         if (options.privateFile && st.st_uid != ::geteuid())
             return -EPERM; // a private file is never another user's

@@ -1,6 +1,7 @@
 #pragma once
+#include "PlatformApi.h"
 
-namespace nb {
+namespace nb NB_PLATFORM_API {
 
 // Whose a file or folder is that the program has just made. In a folder of another user it belongs
 // to that user as the folder does: root gives it the folder's owner and group (as a replaced file

@@ -2,6 +2,7 @@
 
 #include "FileErrors.h"
 #include "HeldFolder.h"
+#include "NewEntryOwner.h"
 
 #include <QDir>
 #include <QFile>
@@ -336,7 +337,9 @@ PathWalk::Place PathWalk::locate(const QString& path, const Options& options)
         // A folder on the way: the descriptor that judged it is the folder walked on.
         Named fd(openName(name, &st));
         if (fd.get() < 0 && errno == ENOENT && options.makeFolders) {
-            if (::mkdirat(walk.folder(), name.constData(), 0777) != 0 && errno != EEXIST)
+            if (::mkdirat(walk.folder(), name.constData(), 0777) == 0)
+                giveToFolderOwnerAt(walk.folder(), name.constData());
+            else if (errno != EEXIST)
                 return fail(errno);
             fd.reset(openName(name, &st));
         }

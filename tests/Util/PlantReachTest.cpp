@@ -2,6 +2,8 @@
 // owner, group and mode, the folders above included), and what root makes in her folders.
 #include "PlantReach.h"
 
+#include "FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,10 +196,10 @@ TEST(PlantReachTest, OnlyWhatIsNewInAUsersFolderBecomesHers)
     }
     const struct Case {
         const char* name;
-        std::function<bool(const QString&)> put; // puts the entry at the path
+        std::function<bool(const QString&)> put; // what stands at the path before the program opens it
         uid_t owner;                             // its owner afterwards
     } cases[] = {
-        {"a new empty file", [](const QString& path) { QFile f(path); return f.open(QIODevice::WriteOnly); }, kUser},
+        {"a new file", [](const QString&) { return true; }, kUser},
         {"a second name of root's empty file",
          [&](const QString& path) { return ::link(native(rootsFile).constData(), native(path).constData()) == 0; }, 0},
         {"a file of root's with content",
@@ -207,18 +209,15 @@ TEST(PlantReachTest, OnlyWhatIsNewInAUsersFolderBecomesHers)
          },
          0},
     };
-    const int folder = ::open(native(hers).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = hers + "/" + QString::fromLatin1(c.name);
         ASSERT_TRUE(c.put(path));
-        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        PlantReach::giveToFolderOwner(folder, fd);
-        ::close(fd);
+        int error = 0;
+        const int fd = nb::FileWriter::openForUpdate(path, O_CREAT, nb::FileWriter::Options(), &error);
+        if (fd >= 0)
+            ::close(fd);
         EXPECT_EQ(statOf(path).st_uid, c.owner);
     }
-    ::close(folder);
     EXPECT_EQ(statOf(rootsFile).st_uid, 0u);
 }

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "ContentArchive.h"
+#include "FileErrors.h"
 #include "Date.h"
 #include "FileGate.h"
 #include "FileWriter.h"
@@ -156,13 +157,9 @@ Opened openForWriting(NamedFile& file, bool create = true, int* error = nullptr,
     };
     if (create && !PlantReach::makeFolder(QFileInfo(path).path(), &failure)) {
         // Said in the writer's words below, with the link that refused the way.
-        if (failure != ELOOP)
+        if (failure != ELOOP && failure != kSecondName)
             return failed(failure);
     }
-    HeldFolder::Parent parent = HeldFolder::parentOf(path);
-    struct stat before{};
-    const bool existed = !parent.ok()
-        || ::fstatat(parent.fd, QFile::encodeName(parent.name).constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
     FileWriter::Options options;
     options.makeFolders = create;
     const int fd = FileWriter::openForUpdate(path, create ? O_CREAT : 0, options, &failure, &refusedLink);
@@ -174,10 +171,6 @@ Opened openForWriting(NamedFile& file, bool create = true, int* error = nullptr,
         logWarning(QStringLiteral("%1 is no alarm file; left as it is").arg(path));
         return Opened::NoAlarmFile;
     }
-    struct stat after{};
-    if (!existed && ::fstatat(parent.fd, QFile::encodeName(parent.name).constData(), &after, AT_SYMLINK_NOFOLLOW) == 0
-        && after.st_dev == st.st_dev && after.st_ino == st.st_ino)
-        PlantReach::giveToFolderOwner(parent.fd, fd);
     if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return failed(EIO);
@@ -305,7 +298,8 @@ QString FileExceptionPrompt(const QString& path, const CException& exception, un
     // Another user's link that refused the path is named after what failed.
     const auto* fileError = dynamic_cast<const CFileException*>(&exception);
     if (fileError && !fileError->Link().isEmpty())
-        return text + QStringLiteral("\n\n") + SystemErrorText(ELOOP, fileError->Link());
+        return text + QStringLiteral("\n\n")
+            + SystemErrorText(fileError->OsError() == kSecondName ? kSecondName : ELOOP, fileError->Link());
     return text;
 }
 

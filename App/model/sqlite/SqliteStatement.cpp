@@ -4,7 +4,6 @@
 #include "sqlite/SqliteOpenHook.h"
 
 #include "HeldFolder.h"
-#include "PlantReach.h"
 #include "ResourceSource.h"
 #include "SystemErrorText.h"
 
@@ -68,23 +67,10 @@ int heldOpen(const char* path, int flags, int mode)
     const QString name = QFile::decodeName(path);
     if (!HeldFolder::covers(name))
         return systemOpen(path, flags, mode);
-    // A link at the name is refused as one on the way is: the journal's too.
-    if (!(flags & O_CREAT))
-        return HeldFolder::openFile(name, flags | O_NOFOLLOW, mode_t(mode));
-    // A store root makes in a user's folder is hers, so that her next run goes on with it.
-    // SQLite gives its journals the owner of their database.
-    const HeldFolder::Parent parent = HeldFolder::parentOf(name);
-    const QByteArray last = QFile::encodeName(parent.name);
-    struct stat before {};
-    const bool existed = !parent.ok() || ::fstatat(parent.fd, last.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
-    const int fd = HeldFolder::openFile(name, flags | O_NOFOLLOW, mode_t(mode));
-    struct stat made {};
-    struct stat there {};
-    if (fd >= 0 && !existed && ::fstat(fd, &made) == 0
-        && ::fstatat(parent.fd, last.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && made.st_dev == there.st_dev
-        && made.st_ino == there.st_ino)
-        PlantReach::giveToFolderOwner(parent.fd, fd);
-    return fd;
+    // A link at the name is refused as one on the way is: the journal's too. A store root makes
+    // in a user's folder is hers (the held folder's rule for new files), so that her next run
+    // goes on with it; SQLite gives its journals the owner of their database.
+    return HeldFolder::openFile(name, flags | O_NOFOLLOW, mode_t(mode));
 }
 
 int heldAccess(const char* path, int mode)

@@ -3,6 +3,7 @@
 #include "app/InfoTemplateText.h"
 
 #include "ArchiveException.h"
+#include "FileErrors.h"
 #include "FileException.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
@@ -47,7 +48,7 @@ QString ExceptionPrompt(const QString& path, const CException& exception, bool s
                                          ? CFileException(file->Cause(), path, file->OsError(), file->Link())
                                          : *file;
         if (!named.Link().isEmpty())
-            linkReason = SystemErrorText(ELOOP, named.Link());
+            linkReason = SystemErrorText(named.OsError() == kSecondName ? kSecondName : ELOOP, named.Link());
         QString own;
         if (named.GetErrorMessage(own, &context))
             text = own.left(kMessageMax - 1);
