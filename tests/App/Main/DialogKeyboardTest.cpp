@@ -320,7 +320,7 @@ const DialogCase kDialogs[] = {
     // The demonstration device has no setpoints: edits 1013 and 1014 are hidden.
     {"Fernsteuerung (168)", Command(cmd::ID_REMOTE_CONTROL), {{1089}, {1088}, {1087}, {1012}, {IDOK}, {32962}, {kHelp}}},
     {"Datenaufzeichnung (103)", Command(cmd::ID_DATA_LOGGING),
-     {{1111, 1112}, {32962}, {109}, {101}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
+     {{1111, 1112}, {32962}, {109}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
     {"Datenaufzeichnung - Parameter (286)", Button(cmd::ID_DATA_LOGGING, 105),
      {{113}, {112}, {IDOK}, {IDCANCEL}}},
     {"Datenaufzeichnung - Skalierung (239)", Button(cmd::ID_DATA_LOGGING, 447),

@@ -410,7 +410,6 @@ protected:
 TEST_F(ProgramWithoutUserFileTest, DisconnectingAndEndingNeedNoLoginAndEveryOtherRightIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(startWithoutUserFile());
-    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
     const QString why = QStringLiteral("Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden.")
                             .arg(demo.path(QStringLiteral("system.dat")));
     const QString again = QStringLiteral("Für diesen Vorgang muß ein Benutzer angemeldet sein; es kann sich niemand anmelden.");
@@ -435,6 +434,8 @@ TEST_F(ProgramWithoutUserFileTest, DisconnectingAndEndingNeedNoLoginAndEveryOthe
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         boxes.clear();
+        // No dialog opens, a login least of all; one that did is closed at once.
+        OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
         step.act();
         EXPECT_EQ(com->IsConnected(), step.connected);
         const auto shown = boxes.boxes();
@@ -449,6 +450,7 @@ TEST_F(ProgramWithoutUserFileTest, DisconnectingAndEndingNeedNoLoginAndEveryOthe
     }
     // Connected again, as at start: Datei -> Beenden ends the program.
     boxes.clear();
+    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
     ASSERT_EQ(com->Connect(), 0);
     EXPECT_TRUE(frame->RunCommand(cmd::ID_APP_EXIT));
     EXPECT_FALSE(frame->isVisible());
