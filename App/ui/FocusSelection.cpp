@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace nb {
@@ -42,7 +43,20 @@ bool FocusSelection::SelectAll(QWidget* control)
 
 bool FocusSelection::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::Shortcut) {
+        // A label's key sends its edit no focus event when the edit has the focus already (after
+        // a click in it); the text is selected here all the same, before the label moves the focus.
+        auto* label = qobject_cast<QLabel*>(watched);
+        QWidget* buddy = label ? label->buddy() : nullptr;
+        while (buddy && buddy->focusProxy())
+            buddy = buddy->focusProxy();
+        if (buddy && label->window() == m_dialog && buddy->isEnabled() && buddy->focusPolicy() != Qt::NoFocus)
+            SelectAll(buddy);
+        return false;
+    }
+    if (event->type() != QEvent::FocusIn)
         return false;
     auto* control = static_cast<QWidget*>(watched);
     if (control == m_dialog || control->window() != m_dialog)

@@ -124,6 +124,7 @@ CDataLoggingDlg::CDataLoggingDlg(DataLoggingHost& host, QWidget* parent)
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(3, 3, 3, 3);
     m_chart = withId(new CDataLoggingGraphView(frame), IDC_CHART);
+    m_chart->setFocusPolicy(Qt::NoFocus); // it shows no focus and answers no key: no Tab stop
     m_chart->setMinimumSize(560, 320);
     frameLayout->addWidget(m_chart);
     left->addWidget(frame, 1);

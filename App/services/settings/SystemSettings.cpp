@@ -137,8 +137,8 @@ unsigned CPathVariables::Set(const QString& name, const QString& path)
         return message;
     }
     if (m_selected < 0) {
+        // The new entry stays unchosen: the next "Setzen" appends again instead of changing it.
         m_entries.emplace_back(upper, path);
-        m_selected = int(m_entries.size()) - 1;
     } else {
         m_entries[size_t(m_selected)] = {upper, path};
     }

@@ -59,7 +59,8 @@ public:
 
     // "Neu", "Setzen", "Löschen": 0 when done, else the string shown (122, 123). Both check
     // that name and path are given and that no other entry has the name; "Setzen" changes the
-    // selected entry, or appends one when none is selected.
+    // selected entry (which stays selected), or appends one when none is selected (and leaves
+    // none selected, so that a second "Setzen" appends again).
     unsigned New(const QString& name, const QString& path);
     unsigned Set(const QString& name, const QString& path);
     void Delete();

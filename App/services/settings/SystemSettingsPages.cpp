@@ -217,7 +217,8 @@ void CSystemSettingsPathsPage::OnSet()
     if (m_variables.Set(m_name->text(), m_path->text()) != 0)
         return;
     // Closed with Enter, the entry is done: what is typed next is another one, not a change of
-    // this one. A click leaves the entry chosen and the fields as they are.
+    // this one. A click leaves the fields as they are, and the entry chosen only when the user
+    // had chosen it: an appended one is not, so the next "Setzen" appends again.
     if (m_entry->ByEnter())
         m_variables.Select(-1);
     fillList();

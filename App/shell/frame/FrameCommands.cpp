@@ -12,7 +12,8 @@ using A = FrameCommand::Action;
 constexpr std::array kCommands{
     FrameCommand{cmd::ID_CONNECT, 28, E::PlantOpenNotPaused, C::Connection, A::Frame},
     FrameCommand{cmd::ID_DISCONNECT, 29, E::ConnectedNotPaused, C::None, A::Frame},
-    FrameCommand{cmd::ID_TOGGLE_CONNECTION, 28, E::Always, C::None, A::Frame},
+    // Checks the right of what it does: connecting's (28) or disconnecting's (29).
+    FrameCommand{cmd::ID_TOGGLE_CONNECTION, -1, E::Always, C::None, A::Frame},
     FrameCommand{cmd::ID_ALARMS_CURRENT, -1, E::PlantOpen, C::None, A::Handler},
     FrameCommand{cmd::ID_ALARMS_ADMIN, -1, E::PlantOpen, C::None, A::Handler},
     FrameCommand{cmd::ID_LANGUAGE_TEXTS, 5, E::PlantOpen, C::None, A::Handler},

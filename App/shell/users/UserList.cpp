@@ -40,6 +40,7 @@ constexpr unsigned IDS_UNKNOWN_FORMAT = 1017; // "Die Benutzerdatei %1 hat ein u
 constexpr unsigned IDS_NOT_SAVED_OVER = 1018; // "Die Benutzerdatei %1 wird nicht überschrieben: %2"
 constexpr unsigned IDS_SAVE_FAILED = 1019;    // "Die Benutzerdatei %1 kann nicht gespeichert werden: %2"
 constexpr unsigned IDS_NOT_READ_WHOLE = 1020;
+constexpr unsigned IDS_NO_FREE_USER = 1021;   // "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: ..."
 constexpr unsigned IDS_SAVE_DENIED = 61732;   // "Die Datei %1 kann nicht gespeichert werden: ..."
 
 void showError(unsigned id, const QStringList& args)
@@ -209,27 +210,62 @@ QString CUserList::MissingText() const
     return FormatResString(IDS_NO_USER_FILE, {m_file});
 }
 
-void CUserList::ReportLoadError(LoadResult result) const
+QString CUserList::LoadErrorText(LoadResult result) const
 {
     switch (result) {
     case LoadResult::Ok:
         break;
     case LoadResult::CannotOpen:
-        showError(IDS_CANNOT_READ, {m_file, SystemErrorText(m_openError)});
-        break;
+        return FormatResString(IDS_CANNOT_READ, {m_file, SystemErrorText(m_openError)});
     case LoadResult::Truncated:
         if (m_announced >= 0)
-            showError(IDS_TRUNCATED, {m_file, QString::number(m_read), QString::number(m_announced)});
-        else
-            showError(IDS_UNKNOWN_FORMAT, {m_file});
+            return FormatResString(IDS_TRUNCATED, {m_file, QString::number(m_read), QString::number(m_announced)});
+        return FormatResString(IDS_UNKNOWN_FORMAT, {m_file});
+    case LoadResult::TooLarge:
+        return FormatResString(IDS_UNKNOWN_FORMAT, {m_file});
+    case LoadResult::Untrusted:
+        return FormatResString(IDS_NOT_USED, {m_file, RefusalText()});
+    }
+    return QString();
+}
+
+void CUserList::ReportLoadError(LoadResult result) const
+{
+    unsigned id = 0;
+    switch (result) {
+    case LoadResult::Ok:
+        return;
+    case LoadResult::CannotOpen:
+        id = IDS_CANNOT_READ;
+        break;
+    case LoadResult::Truncated:
+        id = m_announced >= 0 ? IDS_TRUNCATED : IDS_UNKNOWN_FORMAT;
         break;
     case LoadResult::TooLarge:
-        showError(IDS_UNKNOWN_FORMAT, {m_file});
+        id = IDS_UNKNOWN_FORMAT;
         break;
     case LoadResult::Untrusted:
-        showError(IDS_NOT_USED, {m_file, RefusalText()});
+        id = IDS_NOT_USED;
         break;
     }
+    MessageService::instance().messageBox(LoadErrorText(result), QCoreApplication::applicationName(), MB_OK | MB_ICONERROR, id);
+}
+
+bool CUserList::HasFreeUser() const
+{
+    for (const Record& r : m_records)
+        if (r.Blocked() == 0)
+            return true;
+    return false;
+}
+
+QString CUserList::NobodyCanLogInText() const
+{
+    if (m_missing)
+        return MissingText();
+    if (m_lastLoad != LoadResult::Ok)
+        return LoadErrorText(m_lastLoad);
+    return FormatResString(IDS_NO_FREE_USER, {m_file});
 }
 
 void CUserList::ReportSaveError() const

@@ -85,6 +85,12 @@ public:
     const QString& UntrustedReason() const { return m_untrusted; }
     // "Die Benutzerdatei ... existiert nicht: ...", for the login dialog.
     QString MissingText() const;
+    // The message of a failed load (empty for Ok), as ReportLoadError shows it.
+    QString LoadErrorText(LoadResult result) const;
+    // Whether some user of the list is not blocked: someone who can log in.
+    bool HasFreeUser() const;
+    // Why nobody can log in through the file as last loaded: missing, not read, or no free user.
+    QString NobodyCanLogInText() const;
     // Starts an empty list that may be saved over the file (a new installation).
     void Clear();
 

@@ -176,4 +176,10 @@ void CUserLogin::SetLoginPrompt(LoginPrompt prompt)
     m_prompt = std::move(prompt);
 }
 
+bool CUserLogin::HasLoginPrompt() const
+{
+    std::lock_guard lock(m_mutex);
+    return bool(m_prompt);
+}
+
 } // namespace nb

@@ -67,6 +67,8 @@ public:
     QString GetUserFile() const;
     // Replaces the login dialog (tests); an empty prompt restores the dialog.
     void SetLoginPrompt(LoginPrompt prompt);
+    // Whether a replaced login prompt, not the user file, decides who can log in.
+    bool HasLoginPrompt() const;
 
 protected:
     // Message box with string 1001 and the user's name; 0.

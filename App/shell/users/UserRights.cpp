@@ -1,9 +1,21 @@
 #include "UserRights.h"
 
+#include "MessageBoxes.h"
+#include "MessageService.h"
+#include "RegistryStore.h"
+#include "ResourceSource.h"
+#include "SafeFormat.h"
+#include "UserList.h"
+
+#include <QCoreApplication>
+
 #include <array>
 
 namespace nb {
 namespace {
+constexpr unsigned IDS_HOW_TO_MAKE_THE_FIRST_USER = 1022;
+constexpr unsigned IDS_NOBODY_CAN_LOG_IN = 1023;
+
 // Function id and the level it requires (0 administrator; a lower number means more rights).
 // Id 27 is not used.
 constexpr std::array<CUserRights::Right, 36> kRights{{
@@ -55,7 +67,32 @@ CUserRights::CUserRights()
 
 int CUserRights::CheckRight(quint16 id)
 {
+    if (!IsLoggedIn() && !HasLoginPrompt()) {
+        CUserList users(GetUserFile());
+        users.Load();
+        if (!users.HasFreeUser()) {
+            // A right nobody can hold: the person at the keyboard can still end and disconnect.
+            if (id == RIGHT_DISCONNECT || id == RIGHT_CLOSE_CONNECTED)
+                return 1;
+            OnNobodyCanLogIn(users.NobodyCanLogInText());
+            return 0;
+        }
+    }
     return CheckLevel(GetRequiredLevel(id), true);
+}
+
+void CUserRights::OnNobodyCanLogIn(const QString& why)
+{
+    // Why and how once per run; afterwards only that a login is needed.
+    unsigned id = IDS_NOBODY_CAN_LOG_IN;
+    QString text = LoadResString(id);
+    if (!m_toldWhyNobody) {
+        m_toldWhyNobody = true;
+        id = IDS_HOW_TO_MAKE_THE_FIRST_USER;
+        text = why + QStringLiteral("\n\n") +
+               FormatResString(id, {GetUserFile(), RegistryStore::trustedHiveFile(HKEY_LOCAL_MACHINE)});
+    }
+    MessageService::instance().messageBox(text, QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION, id);
 }
 
 int CUserRights::GetRequiredLevel(quint16 id) const

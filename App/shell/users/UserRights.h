@@ -11,6 +11,14 @@ namespace nb {
 // The rights of the application (GetUserRights()): the logged-in user and the fixed table that
 // gives each guarded function id the level it requires. An id the table does not hold requires
 // 65535, which every logged-in user meets.
+//
+// While nobody is logged in and nobody can log in (no user file in force: none, one refused or
+// unreadable, or one without a user who is not blocked; and no AutoLogin), ending the program
+// while connected and disconnecting need no right, so that the person at the keyboard can always
+// do both; every other guarded function is refused without a login dialog whose OK could never
+// work. The first such refusal says why nobody can log in and how the administrator makes the
+// first user, the later ones only that a login is needed. With a user file in force the table
+// holds as it is.
 class CUserRights : public CUserLogin {
 public:
     struct Right {
@@ -61,7 +69,8 @@ public:
 
     CUserRights();
 
-    // CheckLevel with the function's level and the prompt flag set.
+    // CheckLevel with the function's level and the prompt flag set; while nobody can log in,
+    // 1 for RIGHT_DISCONNECT and RIGHT_CLOSE_CONNECTED and 0, with the message, for the others.
     int CheckRight(quint16 id);
     // The level the function requires; LEVEL_NOT_GUARDED when the table has no entry.
     int GetRequiredLevel(quint16 id) const;
@@ -69,8 +78,13 @@ public:
     // The fixed table, in its order.
     static std::span<const Right> Table();
 
+protected:
+    // Refuses a guarded function because nobody can log in (why: the user file's state).
+    virtual void OnNobodyCanLogIn(const QString& why);
+
 private:
     std::unordered_map<quint16, quint16> m_rights;
+    bool m_toldWhyNobody = false; // the user-interface thread only
 };
 
 } // namespace nb

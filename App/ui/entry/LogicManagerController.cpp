@@ -38,8 +38,9 @@ bool CLogicManagerController::TakesTimeText(const QString& text) const
     const double shown = normalized.trimmed().toDouble(&shownIsNumber);
     if (!typedIsNumber || !shownIsNumber || !std::isfinite(typed))
         return false;
+    // Out of range is refused, never taken as the limit: 99999 is no 6553.5, -5 no 000.0.
     const double largest = m_logic.NormalizeTimeText(QStringLiteral("99999999")).trimmed().toDouble();
-    return std::clamp(typed, 0.0, largest) == shown;
+    return typed >= 0.0 && typed <= largest && typed == shown;
 }
 
 QStringList CLogicManagerController::TimeLimits() const

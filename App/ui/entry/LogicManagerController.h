@@ -28,9 +28,9 @@ public:
     void SetTimeText(int which, const QString& text) { m_times.at(size_t(which)) = text; }
     // Both times read and formatted again with the picture, as they will be taken.
     void NormalizeTimes();
-    // Whether the text is taken as the time it says: a number with no more places than the
-    // picture has (one below 0 or above the largest time is taken as that limit). Another text
-    // would be stored as a time it does not say: its extra places cut, 0 for no number.
+    // Whether the text is taken as the time it says: a number from 0 to the largest time with no
+    // more places than the picture has. Another text would be stored as a time it does not say:
+    // its extra places cut, 0 for no number, a number out of range as its limit.
     bool TakesTimeText(const QString& text) const;
     // The smallest and the largest time and the picture, for the message that refuses a time.
     QStringList TimeLimits() const;

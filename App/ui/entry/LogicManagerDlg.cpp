@@ -4,6 +4,7 @@
 #include "DialogControls.h"
 #include "LabelCtrl.h"
 #include "MessageService.h"
+#include "ResourceSource.h"
 #include "TabOrder.h"
 #include "entry/BinaryLogicSelectorCtrl.h"
 #include "entry/UnaryLogicSelectorCtrl.h"
@@ -204,7 +205,8 @@ QLineEdit* CLogicManagerDlg::RefusedTime() const
 void CLogicManagerDlg::accept()
 {
     if (QLineEdit* edit = RefusedTime()) {
-        CDataExchange::ShowPromptId(IDS_TIME_NOT_TAKEN, m_entry.TimeLimits());
+        CDataExchange::ShowPrompt(LoadResString(IDS_INVALID_INPUT) + QLatin1Char('\n') + LoadResString(IDS_TIME_NOT_TAKEN),
+                                  m_entry.TimeLimits());
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
         return;

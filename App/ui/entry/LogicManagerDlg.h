@@ -33,7 +33,9 @@ public:
     static constexpr unsigned IDC_SECOND_LABEL = 1164;
     static constexpr unsigned IDC_FIRST_UNIT = 1165;
     static constexpr unsigned IDC_SECOND_UNIT = 1166;
-    // A time that would not be taken as typed.
+    // A time that would not be taken as typed: the entry dialogs' "Fehlerhafte Eingabe !", then
+    // the times the value can hold.
+    static constexpr unsigned IDS_INVALID_INPUT = 137;
     static constexpr unsigned IDS_TIME_NOT_TAKEN = 2390;
 
     explicit CLogicManagerDlg(CBaseValueLogicMgr& value, QWidget* parent = nullptr);

@@ -153,12 +153,13 @@ void CCanIdMappingDlg::onSet()
         return;
     }
     // Closed with Enter, the line is done: what is typed next is another one. A click leaves the
-    // line chosen and the edits as they are.
+    // edits as they are, and the line chosen only when the user had chosen it: an added one is
+    // not, so the next "Setzen" adds again instead of replacing it.
     if (m_pEntry->ByEnter()) {
         fillList(-1);
         m_pEntry->Clear();
     } else {
-        fillList(row >= 0 ? row : m_mapping.Count() - 1);
+        fillList(row);
     }
 }
 

@@ -320,7 +320,7 @@ const DialogCase kDialogs[] = {
     // The demonstration device has no setpoints: edits 1013 and 1014 are hidden.
     {"Fernsteuerung (168)", Command(cmd::ID_REMOTE_CONTROL), {{1089}, {1088}, {1087}, {1012}, {IDOK}, {32962}, {kHelp}}},
     {"Datenaufzeichnung (103)", Command(cmd::ID_DATA_LOGGING),
-     {{1111, 1112}, {32962}, {109}, {101}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
+     {{1111, 1112}, {32962}, {109}, {105}, {110}, {114}, {115}, {108}, {447}, {113}, {112}, {IDCANCEL}}},
     {"Datenaufzeichnung - Parameter (286)", Button(cmd::ID_DATA_LOGGING, 105),
      {{113}, {112}, {IDOK}, {IDCANCEL}}},
     {"Datenaufzeichnung - Skalierung (239)", Button(cmd::ID_DATA_LOGGING, 447),
@@ -989,45 +989,83 @@ TEST_F(ProgramDialogs, EnterOnAButtonReachedAfterTypingPressesIt)
     EXPECT_EQ(logic.GetBlockWord(0), 25);
 }
 
-// "Setzen" clicked sets the entry typed and keeps it chosen, with the fields as they are: a path
-// typed over then and set again changes that entry.
+// "Setzen" with no entry chosen appends the entry typed and leaves none chosen, so that a second
+// "Setzen" appends a second entry; on an entry the user chose it changes that entry, and again at
+// the next "Setzen". Alike by a click (which keeps the fields), by Enter on the button reached by
+// Tab and (for appending, which empties the fields) by Enter in the fields.
 TEST_F(ProgramDialogs, PathsSetByClickKeepsTheFields)
 {
-    boxes.clear();
-    ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
-        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
-        ASSERT_TRUE(ShowPage(d, 1));
-        auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
-        auto* name = qobject_cast<QLineEdit*>(FindControl(d, 233));
-        auto* path = qobject_cast<QLineEdit*>(FindControl(d, 1014));
-        auto* set = qobject_cast<QAbstractButton*>(FindControl(d, 1012));
-        ASSERT_TRUE(list && name && path && set);
-        const auto entries = [&] {
-            QStringList left;
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                left << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
-            return left;
-        };
-        const qsizetype before = entries().size();
-        for (const char* typed : {"/a", "/b"}) {
-            SCOPED_TRACE(typed);
-            if (name->text().isEmpty()) {
-                name->setFocus(Qt::TabFocusReason);
-                TypeText(&d, QStringLiteral("aaa"));
+    enum How { Click, EnterOnTheButton, EnterInTheField };
+    struct Case {
+        How how;
+        const char* choose; // the entry clicked before the first "Setzen", or nullptr
+        QStringList entries;
+        QString chosen; // the entry chosen afterwards; empty for none
+    };
+    const QString a = QStringLiteral("A_PATH=/A_PATH");
+    const QString b = QStringLiteral("B_PATH=/B_PATH");
+    const Case cases[] = {
+        {Click, nullptr, {a, b, QStringLiteral("GGG=/g"), QStringLiteral("HHH=/h")}, {}},
+        {EnterOnTheButton, nullptr, {a, b, QStringLiteral("GGG=/g"), QStringLiteral("HHH=/h")}, {}},
+        {EnterInTheField, nullptr, {a, b, QStringLiteral("GGG=/g"), QStringLiteral("HHH=/h")}, {}},
+        {Click, "A_PATH", {QStringLiteral("HHH=/h"), b}, QStringLiteral("HHH")},
+        {EnterOnTheButton, "A_PATH", {QStringLiteral("HHH=/h"), b}, QStringLiteral("HHH")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "how " << c.how << ", chosen " << (c.choose ? c.choose : "none"));
+        boxes.clear();
+        for (const char* name : {"A_PATH", "B_PATH"})
+            RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Environment"),
+                                RegValue::fromString(QLatin1String(name), QStringLiteral("/") + QLatin1String(name)));
+        QStringList entries;
+        QStringList chosen;
+        ByCommand(cmd::ID_SYSTEM_SETTINGS, [&](QDialog& d) {
+            ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
+            ASSERT_TRUE(ShowPage(d, 1));
+            auto* list = qobject_cast<QTreeWidget*>(FindControl(d, 1030));
+            auto* name = qobject_cast<QLineEdit*>(FindControl(d, 233));
+            auto* path = qobject_cast<QLineEdit*>(FindControl(d, 1014));
+            auto* set = qobject_cast<QAbstractButton*>(FindControl(d, 1012));
+            ASSERT_TRUE(list && name && path && set);
+            if (c.choose) {
+                const QList<QTreeWidgetItem*> found = list->findItems(QLatin1String(c.choose), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                ClickAt(list->viewport(), list->visualItemRect(found.first()).center());
+                ASSERT_TRUE(found.first()->isSelected());
             }
-            path->setFocus(Qt::TabFocusReason);
-            TypeText(&d, QLatin1String(typed));
-            set->setFocus(Qt::MouseFocusReason);
-            set->click();
-            EXPECT_EQ(name->text(), QStringLiteral("aaa"));
-            EXPECT_EQ(path->text(), QLatin1String(typed));
-            EXPECT_EQ(entries().size(), before + 1);
-            EXPECT_TRUE(entries().contains(QStringLiteral("AAA=") + QLatin1String(typed)));
-            ASSERT_EQ(list->selectedItems().size(), 1);
-            EXPECT_EQ(list->selectedItems().constFirst()->text(0), QStringLiteral("AAA"));
-        }
-    });
-    EXPECT_TRUE(boxes.boxes().empty());
+            for (const auto& [typedName, typedPath] : {std::pair{"ggg", "/g"}, std::pair{"hhh", "/h"}}) {
+                SCOPED_TRACE(typedName);
+                name->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QLatin1String(typedName));
+                path->setFocus(Qt::TabFocusReason);
+                TypeText(&d, QLatin1String(typedPath));
+                ASSERT_EQ(name->text(), QLatin1String(typedName));
+                ASSERT_EQ(path->text(), QLatin1String(typedPath));
+                if (c.how == Click) {
+                    set->setFocus(Qt::MouseFocusReason);
+                    set->click();
+                } else if (c.how == EnterOnTheButton) {
+                    for (int i = 0; i < 20 && d.focusWidget() != set; ++i)
+                        PressKey(&d, Qt::Key_Tab);
+                    ASSERT_EQ(d.focusWidget(), set);
+                    PressEnter(&d);
+                } else {
+                    PressEnter(&d);
+                }
+                ASSERT_TRUE(d.isVisible());
+                // A click keeps the fields; Enter in them empties them for the next entry.
+                EXPECT_EQ(name->text(), c.how == EnterInTheField ? QString() : QLatin1String(typedName));
+                EXPECT_EQ(path->text(), c.how == EnterInTheField ? QString() : QLatin1String(typedPath));
+            }
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                entries << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+            for (const QTreeWidgetItem* item : list->selectedItems())
+                chosen << item->text(0);
+        });
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(chosen, c.chosen.isEmpty() ? QStringList() : QStringList{c.chosen});
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
 }
 
 // The file dialogs take the program's dialog keys: an Alt key that no control claims beeps and
@@ -1131,8 +1169,9 @@ TEST_F(ProgramDialogs, TheDemonstrationsControlBitsSwitch)
 
 // "Logik Manager": the first time selected at opening, the second after Tab; a time typed in
 // place of it is taken by OK, reached by Enter or by a click (which takes the focus from the
-// edit first), and one the value cannot hold as typed is refused with a message either way, the
-// dialog staying open.
+// edit first), and one the value cannot hold as typed (more places than the picture, no number,
+// out of range) is refused with the entry dialogs' message either way, the dialog staying open
+// and the value unchanged.
 TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
 {
     struct Case {
@@ -1140,7 +1179,11 @@ TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
         bool taken;
         uint16_t first;
     };
-    const Case cases[] = {{"3", true, 30}, {"2.53", false, 25}, {"zwei", false, 25}, {"0.5", true, 5}};
+    const Case cases[] = {{"3", true, 30},       {"2.53", false, 25}, {"zwei", false, 25}, {"0.5", true, 5},
+                          {"99999", false, 25},  {"-5", false, 25},   {"6553.5", true, 0xFFFF},
+                          {"6553.6", false, 25}, {"0", true, 0}};
+    const QString refused = QStringLiteral(
+        "Fehlerhafte Eingabe !\nGeben Sie bitte eine Zeit zwischen 000.0 und 6553.5 im Format 000.0 ein.");
     for (const bool click : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.typed << (click ? ", click on OK" : ", Enter"));
@@ -1187,7 +1230,10 @@ TEST_F(ProgramDialogs, LogicManagerTakesTheTimeAsTypedOrSaysWhyNot)
             }
             EXPECT_EQ(value.GetBlockWord(0), c.first);
             EXPECT_EQ(value.GetBlockWord(1), 40);
-            EXPECT_EQ(boxes.boxes().size(), c.taken ? 0u : 1u);
+            ASSERT_EQ(boxes.boxes().size(), c.taken ? 0u : 1u);
+            if (!c.taken) {
+                EXPECT_EQ(boxes.boxes()[0].text, refused);
+            }
         }
     }
 }

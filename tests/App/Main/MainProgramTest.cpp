@@ -22,6 +22,8 @@
 #include "values/BaseValueShort.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -375,6 +377,102 @@ TEST_F(ProgramUserInterfaceTest, F1OpensTheMainWindowsTopicOfTheLanguagesHelpFil
     QUrl expected = QUrl::fromLocalFile(helpFile);
     expected.setFragment(QString::number(ApplicationHelp::HID_BASE_RESOURCE + 128));
     EXPECT_EQ(links.urls().at(0), expected);
+}
+
+// An installation whose user file is not in force, connected at start as the demonstration is:
+// the person at the keyboard disconnects (F2, the command) and ends the program (Datei ->
+// Beenden, the window's close box) without being asked for a login nobody could give; every
+// other guarded function is refused, connecting again too, the first time saying why and how the
+// first user is made, and no dialog opens.
+class ProgramWithoutUserFileTest : public ProgramFixture {
+protected:
+    ProgramWithoutUserFileTest() : ProgramFixture("nousers") {}
+
+    // The program as Main starts it, its user file removed from the installation.
+    void startWithoutUserFile()
+    {
+        ASSERT_TRUE(QFile::remove(demo.path(QStringLiteral("system.dat"))));
+        ASSERT_NO_FATAL_FAILURE(registerDemoDriver());
+        ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("/nologo")}));
+        app.GetUserRights()->SetUserFile(demo.path(QStringLiteral("system.dat")));
+        ASSERT_EQ(com->IsConnected(), 1);
+        ASSERT_FALSE(app.GetUserRights()->IsLoggedIn());
+        frame->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return frame->isActiveWindow(); }));
+    }
+    void pressF2()
+    {
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &f2);
+    }
+};
+
+TEST_F(ProgramWithoutUserFileTest, DisconnectingAndEndingNeedNoLoginAndEveryOtherRightIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithoutUserFile());
+    const QString why = QStringLiteral("Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden.")
+                            .arg(demo.path(QStringLiteral("system.dat")));
+    const QString again = QStringLiteral("Für diesen Vorgang muß ein Benutzer angemeldet sein; es kann sich niemand anmelden.");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int connected;   // afterwards
+        QString box;     // the start of the one box shown; empty for none
+    };
+    const Step steps[] = {
+        {"Parametrierung (F3)", [&] { EXPECT_TRUE(frame->RunCommand(cmd::ID_PARAMETERS)); }, 1, why + u'\n'},
+        {"Benutzerverwaltung", [&] { EXPECT_TRUE(frame->RunCommand(cmd::ID_USER_ADMIN)); }, 1, again},
+        {"F2 disconnects", [&] { pressF2(); }, 0, {}},
+        {"F2 does not connect", [&] { pressF2(); }, 0, again},
+        {"Verbinden", [&] { EXPECT_TRUE(frame->RunCommand(cmd::ID_CONNECT)); }, 0, again},
+        {"connected again by the plant, Trennen", [&] {
+             ASSERT_EQ(com->Connect(), 0);
+             frame->UpdateCommandUI();
+             EXPECT_TRUE(frame->RunCommand(cmd::ID_DISCONNECT));
+         }, 0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        boxes.clear();
+        // No dialog opens, a login least of all; one that did is closed at once.
+        OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
+        step.act();
+        EXPECT_EQ(com->IsConnected(), step.connected);
+        const auto shown = boxes.boxes();
+        if (step.box.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].text.startsWith(step.box)) << shown[0].text.toStdString();
+        }
+        EXPECT_FALSE(dialog.ran());
+        EXPECT_TRUE(frame->isVisible());
+    }
+    // Connected again, as at start: Datei -> Beenden ends the program.
+    boxes.clear();
+    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
+    ASSERT_EQ(com->Connect(), 0);
+    EXPECT_TRUE(frame->RunCommand(cmd::ID_APP_EXIT));
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(doc->IsOpen());
+    EXPECT_EQ(com->IsConnected(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(dialog.ran());
+}
+
+TEST_F(ProgramWithoutUserFileTest, TheWindowsCloseBoxEndsTheProgramWhileConnected)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithoutUserFile());
+    OnModal<QDialog> dialog([](QDialog& d) { d.reject(); });
+    // What the window manager sends for the close box.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(frame->windowHandle(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(doc->IsOpen());
+    EXPECT_EQ(com->IsConnected(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(dialog.ran());
 }
 
 } // namespace

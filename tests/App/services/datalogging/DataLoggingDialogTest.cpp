@@ -795,13 +795,13 @@ TEST(DataLoggingDialogTest, EnterWithSeveralLinesClicksNoCurveAndTabFollowsTheCo
     PressKey(Qt::Key_Space);
     EXPECT_EQ(dialog.Controller().GetCheckedCurve(), 2);
 
-    // The chart's choices, the chart, the recorder's buttons and figures, and the mode as one stop
-    // at the mode chosen.
+    // The chart's choices, the recorder's buttons and figures, and the mode as one stop at the mode
+    // chosen; the chart, which shows no focus and answers no key, is no stop.
     dialog.GetDlgItem(D::IDC_DEVICE)->setFocus();
     std::vector<unsigned> expected = {D::IDC_DEVICE, D::IDC_VALUE};
     for (unsigned i = 0; i < unsigned(Controller::curveCount); ++i)
         expected.push_back(D::IDC_FIRST_CURVE + i);
-    for (unsigned id : {D::IDC_CURVE_MENU, D::IDC_CHART, D::IDC_PARAMETERS, D::IDC_START, D::IDC_LOAD, D::IDC_SAVE, D::IDC_PRINT,
+    for (unsigned id : {D::IDC_CURVE_MENU, D::IDC_PARAMETERS, D::IDC_START, D::IDC_LOAD, D::IDC_SAVE, D::IDC_PRINT,
                         D::IDC_SCALING, D::IDC_RATE, D::IDC_SPAN, D::IDC_CLOSE, D::IDC_MULTIPLE})
         expected.push_back(id);
     EXPECT_EQ(TabChain(), expected);

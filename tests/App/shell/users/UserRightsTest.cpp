@@ -1,7 +1,11 @@
 #include "users/UserRights.h"
 
+#include "UserFileTest.h"
+#include "users/LoginDlg.h"
+
 #include "LogSystem.h"
 #include "MessageService.h"
+#include "ModalDialog.h"
 #include "RecordingMessageService.h"
 #include "RegistryStore.h"
 
@@ -146,6 +150,94 @@ TEST(UserRights, LoginRequiredTable)
         EXPECT_EQ(shown[0].type & MB_TYPEMASK, unsigned(MB_YESNO));
         if (c.deniedShown) {
             EXPECT_EQ(shown[1].text, kAccessDenied.arg(c.login->name));
+        }
+    }
+}
+
+// Nobody logged in and nobody who can log in (no user file in force: none, none that is used or
+// read, or one whose users are all blocked): ending the program while connected (30) and
+// disconnecting (29) need no right; every other guarded function is refused without a login
+// dialog, the first time saying why and how the first user is made. With a user file in force
+// every right asks for the login, those two as well; a user logged in without a file (AutoLogin)
+// has the rights of the level.
+TEST(UserRights, EndingAndDisconnectingNeedNoRightThatNobodyCanHold)
+{
+    const QString how = QStringLiteral(
+        "Beenden und Trennen gehen ohne Anmeldung; jede andere geschützte Funktion bleibt gesperrt, bis es einen "
+        "Benutzer gibt.\n\nSo legt der Systemverwalter den ersten Benutzer an (bei einer Installation als root): "
+        "system.dat.demo aus dem Programmordner nach %1 kopieren (die Demonstrationsbenutzer) oder einen Benutzer mit "
+        "„AutoLogin“ in %2 nennen; das Programm starten und sich anmelden; in „Benutzerverwaltung“ die Benutzer der "
+        "Anlage eintragen, einen davon zum „Systemverwalter“ machen, die Demonstrationsbenutzer löschen und OK drücken.");
+    const QString again = QStringLiteral("Für diesen Vorgang muß ein Benutzer angemeldet sein; es kann sich niemand anmelden.");
+    struct Case {
+        const char* name;
+        const char* fixture;  // copied to the user file; nullptr for none
+        bool othersMayWrite;  // the file writable by every user
+        int loggedIn;         // the level of a user logged in without the file; -1 for none
+        const char* why;      // the reason nobody can log in, "%1" the file; nullptr while somebody can
+    };
+    const Case cases[] = {
+        {"no file", nullptr, false, -1, "Die Benutzerdatei %1 existiert nicht: es kann sich niemand anmelden."},
+        {"no user", "empty.dat", false, -1,
+         "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: es kann sich niemand anmelden."},
+        {"every user blocked", "all_blocked.dat", false, -1,
+         "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: es kann sich niemand anmelden."},
+        {"no count", "truncated_count.dat", false, -1,
+         "Die Benutzerdatei %1 hat ein unbekanntes Format: kein Benutzer wurde gelesen. Sie wird nicht überschrieben."},
+        {"not used", "users.dat", true, -1,
+         "Die Benutzerdatei %1 wird nicht verwendet: Sie oder ein Ordner darüber kann von anderen Benutzern als dem "
+         "Systemverwalter (root) geändert werden."},
+        {"in force", "users.dat", false, -1, nullptr},
+        {"a free operator", "blocked_admin.dat", false, -1, nullptr},
+        {"the first user read", "truncated.dat", false, -1, nullptr},
+        {"AutoLogin, no file", nullptr, false, 0, nullptr},
+        {"level 2, no file", nullptr, false, 2, nullptr},
+    };
+    // Disconnect, end while connected, parametrization, user administration, connect.
+    const quint16 ids[] = {29, 30, 7, 3, 28};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nb::test::UserFileFolder folder;
+        const QString file = folder.userFile(c.fixture ? QLatin1String(c.fixture) : QString());
+        if (c.othersMayWrite)
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions(0x6666)));
+        RecordingMessageService boxes;
+        ScopedMessageService scope(&boxes);
+        nb::test::OnModal<CLoginDlg> login([](CLoginDlg& d) { d.reject(); });
+        CUserRights rights;
+        rights.SetUserFile(file);
+        if (c.loggedIn >= 0)
+            rights.SetUser(QStringLiteral("Leitstand"), c.loggedIn);
+        for (const quint16 id : ids) {
+            SCOPED_TRACE(id);
+            boxes.clear();
+            boxes.queueAnswer(IDNO);
+            int expected = 0;
+            if (c.why)
+                expected = id == 29 || id == 30 ? 1 : 0;
+            else if (c.loggedIn >= 0)
+                expected = c.loggedIn <= rights.GetRequiredLevel(id) ? 1 : 0;
+            EXPECT_EQ(rights.CheckRight(id), expected);
+            EXPECT_FALSE(login.ran());
+            const auto shown = boxes.boxes();
+            if (expected == 1) {
+                EXPECT_TRUE(shown.empty());
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 1u);
+            if (c.loggedIn >= 0) {
+                EXPECT_EQ(shown[0].text, kAccessDenied.arg(QStringLiteral("Leitstand")));
+            } else if (!c.why) {
+                EXPECT_EQ(shown[0].text, kLoginQuestion);
+            } else if (id == 7) {
+                // The first refusal of the run says why and how, the later ones only that a
+                // login is needed.
+                EXPECT_EQ(shown[0].text, QString::fromUtf8(c.why).arg(file) + QStringLiteral("\n\n") +
+                                             how.arg(file, RegistryStore::trustedHiveFile(HKEY_LOCAL_MACHINE)));
+                EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+            } else {
+                EXPECT_EQ(shown[0].text, again);
+            }
         }
     }
 }

@@ -156,8 +156,9 @@ TEST_F(LogicManagerDlgTest, OkTakesTheCircuitIntoTheWords)
     OnModal<CLogicManagerDlg> edit([&](CLogicManagerDlg& dialog) {
         auto* first = qobject_cast<QLineEdit*>(dialog.GetDlgItem(1149));
         ASSERT_NE(first, nullptr);
-        first->setText(QStringLiteral("-4"));
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1150))->setText(QStringLiteral("99999"));
+        // The limits of the time picture 000.0.
+        first->setText(QStringLiteral("0"));
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1150))->setText(QStringLiteral("6553.5"));
         dialog.SignalList(0)->setCurrentIndex(2);
         dialog.InputSelector(2)->Step(-2); // constant 1 -> negated
         dialog.GateSelector(1)->Step(-1);  // AND wraps to equivalence

@@ -352,8 +352,8 @@ TYPED_TEST(CanDialogsTest, EnterInTheMappingFieldsSetsTheLine)
 }
 
 // The mapping's buttons, clicked or reached by Tab and pressed with Enter, do the same: "Neu"
-// adds the line and empties the fields, "Setzen" sets it and keeps them (with the line it set
-// chosen), "Löschen" removes the chosen line and empties them, "Abbrechen" stores nothing.
+// adds the line and empties the fields, "Setzen" with no line chosen adds it and keeps them (with
+// no line chosen), "Löschen" removes the chosen line and empties them, "Abbrechen" stores nothing.
 TYPED_TEST(CanDialogsTest, TheMappingButtonsDoTheSameByClickAndByEnter)
 {
     using D = CCanIdMappingDlg;
@@ -405,10 +405,7 @@ TYPED_TEST(CanDialogsTest, TheMappingButtonsDoTheSameByClickAndByEnter)
             EXPECT_EQ(lines, step.lines);
             EXPECT_EQ(edit(&d, D::IDC_DEVICE)->text(), step.kept ? device : QString());
             EXPECT_EQ(edit(&d, D::IDC_CAN_ID)->text(), step.kept ? canId : QString());
-            if (step.kept) {
-                ASSERT_EQ(d.List()->selectedItems().size(), 1);
-                EXPECT_EQ(d.List()->selectedItems().constFirst()->text(), device + u'\t' + canId);
-            }
+            EXPECT_TRUE(d.List()->selectedItems().isEmpty());
         }
         QAbstractButton* cancel = button(&d, D::IDC_CANCEL);
         if (enter) {
@@ -421,6 +418,79 @@ TYPED_TEST(CanDialogsTest, TheMappingButtonsDoTheSameByClickAndByEnter)
         }
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(this->stored().GetIdMappings(), (CanIdMap{{801, 2}}));
+        EXPECT_TRUE(this->m_boxes.boxes().empty());
+    }
+}
+
+// "Setzen" with no line chosen adds the line and leaves none chosen, so that a second "Setzen"
+// adds a second line; on a line the user chose it changes that line, and again at the next
+// "Setzen". Alike by a click, by Enter on the button reached by Tab and (for adding, which leaves
+// the fields empty) by Enter in the fields.
+TYPED_TEST(CanDialogsTest, SetzenAddsEveryLineTypedAndChangesOnlyTheChosenOne)
+{
+    using D = CCanIdMappingDlg;
+    enum How { Click, EnterOnTheButton, EnterInTheField };
+    struct Case {
+        How how;
+        int choose; // the line clicked before the first "Setzen"; -1 for none
+        QStringList lines;
+        QString chosen; // the line chosen afterwards; empty for none
+        CanIdMap stored;
+    };
+    const QString l801 = QStringLiteral("2\t801");
+    const QString l805 = QStringLiteral("5\t805");
+    const QString l808 = QStringLiteral("8\t808");
+    const QString l809 = QStringLiteral("9\t809");
+    const Case cases[] = {
+        {Click, -1, {l801, l805, l808, l809}, {}, {{801, 2}, {805, 5}, {808, 8}, {809, 9}}},
+        {EnterOnTheButton, -1, {l801, l805, l808, l809}, {}, {{801, 2}, {805, 5}, {808, 8}, {809, 9}}},
+        {EnterInTheField, -1, {l801, l805, l808, l809}, {}, {{801, 2}, {805, 5}, {808, 8}, {809, 9}}},
+        {Click, 1, {l801, l809}, l809, {{801, 2}, {809, 9}}},
+        {EnterOnTheButton, 1, {l801, l809}, l809, {{801, 2}, {809, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "how " << c.how << ", chosen " << c.choose);
+        this->setIdMappings({{801, 2}, {805, 5}});
+        this->m_boxes.clear();
+        D d(&DialogOf<TypeParam>::create, this->config());
+        ASSERT_TRUE(ShowActive(d));
+        if (c.choose >= 0) {
+            d.List()->setFocus(Qt::MouseFocusReason);
+            ClickAt(d.List()->viewport(), d.List()->visualItemRect(d.List()->item(c.choose)).center());
+            ASSERT_EQ(d.List()->selectedItems().size(), 1);
+        }
+        for (const auto& [device, canId] : {std::pair{"8", "808"}, std::pair{"9", "809"}}) {
+            SCOPED_TRACE(canId);
+            for (unsigned id : {D::IDC_DEVICE, D::IDC_CAN_ID}) {
+                edit(&d, id)->setFocus(Qt::TabFocusReason);
+                TypeText(QLatin1String(id == D::IDC_DEVICE ? device : canId));
+                ASSERT_EQ(edit(&d, id)->text(), QLatin1String(id == D::IDC_DEVICE ? device : canId));
+            }
+            QAbstractButton* set = button(&d, D::IDC_SET);
+            if (c.how == Click) {
+                set->setFocus(Qt::MouseFocusReason);
+                set->click();
+            } else if (c.how == EnterOnTheButton) {
+                for (int i = 0; i < 20 && QApplication::focusWidget() != set; ++i)
+                    PressKey(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), set);
+                PressEnter(&d);
+            } else {
+                PressEnter(&d);
+            }
+            ASSERT_TRUE(d.isVisible());
+        }
+        QStringList lines;
+        for (int i = 0; i < d.List()->count(); ++i)
+            lines << d.List()->item(i)->text();
+        EXPECT_EQ(lines, c.lines);
+        QStringList chosen;
+        for (const QListWidgetItem* item : d.List()->selectedItems())
+            chosen << item->text();
+        EXPECT_EQ(chosen, c.chosen.isEmpty() ? QStringList() : QStringList{c.chosen});
+        button(&d, D::IDC_OK)->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(this->stored().GetIdMappings(), c.stored);
         EXPECT_TRUE(this->m_boxes.boxes().empty());
     }
 }
