@@ -3,9 +3,13 @@
 #include "HelpService.h"
 #include "MessageService.h"
 #include "ResourceSource.h"
+#include "SystemErrorText.h"
+#include "WinPath.h"
 
 #include <QCoreApplication>
 #include <QWidget>
+
+#include <cerrno>
 
 namespace nb {
 
@@ -20,14 +24,30 @@ QString ApplicationHelp::HelpFile()
     return HelpService::programHelpFile();
 }
 
-bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)
+QString ApplicationHelp::FailureText(const QString& helpFile, int error)
 {
-    if (HelpService::instance().showContext(owner, HelpFile(), contextId))
-        return true;
     QString text = LoadResString(IDS_HELP_FAILED);
     if (text.isEmpty())
         text = QStringLiteral("Die Hilfe konnte nicht aufgerufen werden.");
-    MessageService::instance().messageBox(text, QCoreApplication::applicationName(),
+    // The file as it was looked for, not as the registry spells it.
+    const QString path = helpFile.isEmpty() ? QString() : WinPath::resolve(helpFile);
+    QString why;
+    if (error == HelpService::noHelpFile || path.isEmpty())
+        why = LoadResString(IDS_HELP_NO_FILE);
+    else if (error == HelpService::noViewer)
+        why = path + QStringLiteral(": ") + LoadResString(IDS_HELP_NO_VIEWER);
+    else
+        why = FileErrorText(path, error > 0 ? error : EIO);
+    return text + QStringLiteral("\n\n") + why;
+}
+
+bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)
+{
+    const QString file = HelpFile();
+    int error = HelpService::noViewer;
+    if (HelpService::instance().showContext(owner, file, contextId, &error))
+        return true;
+    MessageService::instance().messageBox(FailureText(file, error), QCoreApplication::applicationName(),
                                           MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

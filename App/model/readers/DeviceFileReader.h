@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace nb {
@@ -70,12 +71,18 @@ private:
     // A text list that kept only the texts its mask can count says so.
     void ReportTextsBeyondMask(const CBaseValue& value);
     const COptionSet* Options() const;
+    // Counts an object of the kind (DefinitionWeight) that the current line made and the plant
+    // keeps.
+    void Keep(int64_t kind);
 
     CBaseTool* m_tool;
     CValueList& m_parameters;
     CValueList& m_recorded;
     CfgLoadContext* m_context;
     CTextFileReader* m_reader = nullptr;
+    // The current line's characters, and what the objects it made weigh.
+    int64_t m_lineCharacters = 0;
+    int64_t m_kept = 0;
     QString m_path;
     // Whether messages may quote the file's lines whole (it lies in the plant's folder).
     bool m_quoteLines = false;
