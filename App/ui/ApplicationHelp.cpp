@@ -1,15 +1,11 @@
 #include "ApplicationHelp.h"
 
+#include "HelpFailureText.h"
 #include "HelpService.h"
 #include "MessageService.h"
-#include "ResourceSource.h"
-#include "SystemErrorText.h"
-#include "WinPath.h"
 
 #include <QCoreApplication>
 #include <QWidget>
-
-#include <cerrno>
 
 namespace nb {
 
@@ -26,19 +22,7 @@ QString ApplicationHelp::HelpFile()
 
 QString ApplicationHelp::FailureText(const QString& helpFile, int error)
 {
-    QString text = LoadResString(IDS_HELP_FAILED);
-    if (text.isEmpty())
-        text = QStringLiteral("Die Hilfe konnte nicht aufgerufen werden.");
-    // The file as it was looked for, not as the registry spells it.
-    const QString path = helpFile.isEmpty() ? QString() : WinPath::resolve(helpFile);
-    QString why;
-    if (error == HelpService::noHelpFile || path.isEmpty())
-        why = LoadResString(IDS_HELP_NO_FILE);
-    else if (error == HelpService::noViewer)
-        why = path + QStringLiteral(": ") + LoadResString(IDS_HELP_NO_VIEWER);
-    else
-        why = FileErrorText(path, error > 0 ? error : EIO);
-    return text + QStringLiteral("\n\n") + why;
+    return HelpFailureText(helpFile, error);
 }
 
 bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)

@@ -12,9 +12,6 @@ public:
     static constexpr unsigned HID_BASE_RESOURCE = 0x20000;
     // The string shown when the help cannot be opened.
     static constexpr unsigned IDS_HELP_FAILED = 61703;
-    // Why: no help file for the language, and no program to show the file with.
-    static constexpr unsigned IDS_HELP_NO_FILE = 20232;
-    static constexpr unsigned IDS_HELP_NO_VIEWER = 20233;
 
     // Set at start-up from the help file configured for the language.
     static void SetHelpFile(const QString& path);
@@ -23,8 +20,7 @@ public:
     // Opens the topic through the help service; when it cannot be shown, tells the user why
     // (FailureText) and answers false.
     static bool ShowContext(QWidget* owner, unsigned contextId);
-    // What the user is told when the help file cannot be shown: that the help could not be
-    // opened, then the file and the reason (error: an errno value or a HelpService::Failure).
+    // What the user is told when the help file cannot be shown (HelpFailureText).
     static QString FailureText(const QString& helpFile, int error);
 };
 
