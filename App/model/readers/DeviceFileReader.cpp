@@ -139,8 +139,8 @@ int CDeviceFileReader::Read(const QString& path)
     const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
     const QString local = WinPath::resolve(path, folder);
     CMessageList* messages = m_context ? m_context->messages : nullptr;
-    const int64_t definitions = LoadLimits::Current().deviceDefinitionBytesPerPlant;
-    if (m_context && m_context->deviceDefinitionBytes >= definitions) {
+    const int64_t bound = LoadLimits::Current().deviceDefinitionBytesPerPlant;
+    if (m_context && m_context->deviceDefinitionBytes >= bound) {
         m_context->devicesLeftOut.push_back(m_tool);
         return -1;
     }
@@ -219,7 +219,7 @@ int CDeviceFileReader::Read(const QString& path)
         TrimWhitespace(line);
         if (line.isEmpty())
             continue;
-        if (m_context && m_context->deviceDefinitionBytes >= definitions) {
+        if (m_context && m_context->deviceDefinitionBytes >= bound) {
             // The plant's devices hold what they may together: this one goes without the rest.
             m_context->devicesLeftOut.push_back(m_tool);
             break;

@@ -46,8 +46,8 @@ public:
     // cannot be opened, and -1 with a load message when it is no regular file, larger than the
     // load limit or beyond what the plant's device files may read together (LoadLimits). A file
     // is read and decoded once per load (by device and inode) and each device evaluates it with
-    // its own options; once the devices have evaluated as many definitions as they may together,
-    // the rest go without (ReportDevicesLeftOut). path is the stored path; a relative one is
+    // its own options; once the definitions the devices evaluated weigh what they may together
+    // (LoadLimits::deviceDefinitionBytesPerPlant), the rest go without (ReportDevicesLeftOut). path is the stored path; a relative one is
     // taken from the plant file's folder. Pages beyond the plant's limit and items beyond a
     // page's limit are left out with one message each.
     int Read(const QString& path);
@@ -92,8 +92,8 @@ private:
     bool m_inRecording = false;
 };
 
-// After a load: the devices that went without their file, or its end, because the plant's
-// devices had evaluated as many definitions as they may together (one message).
+// After a load: the devices that went without their file, or its end, because the definitions
+// the plant's devices had evaluated weighed what they may together (one message).
 void ReportDevicesLeftOut(const CfgLoadContext& context);
 
 // The device file at path into the tool's parameter and recorded lists (CDeviceFileReader).
