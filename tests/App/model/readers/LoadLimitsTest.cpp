@@ -30,6 +30,14 @@ namespace {
 const QStringList kPlantLayout = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"};
 const QString kV2 = QStringLiteral("###CFG_VERSION2###");
 
+// The ThreadSanitizer build runs these tests for their threads; the loads of the bound in memory
+// run on one thread and take it minutes there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // A version-2 plant with one device reading the given device file.
 QStringList oneDevice(const QString& deviceFile, const QStringList& settings = {})
 {
@@ -353,6 +361,8 @@ TEST(LoadLimits, EveryKindOfDefinitionWeighsAtLeastWhatItKeeps)
 // plant keeps stays within the bound.
 TEST(LoadLimits, APlantBeyondTheDefaultBoundStaysWithinItsMemory)
 {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "a load of this size is measured in the AddressSanitizer build; it runs on one thread";
     const int64_t bound = LoadLimits::Current().deviceDefinitionBytesPerPlant;
     ASSERT_LE(bound, int64_t(1024) * 1024 * 1024);
     QByteArray block;
@@ -393,6 +403,8 @@ TEST(LoadLimits, APlantBeyondTheDefaultBoundStaysWithinItsMemory)
 // with a window each, get every one.
 TEST(LoadLimits, ThreeHundredDevicesOnOneFileOfDefinitionsGetEveryOne)
 {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "a load of this size is measured in the AddressSanitizer build; it runs on one thread";
     QStringList device = {";* Gerätedatei, von vielen Geräten geteilt", ";&VIEW 1", ";@UNSI1,0,\"Wert 0000 V\",1"};
     qint64 size = 0;
     int parameters = 0;
