@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 
+#include "HelpFailureText.h"
 #include "HelpService.h"
 #include "MessageService.h"
 #include "ModulePath.h"
@@ -27,7 +28,6 @@ const QString kLanguages = QStringLiteral("Languages");
 const QString kEventMemoryFile = QStringLiteral("EvMem.dat");
 
 // "Die Hilfe konnte nicht aufgerufen werden."
-constexpr unsigned kHelpNotShownString = 61703;
 // "Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen."
 constexpr unsigned kLanguageOutsideFolderString = 2074;
 
@@ -463,9 +463,11 @@ QString CAppSettings::helpFilePath() const
 
 bool CAppSettings::ShowErrorHelp(QObject* window, unsigned contextId) const
 {
-    if (HelpService::instance().showContext(window, helpFilePath(), contextId))
+    const QString file = helpFilePath();
+    int error = HelpService::noViewer;
+    if (HelpService::instance().showContext(window, file, contextId, &error))
         return true;
-    MessageService::instance().messageBox(LoadResString(kHelpNotShownString), QCoreApplication::applicationName(),
+    MessageService::instance().messageBox(HelpFailureText(file, error), QCoreApplication::applicationName(),
                                           MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

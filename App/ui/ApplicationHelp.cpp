@@ -1,8 +1,8 @@
 #include "ApplicationHelp.h"
 
+#include "HelpFailureText.h"
 #include "HelpService.h"
 #include "MessageService.h"
-#include "ResourceSource.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -20,14 +20,18 @@ QString ApplicationHelp::HelpFile()
     return HelpService::programHelpFile();
 }
 
+QString ApplicationHelp::FailureText(const QString& helpFile, int error)
+{
+    return HelpFailureText(helpFile, error);
+}
+
 bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)
 {
-    if (HelpService::instance().showContext(owner, HelpFile(), contextId))
+    const QString file = HelpFile();
+    int error = HelpService::noViewer;
+    if (HelpService::instance().showContext(owner, file, contextId, &error))
         return true;
-    QString text = LoadResString(IDS_HELP_FAILED);
-    if (text.isEmpty())
-        text = QStringLiteral("Die Hilfe konnte nicht aufgerufen werden.");
-    MessageService::instance().messageBox(text, QCoreApplication::applicationName(),
+    MessageService::instance().messageBox(FailureText(file, error), QCoreApplication::applicationName(),
                                           MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

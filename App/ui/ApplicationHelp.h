@@ -17,8 +17,11 @@ public:
     static void SetHelpFile(const QString& path);
     static QString HelpFile();
 
-    // Opens the topic through the help service; tells the user when it cannot be shown.
+    // Opens the topic through the help service; when it cannot be shown, tells the user why
+    // (FailureText) and answers false.
     static bool ShowContext(QWidget* owner, unsigned contextId);
+    // What the user is told when the help file cannot be shown (HelpFailureText).
+    static QString FailureText(const QString& helpFile, int error);
 };
 
 } // namespace nb

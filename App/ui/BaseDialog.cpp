@@ -35,6 +35,11 @@ void CBaseDialog::OnHelpButton()
     ApplicationHelp::ShowContext(this, ApplicationHelp::HID_BASE_RESOURCE + m_helpId);
 }
 
+void CBaseDialog::OnCommandHelp()
+{
+    OnHelpButton();
+}
+
 bool CBaseDialog::OnInitDialog()
 {
     UpdateData(false);

@@ -7,9 +7,9 @@ class CDataExchange;
 
 // Base of the program's dialogs. A dialog is built on a template id: its caption and the texts
 // of its controls come from the resource source by (template id, control id) when it is first
-// shown, and its help button (control 1070) opens the help topic of the template. An edit the
-// focus comes to selects its text (FocusSelection); Enter on a focused button presses it, and an
-// Alt key no control claims only beeps (DialogKeys).
+// shown, and its help button (control 1070) and F1 open the help topic of the template. An edit
+// the focus comes to selects its text (FocusSelection); Enter on a focused button presses it, and
+// an Alt key no control claims only beeps (DialogKeys).
 class CBaseDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +30,9 @@ public:
 
     // Opens the help topic 0x20000 + the help id; nothing without a help id.
     virtual void OnHelpButton();
+    // The help command, F1 or Shift+F1 on any control (DialogKeys): the topic the help button
+    // opens, whether or not the dialog has that button.
+    Q_INVOKABLE void OnCommandHelp();
 
     // Moves the members into the controls (false) or takes them back with validation (true);
     // false when a value was refused: its message was shown and its control has the focus.

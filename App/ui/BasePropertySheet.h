@@ -15,7 +15,8 @@ class CBasePropertyPage;
 // library can replace them. The sheet opens with the focus on its page's first control; Tab
 // walks the tab bar, the page's controls, then the buttons. Ctrl+Tab and Ctrl+PgDn go to the
 // next page, Ctrl+Shift+Tab and Ctrl+PgUp to the one before (round), whichever control has the
-// focus: a list or combo that would take those keys does not get them.
+// focus: a list or combo that would take those keys does not get them. Help, and F1 on any
+// control, show the topic of the page on top.
 class CBasePropertySheet : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +51,8 @@ public:
 
     // The help command: the active page's help topic.
     void OnHelp();
+    // The same from F1 or Shift+F1 on any control of the sheet (DialogKeys).
+    Q_INVOKABLE void OnCommandHelp() { OnHelp(); }
 
     // OK: the active page must let go, then every page that was shown applies; a page that
     // refuses keeps the sheet open. Cancel: the active page may refuse, else every page that

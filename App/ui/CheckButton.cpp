@@ -1,5 +1,6 @@
 #include "CheckButton.h"
 
+#include "DialogKeys.h"
 #include "DrawTextFormat.h"
 
 #include <QPainter>
@@ -13,6 +14,9 @@ CCheckButton::CCheckButton(QWidget* parent) : CCheckButton(QString(), parent)
 CCheckButton::CCheckButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent), m_nFormat(DrawTextFormat::DT_CENTER | DrawTextFormat::DT_WORDBREAK)
 {
+    // Its dialog sets the states: Enter on it is the dialog's.
+    DialogKeys::LeaveEnterToDialog(this);
+    setAutoDefault(false);
 }
 
 int CCheckButton::SetCheck(int state)

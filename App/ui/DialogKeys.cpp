@@ -1,7 +1,5 @@
 #include "DialogKeys.h"
 
-#include "CheckButton.h"
-#include "MenuButton.h"
 #include "MessageService.h"
 
 #include <QApplication>
@@ -12,6 +10,13 @@
 namespace nb {
 
 namespace {
+
+// Dynamic properties, read by name: every library's copy of these classes understands them.
+constexpr char kInstalledProperty[] = "nbDialogKeys";
+constexpr char kLeavesEnterProperty[] = "nbLeavesEnterToDialog";
+// The dialog's help command (the dialog bases have it), and its signature.
+constexpr char kHelpCommand[] = "OnCommandHelp";
+constexpr char kHelpCommandSignature[] = "OnCommandHelp()";
 
 bool IsEnter(const QKeyEvent& key)
 {
@@ -28,10 +33,17 @@ bool IsAltKey(const QKeyEvent& key)
     return code > 0 && code < Qt::Key_Escape && QChar::isLetterOrNumber(char32_t(code));
 }
 
+// F1, and Shift+F1 (the frame's context help).
+bool IsHelpKey(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_F1 && (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+}
+
 } // namespace
 
 DialogKeys::DialogKeys(QWidget* dialog) : QObject(dialog), m_dialog(dialog)
 {
+    dialog->setProperty(kInstalledProperty, true);
     // A key goes to the focused control; the application's filters see it there. A key that a
     // control claims was taken as a shortcut before and never comes as a key press.
     qApp->installEventFilter(this);
@@ -39,8 +51,24 @@ DialogKeys::DialogKeys(QWidget* dialog) : QObject(dialog), m_dialog(dialog)
 
 void DialogKeys::Install(QWidget* dialog)
 {
-    if (dialog && qApp && !dialog->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly))
+    if (dialog && qApp && !IsInstalled(dialog))
         new DialogKeys(dialog);
+}
+
+bool DialogKeys::IsInstalled(const QWidget* dialog)
+{
+    return dialog && dialog->property(kInstalledProperty).toBool();
+}
+
+void DialogKeys::LeaveEnterToDialog(QAbstractButton* button)
+{
+    if (button)
+        button->setProperty(kLeavesEnterProperty, true);
+}
+
+bool DialogKeys::LeavesEnterToDialog(const QObject* button)
+{
+    return button && button->property(kLeavesEnterProperty).toBool();
 }
 
 bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
@@ -52,14 +80,21 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsEnter(*key)) {
-        // A key press goes to the focused control first: a button here is the focused one. The
-        // owner-drawn ones (a curve selector, a menu's arrow) are no push buttons to the dialog:
-        // Enter goes on past them.
+        // A key press goes to the focused control first: a button here is the focused one.
         auto* button = qobject_cast<QPushButton*>(control);
-        if (!button || qobject_cast<CCheckButton*>(button) || qobject_cast<CMenuButton*>(button))
+        if (!button || LeavesEnterToDialog(button))
             return false;
         if (button->isEnabled() && button->isVisible())
             button->click();
+        return true;
+    }
+    if (IsHelpKey(*key)) {
+        // A held key asks once.
+        // A dialog without the command (a file dialog) has no help of its own.
+        if (m_dialog->metaObject()->indexOfMethod(kHelpCommandSignature) < 0)
+            return false;
+        if (!key->isAutoRepeat())
+            QMetaObject::invokeMethod(m_dialog, kHelpCommand, Qt::DirectConnection);
         return true;
     }
     if (!IsAltKey(*key))

@@ -1,5 +1,6 @@
 #include "MenuButton.h"
 
+#include "DialogKeys.h"
 #include "MenuResource.h"
 
 #include <QMenu>
@@ -11,6 +12,9 @@ namespace nb {
 
 CMenuButton::CMenuButton(QWidget* parent) : QPushButton(parent)
 {
+    // An arrow beside a field, no command of the dialog: Enter is the dialog's.
+    DialogKeys::LeaveEnterToDialog(this);
+    setAutoDefault(false);
 }
 
 int CMenuButton::TrackMenu(unsigned menuId)

@@ -43,8 +43,10 @@ QString HelpService::programHelpFile()
     return helpFile();
 }
 
-bool HeadlessHelpService::showContext(QObject*, const QString&, unsigned)
+bool HeadlessHelpService::showContext(QObject*, const QString&, unsigned, int* error)
 {
+    if (error)
+        *error = noViewer;
     return false;
 }
 

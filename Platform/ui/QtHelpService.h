@@ -7,7 +7,7 @@ namespace nb {
 // ("#<id>" in decimal), so an HTML help file can place its topics.
 class QtHelpService : public HelpService {
 public:
-    bool showContext(QObject* owner, const QString& helpFile, unsigned contextId) override;
+    bool showContext(QObject* owner, const QString& helpFile, unsigned contextId, int* error = nullptr) override;
     static QUrl helpUrl(const QString& helpFile, unsigned contextId);
 };
 

@@ -327,8 +327,9 @@ void BM_OpenWidePlantWithDriver(benchmark::State& state)
 }
 BENCHMARK(BM_OpenWidePlantWithDriver)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A plant whose n devices all name one device file of k KB: every device gets the whole file.
-// Run alone: peakMB is the process's peak; parameters what the devices keep together.
+// A plant whose n devices all name one device file of k KB: every device gets the whole file, as
+// far as the plant's bound on definitions lets them (10 devices on 16 MB go beyond it). Run
+// alone: peakMB is the process's peak; parameters what the devices keep together.
 void BM_LoadSharedDeviceFile(benchmark::State& state)
 {
     const QStringList& files = Plants::instance().useShared(int(state.range(0)), int(state.range(1)));
@@ -351,6 +352,7 @@ BENCHMARK(BM_LoadSharedDeviceFile)
     ->Args({8, 2000})
     ->Args({64, 2000})
     ->Args({300, 64})
+    ->Args({10, 16000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,9 +459,11 @@ TEST_F(AppSettingsTest, ErrorHelpThroughTheHelpService)
     EXPECT_EQ(help.requests()[1].owner, &window);
     EXPECT_TRUE(boxes.boxes().empty());
 
-    help.setResult(false);
+    // A help that cannot be shown says which file and why.
+    help.setResult(false, ENOENT);
     EXPECT_FALSE(s.ShowErrorHelp(&window, 19));
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, QString("Die Hilfe konnte nicht aufgerufen werden."));
+    EXPECT_EQ(boxes.boxes()[0].text, "Die Hilfe konnte nicht aufgerufen werden.\n\n" + plantFolder() + name
+                                         + ": Die Datei oder der Ordner existiert nicht.");
     EXPECT_EQ(boxes.boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
 }

@@ -14,9 +14,10 @@ public:
         unsigned contextId = 0;
         QObject* owner = nullptr;
     };
-    bool showContext(QObject* owner, const QString& helpFile, unsigned contextId) override;
+    bool showContext(QObject* owner, const QString& helpFile, unsigned contextId, int* error = nullptr) override;
 
-    void setResult(bool shown);
+    // A help that is not shown answers error (an errno value or a HelpService::Failure).
+    void setResult(bool shown, int error = HelpService::noViewer);
     std::vector<Request> requests() const;
     void clear();
 
@@ -24,6 +25,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
     bool m_result = true;
+    int m_error = HelpService::noViewer;
 };
 
 } // namespace nb

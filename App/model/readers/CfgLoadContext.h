@@ -59,9 +59,10 @@ struct CfgLoadContext {
     std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DeviceFileText>> deviceFiles;
     // The device files (device and inode) that the budget left out, each named once.
     std::set<std::pair<uint64_t, uint64_t>> deviceFilesLeftOut;
-    // Definition lines the devices evaluated so far, and the devices that went without their
-    // file, or its end, once they reached deviceDefinitionsPerPlant (said once after the load).
-    int64_t deviceDefinitions = 0;
+    // What the definition lines the devices evaluated so far weigh (DefinitionWeight), and the
+    // devices that went without their file, or its end, once it reached
+    // deviceDefinitionBytesPerPlant (said once after the load).
+    int64_t deviceDefinitionBytes = 0;
     std::vector<const CBaseTool*> devicesLeftOut;
     bool machinesLimited = false;
     bool devicesLimited = false;

@@ -63,6 +63,16 @@ uint16_t IdControl()
     throw e;
 }
 
+// A bound in memory as the load message says it: whole MB, or KB below one MB (rounded up).
+QString SizeText(int64_t bytes)
+{
+    constexpr int64_t kb = 1024;
+    constexpr int64_t mb = kb * kb;
+    if (bytes >= mb)
+        return QStringLiteral("%1 MB").arg((bytes + mb - 1) / mb);
+    return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
+}
+
 } // namespace
 
 int EvalConditionLine(const COptionSet* options, const QString& line, int& inCondition, int& skip)
@@ -129,8 +139,8 @@ int CDeviceFileReader::Read(const QString& path)
     const QString folder = m_context ? WinPath::directoryOf(m_context->path) : QString();
     const QString local = WinPath::resolve(path, folder);
     CMessageList* messages = m_context ? m_context->messages : nullptr;
-    const int64_t definitions = LoadLimits::Current().deviceDefinitionsPerPlant;
-    if (m_context && m_context->deviceDefinitions >= definitions) {
+    const int64_t bound = LoadLimits::Current().deviceDefinitionBytesPerPlant;
+    if (m_context && m_context->deviceDefinitionBytes >= bound) {
         m_context->devicesLeftOut.push_back(m_tool);
         return -1;
     }
@@ -209,11 +219,13 @@ int CDeviceFileReader::Read(const QString& path)
         TrimWhitespace(line);
         if (line.isEmpty())
             continue;
-        if (m_context && m_context->deviceDefinitions++ >= definitions) {
+        if (m_context && m_context->deviceDefinitionBytes >= bound) {
             // The plant's devices hold what they may together: this one goes without the rest.
             m_context->devicesLeftOut.push_back(m_tool);
             break;
         }
+        m_lineCharacters = line.size();
+        m_kept = 0;
         try {
             // A line no handler takes is the usual fault of a file that is no device file at
             // all: it is reported without the cost of an exception.
@@ -224,6 +236,9 @@ int CDeviceFileReader::Read(const QString& path)
             // Device-file messages name the file without its folder.
             ReportLineError(e, messages, GetFileNameFromPath(path), reader.GetLineCount(), m_quoteLines);
         }
+        // What the line made stays (also before an error).
+        if (m_context)
+            m_context->deviceDefinitionBytes += DefinitionWeight::line + m_kept;
     }
     reader.Close();
     m_reader = nullptr;
@@ -247,8 +262,13 @@ void ReportDevicesLeftOut(const CfgLoadContext& context)
     if (context.devicesLeftOut.size() > named)
         list += QStringLiteral(", ...");
     ReportLoadLimit(context.messages, loadTooManyDefinitions,
-                    {QString::number(LoadLimits::Current().deviceDefinitionsPerPlant),
+                    {SizeText(LoadLimits::Current().deviceDefinitionBytesPerPlant),
                      QString::number(context.devicesLeftOut.size()), list});
+}
+
+void CDeviceFileReader::Keep(int64_t kind)
+{
+    m_kept += DefinitionWeight::Of(kind, m_lineCharacters);
 }
 
 bool CDeviceFileReader::HandleLine(const QString& line)
@@ -288,6 +308,7 @@ int CDeviceFileReader::ParseRemoteControlLine(const QString& line)
     value->SetValid(1);
     value->RestoreFromConfig();
     value->SetWriteMode(1);
+    Keep(DefinitionWeight::value);
     if (m_tool)
         m_tool->SetRemoteControlValue(value.release());
     return 0;
@@ -298,7 +319,10 @@ int CDeviceFileReader::ParseEvMemTemplateLine(const QString& line)
     CEvMemTemplates* templates = m_tool ? m_tool->GetEventTemplates() : nullptr;
     if (!templates)
         return -1;
-    return templates->ParseTemplateLine(line, m_reader);
+    const int result = templates->ParseTemplateLine(line, m_reader);
+    if (result != -1)
+        Keep(DefinitionWeight::value);
+    return result;
 }
 
 int CDeviceFileReader::ParseParamTableLine(const QString& line)
@@ -323,6 +347,7 @@ int CDeviceFileReader::ParseParamTableLine(const QString& line)
     if (!value)
         return 0;
     if (value->GetDefinitionCode() == definitionCodeTextList) {
+        Keep(DefinitionWeight::value);
         if (m_tool)
             m_tool->GetExtraParameters().Add(value.release());
         return 0;
@@ -330,6 +355,7 @@ int CDeviceFileReader::ParseParamTableLine(const QString& line)
     if (value->GetId() >= CModelSettings::VisValuesStartID())
         throw CNBException(-125, int(value->GetId()));
     ReportTextsBeyondMask(*value);
+    Keep(DefinitionWeight::value);
     m_parameters.Add(value.release());
     return 0;
 }
@@ -367,6 +393,7 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
                 ThrowExcess(loadTooManyPages, LoadLimits::Current().pages, number);
             } else {
                 auto page = std::make_unique<CBaseView>(uint16_t(number));
+                Keep(DefinitionWeight::page);
                 view = page.get();
                 m_context->views->SetAt(uint16_t(number), page.release());
             }
@@ -391,6 +418,7 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
 
     if (type == VISUAL_FEHL) {
         auto value = CreateVisualValue(type, m_tool, number, rest, m_reader, &defaults);
+        Keep(DefinitionWeight::value);
         if (m_tool)
             m_tool->GetFaultValues().Add(value.release());
         return 0;
@@ -411,6 +439,7 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
             throw CNBException(notRecordableError, type);
         if (auto* numeric = dynamic_cast<CBaseValueNumeric*>(value.get()))
             numeric->ParseRange(rest);
+        Keep(DefinitionWeight::value);
         m_recorded.Add(value.release());
         return 0;
     }
@@ -419,8 +448,10 @@ int CDeviceFileReader::ParseVisualObjectLine(const QString& line)
         return 0;
     }
     // A value read while no page is selected belongs nowhere and goes.
-    if (m_currentView && HasRoomOnPage(m_currentView->GetValues().GetCount(), PageContent::values))
+    if (m_currentView && HasRoomOnPage(m_currentView->GetValues().GetCount(), PageContent::values)) {
+        Keep(DefinitionWeight::value);
         m_currentView->AddValue(std::move(value));
+    }
     return 0;
 }
 
@@ -453,6 +484,7 @@ void CDeviceFileReader::PlaceWindow(std::unique_ptr<CVisualWndBase> window, int 
     } else if (m_context) {
         m_context->items[QStringLiteral("VIEW%1ITEM%2").arg(page).arg(item)] = window.get();
     }
+    Keep(DefinitionWeight::window);
     m_currentView->AddItem(std::move(window));
 }
 

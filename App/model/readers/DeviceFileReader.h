@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace nb {
@@ -45,8 +46,8 @@ public:
     // cannot be opened, and -1 with a load message when it is no regular file, larger than the
     // load limit or beyond what the plant's device files may read together (LoadLimits). A file
     // is read and decoded once per load (by device and inode) and each device evaluates it with
-    // its own options; once the devices have evaluated as many definitions as they may together,
-    // the rest go without (ReportDevicesLeftOut). path is the stored path; a relative one is
+    // its own options; once the definitions the devices evaluated weigh what they may together
+    // (LoadLimits::deviceDefinitionBytesPerPlant), the rest go without (ReportDevicesLeftOut). path is the stored path; a relative one is
     // taken from the plant file's folder. Pages beyond the plant's limit and items beyond a
     // page's limit are left out with one message each.
     int Read(const QString& path);
@@ -70,12 +71,18 @@ private:
     // A text list that kept only the texts its mask can count says so.
     void ReportTextsBeyondMask(const CBaseValue& value);
     const COptionSet* Options() const;
+    // Counts an object of the kind (DefinitionWeight) that the current line made and the plant
+    // keeps.
+    void Keep(int64_t kind);
 
     CBaseTool* m_tool;
     CValueList& m_parameters;
     CValueList& m_recorded;
     CfgLoadContext* m_context;
     CTextFileReader* m_reader = nullptr;
+    // The current line's characters, and what the objects it made weigh.
+    int64_t m_lineCharacters = 0;
+    int64_t m_kept = 0;
     QString m_path;
     // Whether messages may quote the file's lines whole (it lies in the plant's folder).
     bool m_quoteLines = false;
@@ -85,8 +92,8 @@ private:
     bool m_inRecording = false;
 };
 
-// After a load: the devices that went without their file, or its end, because the plant's
-// devices had evaluated as many definitions as they may together (one message).
+// After a load: the devices that went without their file, or its end, because the definitions
+// the plant's devices had evaluated weighed what they may together (one message).
 void ReportDevicesLeftOut(const CfgLoadContext& context);
 
 // The device file at path into the tool's parameter and recorded lists (CDeviceFileReader).

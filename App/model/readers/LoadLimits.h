@@ -21,12 +21,12 @@ struct LoadLimits {
     // Bytes of all device files one plant reads together, each file once however many devices
     // name it (it is read and decoded once per load, and kept decoded until the load ends).
     int64_t deviceFileBytesPerPlant = int64_t(64) * 1024 * 1024;
-    // Definition lines that the plant's devices evaluate together (each one's file with its own
-    // options; comment lines do not count). Each makes at most one parameter, value or window, so
-    // this bounds what the devices keep and the time of their load: a real plant of 1000 devices
-    // with a few hundred definitions each stays far below it (a million window lines take about
-    // 2 GB).
-    int64_t deviceDefinitionsPerPlant = 4'000'000;
+    // Bytes that the definition lines the plant's devices evaluate together may cost (each
+    // device its file with its own options; comment lines cost nothing), each line weighed by
+    // what it makes (DefinitionWeight). This bounds what the devices keep, and the time of their
+    // load, to what a workstation survives: 300 devices on one 64 KB file of parameters take
+    // about 60 % of it.
+    int64_t deviceDefinitionBytesPerPlant = int64_t(1024) * 1024 * 1024;
     int machines = 1000;
     int devices = 1000;
     int pages = 1000;
@@ -42,6 +42,28 @@ struct LoadLimits {
 
     // The limits in force: these defaults, or those of a ScopedLoadLimits.
     static const LoadLimits& Current();
+};
+
+// What a definition line of a device file costs the plant that keeps what it made: the heap
+// bytes measured for each kind with its texts, rounded up (the tests of the load limits hold
+// them against the heap).
+struct DefinitionWeight {
+    // Every line evaluated, whatever it makes (a line in a condition that does not hold too):
+    // it costs its time.
+    static constexpr int64_t line = 256;
+    // A value: a parameter, text list, remote-control, page, recorded or fault value, an
+    // event-memory template.
+    static constexpr int64_t value = 1024;
+    // A window on a page, with its value.
+    static constexpr int64_t window = 1536;
+    // A page the line opened.
+    static constexpr int64_t page = 2048;
+    // For each character of the line: the texts the object keeps of it.
+    static constexpr int64_t perCharacter = 6;
+
+    // The weight of an object of the kind (value, window or page) made from a line of so many
+    // characters, beside the line's own.
+    static constexpr int64_t Of(int64_t kind, int64_t characters) { return kind + perCharacter * characters; }
 };
 
 // Puts other limits in force while alive (a test that cannot afford to reach the real ones).
@@ -101,8 +123,8 @@ enum LoadLimitCode : int {
     loadTooManyMachinesIni = -143,
     loadTooManyDevicesIni = -144,
     loadTooManyValues = -145,
-    // Devices whose files were not evaluated, or not to their end, once the plant's devices had
-    // evaluated deviceDefinitionsPerPlant definitions together.
+    // Devices whose files were not evaluated, or not to their end, once the definitions the
+    // plant's devices evaluated together weighed deviceDefinitionBytesPerPlant.
     loadTooManyDefinitions = -146,
 };
 

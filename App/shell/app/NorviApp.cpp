@@ -38,6 +38,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -222,11 +223,25 @@ bool CNorviApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+QIcon CNorviApp::ProgramIcon()
+{
+    // Drawn in sizes, from packaging/norvi.svg: the toolkit may have no SVG reader.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString path = ResourceSource::ownRoot() + QStringLiteral("Main/icons/norvi-%1.png").arg(size);
+        if (QFileInfo(path).isFile())
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
 void CNorviApp::installUserInterfaceServices()
 {
     // Without widgets (a headless run) the fallbacks answer: stderr and the default button.
     if (m_uiServices || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
+    // Every window without an icon of its own (the main window, the dialogs, the boxes).
+    QApplication::setWindowIcon(ProgramIcon());
     m_uiServices = std::make_unique<UserInterfaceServices>();
     UserInterfaceServices& ui = *m_uiServices;
     if (!MessageService::slot().get())

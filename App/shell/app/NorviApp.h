@@ -9,6 +9,7 @@
 #include <memory>
 
 class QEvent;
+class QIcon;
 class QTranslator;
 class QWidget;
 
@@ -55,6 +56,10 @@ public:
     };
 
     explicit CNorviApp(QObject* parent = nullptr);
+
+    // The program's icon, in every size its data carries; every window without one of its own
+    // shows it from start-up on.
+    static QIcon ProgramIcon();
     // Frees the language library; deletes the frame and document, the settings, the rights, the
     // global formatter and the product information, in this order.
     ~CNorviApp() override;

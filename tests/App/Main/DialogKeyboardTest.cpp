@@ -1,8 +1,9 @@
 // Every dialog of the program as its keyboard user meets it, on the demonstration plant with the
 // demonstration driver: where the focus is when the dialog opens and the controls Tab visits from
 // there, in the order the dialog lists its controls (a radio group is one stop: its checked
-// button); Tab leaves every control and comes round to the first. And one click on "&Hilfe" asks
-// for the dialog's help topic once.
+// button); Tab leaves every control and comes round to the first. One click on "&Hilfe" asks for
+// the dialog's help topic once, and F1 asks for it too, on any dialog and any page of a sheet;
+// Enter on each button does what a click does.
 #include "ProgramFixture.h"
 
 #include "datalogging/LinePropertiesDlg.h"
@@ -36,10 +37,10 @@
 #include "ApplicationHelp.h"
 #include "HelpService.h"
 #include "BaseDialog.h"
-#include "CheckButton.h"
 #include "DialogControls.h"
-#include "MenuButton.h"
 #include "DialogKeyboard.h"
+#include "DialogKeys.h"
+#include "EnterButton.h"
 #include "MessageListDialog.h"
 #include "ModalDialog.h"
 #include "RecordingHelpService.h"
@@ -58,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <iostream>
 
 namespace nb::test {
@@ -398,6 +400,25 @@ QString Outcome(ProgramDialogs& p, const QDialog& d, const PressWatch& watch, si
     return what.join(QStringLiteral("; "));
 }
 
+// Buttons that wait, in the program as in the walk, while what a press before started runs (a
+// recording): the dialog lets them be pressed once it ends.
+const std::map<std::string, QList<unsigned>> kWaitForWhatRuns = {
+    {"Kurzzeitspeicher (316)", {1072}},
+    {"Datenaufzeichnung (103)", {115}},
+};
+
+// What Enter on the button must do whatever the dialog: OK (1) closes with OK or says why it
+// cannot, Cancel (2) closes without, "&Hilfe" (1070, a sheet's 9) asks for the help; anything
+// else is the button's own.
+void ExpectTheButtonsOwnOutcome(unsigned id, const QString& outcome, bool sheet, const char* dialog)
+{
+    const std::string where = std::string(dialog) + ": " + std::to_string(id) + " -> " + outcome.toStdString();
+    if (id == IDCANCEL)
+        EXPECT_EQ(outcome, QStringLiteral("closes")) << where;
+    if (id == CBaseDialog::IDC_HELP_BUTTON || (sheet && id == CBasePropertySheet::ID_HELP_BUTTON))
+        EXPECT_EQ(outcome, QStringLiteral("asks for help")) << where;
+}
+
 // Closes the dialog as a user does who waits until it lets him (a read it runs ends first).
 void CloseWhenItLets(QDialog& d)
 {
@@ -420,6 +441,9 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
     QStringList done;
     QString firstEdit;
     int pages = 1;
+    bool isSheet = false;
+    // What Enter on each button did, by its id.
+    std::map<unsigned, QString> byEnter;
     for (int page = 0; page < pages; ++page) {
         QList<Target> targets;
         bool walked = false;
@@ -428,15 +452,17 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
         for (int opens = 0; (!walked || next < targets.size()) && opens < 24; ++opens) {
             c.open(p, [&](QDialog& d) {
                 ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
-                if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d))
+                if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d)) {
                     pages = sheet->GetPageCount();
+                    isSheet = true;
+                }
                 ASSERT_TRUE(ShowPage(d, page));
                 if (!walked) {
                     walked = true;
                     for (QWidget* w : TabWalk(&d)) {
                         // The owner-drawn buttons leave Enter to the dialog.
                         auto* b = qobject_cast<QPushButton*>(w);
-                        if (qobject_cast<CCheckButton*>(w) || qobject_cast<CMenuButton*>(w))
+                        if (DialogKeys::LeavesEnterToDialog(w))
                             b = nullptr;
                         if (b && !done.contains(DescribeButton(b))) {
                             done << DescribeButton(b);
@@ -465,6 +491,9 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
                         }
                         // What a press before started still runs (a recording): the button
                         // waits for it, in the program as here.
+                        const auto waits = kWaitForWhatRuns.find(c.name);
+                        EXPECT_TRUE(waits != kWaitForWhatRuns.end() && waits->second.contains(t.id))
+                            << c.name << ": " << name.toStdString() << " stays disabled";
                         std::cout << "[ enter    ] " << c.name << ": " << name.toStdString()
                                   << " -> disabled while what a press before started runs" << std::endl;
                         continue;
@@ -481,8 +510,11 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
                     EXPECT_EQ(watch.buttons(), QList<const QAbstractButton*>{target})
                         << "Enter on " << name.toStdString() << " presses "
                         << watch.pressed().join(QStringLiteral(", ")).toStdString();
+                    const QString outcome = Outcome(p, d, watch, before);
+                    ExpectTheButtonsOwnOutcome(t.id, outcome, isSheet, c.name);
+                    byEnter[t.id] = outcome;
                     std::cout << "[ enter    ] " << c.name << ": " << name.toStdString() << " -> "
-                              << Outcome(p, d, watch, before).toStdString() << std::endl;
+                              << outcome.toStdString() << std::endl;
                 }
                 CloseWhenItLets(d);
             });
@@ -490,21 +522,40 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
         EXPECT_EQ(next, targets.size()) << "page " << page;
     }
 
-    // For the report: Enter on an edit, and a click on OK.
+    // Enter on the first edit Tab reaches presses the dialog's default button, or the button of
+    // the entry typed there (EnterButton), or nothing while that button waits for input.
     c.open(p, [&](QDialog& d) {
         ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
         for (int i = 0; i < 60 && !firstEdit.isEmpty() && Describe(d.focusWidget()) != firstEdit; ++i)
             PressKey(&d, Qt::Key_Tab);
-        if (firstEdit.isEmpty() || Describe(d.focusWidget()) != firstEdit)
+        if (firstEdit.isEmpty())
             return;
+        ASSERT_EQ(Describe(d.focusWidget()), firstEdit) << "Tab does not come back to " << firstEdit.toStdString();
         const size_t before = p.Boxes().boxes().size();
         p.help.clear();
+        QList<QPushButton*> defaults;
+        bool entryFields = false;
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->isDefault() && b->isEnabled() && b->isVisible())
+                defaults << b;
+            entryFields = entryFields || b->findChild<EnterButton*>();
+        }
         PressWatch watch(d);
         PressEnter(&d);
+        const QString pressed = watch.pressed().join(QStringLiteral(", "));
+        EXPECT_LE(watch.buttons().size(), 1) << c.name << ": Enter on " << firstEdit.toStdString() << " presses "
+                                             << pressed.toStdString();
+        if (!watch.buttons().isEmpty()) {
+            const QAbstractButton* b = watch.buttons().first();
+            EXPECT_TRUE(defaults.contains(b) || b->findChild<EnterButton*>())
+                << c.name << ": Enter on " << firstEdit.toStdString() << " presses " << pressed.toStdString();
+        } else {
+            EXPECT_TRUE(defaults.isEmpty() || entryFields)
+                << c.name << ": Enter on " << firstEdit.toStdString() << " presses nothing";
+        }
         std::cout << "[ edit     ] " << c.name << ": Enter on " << firstEdit.toStdString() << " -> presses "
-                  << (watch.pressed().isEmpty() ? QStringLiteral("nothing") : watch.pressed().join(QStringLiteral(", ")))
-                         .toStdString()
-                  << "; " << Outcome(p, d, watch, before).toStdString() << std::endl;
+                  << (pressed.isEmpty() ? QStringLiteral("nothing") : pressed).toStdString() << "; "
+                  << Outcome(p, d, watch, before).toStdString() << std::endl;
         CloseWhenItLets(d);
     });
     c.open(p, [&](QDialog& d) {
@@ -517,7 +568,11 @@ void EnterOnEachButton(ProgramDialogs& p, const DialogCase& c)
         PressWatch watch(d);
         ok->setFocus(Qt::MouseFocusReason);
         ok->click();
-        std::cout << "[ click OK ] " << c.name << ": " << Outcome(p, d, watch, before).toStdString() << std::endl;
+        // A click on OK does what Enter on it did.
+        const QString outcome = Outcome(p, d, watch, before);
+        ASSERT_TRUE(byEnter.count(IDOK)) << c.name << ": Enter never reached OK";
+        EXPECT_EQ(outcome, byEnter[IDOK]) << c.name;
+        std::cout << "[ click OK ] " << c.name << ": " << outcome.toStdString() << std::endl;
         CloseWhenItLets(d);
     });
 }
@@ -541,6 +596,19 @@ TEST_P(DialogKeyboard, FocusTabHelpAndEnter)
     QChar unclaimed;
     bool altKeyIgnored = false;
     size_t altBeeps = 0;
+    // F1 on the focused control: the topics asked for and the topics "&Hilfe" shows, by page.
+    QStringList f1Asked;
+    QStringList f1Expected;
+    const auto pressF1 = [&](QDialog& d, unsigned expected) {
+        help.clear();
+        PressKey(&d, Qt::Key_F1);
+        QStringList asked;
+        for (const RecordingHelpService::Request& r : help.requests())
+            asked << QString::number(r.contextId - ApplicationHelp::HID_BASE_RESOURCE);
+        f1Asked << asked.join(u'+');
+        f1Expected << (expected ? QString::number(expected) : QString());
+        EXPECT_TRUE(d.isVisible());
+    };
     c.open(*this, [&](QDialog& d) {
         // Keys reach the dialog once it is the active window.
         EXPECT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }));
@@ -567,15 +635,20 @@ TEST_P(DialogKeyboard, FocusTabHelpAndEnter)
             altKeyIgnored = d.isVisible() && d.focusWidget() == focus && (!field || field->text() == text);
             altBeeps = boxes.beeps().size();
         }
-        // No two shown controls share a key, on any page of a sheet.
+        // No two shown controls share a key, on any page of a sheet. F1 asks for the topic of
+        // the dialog, or of the page on top.
         if (auto* sheet = qobject_cast<CBasePropertySheet*>(&d)) {
             for (int page = 0; page < sheet->GetPageCount(); ++page) {
                 EXPECT_TRUE(sheet->SetActivePage(page));
                 for (const QString& keys : AddedSharedAltKeys(d))
                     shared << sheet->GetPage(page)->windowTitle() + QStringLiteral(": ") + keys;
+                pressF1(d, sheet->GetPage(page)->GetTemplateId());
             }
         } else {
             shared = AddedSharedAltKeys(d);
+            const auto* dialog = qobject_cast<CBaseDialog*>(&d);
+            ASSERT_NE(dialog, nullptr) << "no dialog of the program's base";
+            pressF1(d, dialog->GetHelpId());
         }
 
         // One click on "&Hilfe" asks for the dialog's topic once; without the help file the
@@ -604,6 +677,8 @@ TEST_P(DialogKeyboard, FocusTabHelpAndEnter)
         EXPECT_EQ(failedBoxes, 1u);
     }
 
+    EXPECT_EQ(f1Asked, f1Expected) << "F1";
+    EXPECT_FALSE(f1Asked.isEmpty());
     EXPECT_TRUE(shared.isEmpty()) << shared.join(QStringLiteral("; ")).toStdString();
     ASSERT_FALSE(unclaimed.isNull()) << "every Alt key is claimed";
     EXPECT_TRUE(altKeyIgnored) << "Alt+" << unclaimed.toLatin1();

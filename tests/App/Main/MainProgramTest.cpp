@@ -13,6 +13,8 @@
 #include "users/LoginDlg.h"
 
 #include "ApplicationHelp.h"
+#include "BasePropertyPage.h"
+#include "BasePropertySheet.h"
 #include "ModalDialog.h"
 #include "ResourceSource.h"
 #include "VirtualCanHub.h"
@@ -26,6 +28,7 @@
 #include <QWindow>
 #include <QApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -473,6 +476,104 @@ TEST_F(ProgramWithoutUserFileTest, TheWindowsCloseBoxEndsTheProgramWhileConnecte
     EXPECT_EQ(com->IsConnected(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(dialog.ran());
+
+
+// F1 in a dialog, and on each page of a sheet, hands the dialog's or the page's topic of the
+// language's help file to the desktop, through the help the program puts in force; a help file
+// that is not there is said, with its name and why, in the program's own box.
+TEST_F(ProgramUserInterfaceTest, F1InADialogOpensItsTopicOrSaysWhyItCannot)
+{
+    const QString helpFile = demo.path(QStringLiteral("Hilfe.html"));
+    {
+        QFile file(helpFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>Hilfe</body></html>\n");
+    }
+    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Helps"),
+                        RegValue::fromString(QString(), helpFile));
+    ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0, {QStringLiteral("/nologo")}));
+    const auto topic = [&](unsigned id) {
+        QUrl url = QUrl::fromLocalFile(helpFile);
+        url.setFragment(QString::number(ApplicationHelp::HID_BASE_RESOURCE + id));
+        return url;
+    };
+    const auto pressF1 = [](QDialog& d) {
+        ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow() && d.focusWidget(); }));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(d.focusWidget(), &press);
+    };
+
+    // A dialog without a help button: its template's topic.
+    {
+        OnModal<QDialog> about([&](QDialog& d) {
+            pressF1(d);
+            EXPECT_TRUE(d.isVisible());
+            d.reject();
+        });
+        ASSERT_TRUE(frame->RunCommand(cmd::ID_APP_ABOUT));
+        ASSERT_TRUE(about.ran());
+        ASSERT_EQ(links.urls().size(), 1u);
+        EXPECT_EQ(links.urls().at(0), topic(100));
+    }
+    // A sheet: the page on top, on each of its pages.
+    {
+        std::vector<QUrl> expected;
+        OnModal<CBasePropertySheet> sheet([&](CBasePropertySheet& d) {
+            for (int page = 0; page < d.GetPageCount(); ++page) {
+                ASSERT_TRUE(d.SetActivePage(page));
+                expected.push_back(topic(d.GetActivePage()->GetTemplateId()));
+                pressF1(d);
+            }
+            d.reject();
+        });
+        links.clear();
+        ASSERT_TRUE(frame->RunCommand(cmd::ID_SYSTEM_SETTINGS));
+        ASSERT_TRUE(sheet.ran());
+        EXPECT_GE(expected.size(), 2u);
+        EXPECT_EQ(links.urls(), expected);
+    }
+    // No help file: the box names it and says why.
+    ASSERT_TRUE(QFile::remove(helpFile));
+    {
+        QString said;
+        OnModal<QDialog> about([&](QDialog& d) {
+            OnModal<QMessageBox> box([&](QMessageBox& b) {
+                said = b.text();
+                EXPECT_EQ(b.icon(), QMessageBox::Warning);
+                b.accept();
+            });
+            pressF1(d);
+            EXPECT_TRUE(box.ran());
+            d.reject();
+        });
+        links.clear();
+        ASSERT_TRUE(frame->RunCommand(cmd::ID_APP_ABOUT));
+        ASSERT_TRUE(about.ran());
+        EXPECT_TRUE(links.urls().empty());
+        EXPECT_TRUE(said.contains(helpFile)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("existiert nicht"))) << said.toStdString();
+    }
+}
+
+// The program's icon, from its own data, is on the main window and on every dialog.
+TEST_F(ProgramUserInterfaceTest, TheProgramsIconIsOnItsWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("/nologo")}));
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const QString file = ResourceSource::ownRoot() + QStringLiteral("Main/icons/norvi-32.png");
+    const QImage drawn = QImage(file).convertToFormat(format);
+    ASSERT_FALSE(drawn.isNull());
+    const auto shows = [&](const QWidget& window) {
+        const QImage shown = window.windowIcon().pixmap(32, 32).toImage().convertToFormat(format);
+        return !window.windowIcon().isNull() && shown == drawn;
+    };
+    EXPECT_TRUE(shows(*frame));
+    OnModal<QDialog> about([&](QDialog& d) {
+        EXPECT_TRUE(shows(d));
+        d.reject();
+    });
+    ASSERT_TRUE(frame->RunCommand(cmd::ID_APP_ABOUT));
+    EXPECT_TRUE(about.ran());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 using namespace nb;
@@ -106,20 +107,40 @@ TEST_F(BaseDialog, HelpButtonOpensTheTemplatesTopic)
     EXPECT_TRUE(help.requests().empty());
 }
 
-TEST_F(BaseDialog, HelpThatCannotBeShownIsReported)
+TEST_F(BaseDialog, HelpThatCannotBeShownSaysWhy)
 {
-    LanguageTexts texts;
-    texts.string(ApplicationHelp::IDS_HELP_FAILED, QStringLiteral("Keine Hilfe.")).install();
-    help.setResult(false);
-    TestDialog dialog(20017);
-    dialog.show();
-    dialog.help->click();
-    ASSERT_EQ(help.requests().size(), 1u);
-    EXPECT_EQ(help.requests()[0].contextId, 0x20000u + 20017);
-    const auto shown = boxes.boxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Keine Hilfe."));
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+    // The help file as it was looked for, and why it cannot be shown, below the string's text.
+    const QString file = QStringLiteral("/opt/norvi/Main.hlp");
+    struct Case {
+        const char* name;
+        QString helpFile;
+        int error;
+        QString reason;
+    } cases[] = {
+        {"no help file for the language", QString(), HelpService::noHelpFile,
+         QStringLiteral("Für die eingestellte Sprache ist keine Hilfedatei eingetragen.")},
+        {"the file is missing", file, ENOENT, file + QStringLiteral(": Die Datei oder der Ordner existiert nicht.")},
+        {"the file is a folder", file, EISDIR, file + QStringLiteral(": Es ist ein Ordner, keine Datei.")},
+        {"the file may not be read", file, EACCES, file + QStringLiteral(": Der Zugriff wurde verweigert.")},
+        {"nothing shows it", file, HelpService::noViewer,
+         file + QStringLiteral(": Auf diesem Rechner ist kein Programm eingerichtet, das die Hilfedatei anzeigt.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationHelp::SetHelpFile(c.helpFile);
+        help.clear();
+        boxes.clear();
+        help.setResult(false, c.error);
+        TestDialog dialog(20017);
+        dialog.show();
+        dialog.help->click();
+        ASSERT_EQ(help.requests().size(), 1u);
+        EXPECT_EQ(help.requests()[0].contextId, 0x20000u + 20017);
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QStringLiteral("Die Hilfe konnte nicht aufgerufen werden.\n\n") + c.reason);
+        EXPECT_EQ(shown[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+    }
 }
 
 

@@ -2,10 +2,14 @@
 #include "QtUrlOpener.h"
 #include "RecordingUrlOpener.h"
 
+#include "FileErrors.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace nb;
 
@@ -29,6 +33,39 @@ TEST(QtHelpService, OpensExistingHelpFileAtContextAnchor)
     EXPECT_FALSE(help.showContext(nullptr, dir.filePath("missing.html"), 1));
     EXPECT_FALSE(help.showContext(nullptr, QString(), 1));
     EXPECT_EQ(rec.urls().size(), 2u); // the missing and the empty file never reach the desktop
+}
+
+// A help that is not shown answers why: the desktop gets only a file it can show.
+TEST(QtHelpService, AnswersWhyAHelpIsNotShown)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Main.html");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    RecordingUrlOpener rec;
+    ScopedUrlOpener scope(&rec);
+    QtHelpService help;
+    struct Case {
+        const char* name;
+        QString helpFile;
+        bool desktopShows;
+        int error;
+    } cases[] = {
+        {"none configured", QString(), true, HelpService::noHelpFile},
+        {"missing", dir.filePath("missing.html"), true, ENOENT},
+        {"a folder", dir.path(), true, EISDIR},
+        {"no regular file", QStringLiteral("/dev/null"), true, kNotRegularFile},
+        {"nothing on the desktop shows it", file, false, HelpService::noViewer},
+        {"shown", file, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.setResult(c.desktopShows);
+        int error = 0;
+        EXPECT_EQ(help.showContext(nullptr, c.helpFile, 7, &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(QtUrlOpener, RefusesSchemesThatCouldRunSomething)

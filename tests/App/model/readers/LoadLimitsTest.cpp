@@ -3,6 +3,7 @@
 // limits, and each refusal or excess is one load message. Big inputs are made here, never
 // stored.
 #include "ReaderTestSupport.h"
+#include "HeapInUse.h"
 #include "ProcessIo.h"
 #include "RecordingMessageService.h"
 #include "Watchdog.h"
@@ -28,6 +29,14 @@ namespace {
 
 const QStringList kPlantLayout = {"[Config]", "DataBufferSize=1000", "VisValuesStartID=900", "VisValuesCount=69"};
 const QString kV2 = QStringLiteral("###CFG_VERSION2###");
+
+// The ThreadSanitizer build runs these tests for their threads; the loads of the bound in memory
+// run on one thread and take it minutes there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 // A version-2 plant with one device reading the given device file.
 QStringList oneDevice(const QString& deviceFile, const QStringList& settings = {})
@@ -178,12 +187,14 @@ TEST(LoadLimits, DeviceFilesOfOnePlantCountOnceAndWhatTheDevicesKeepIsBounded)
     const QString leftOut =
         QStringLiteral("[-132]: Die Gerätedateien der Anlage sind zusammen größer als 1000 Bytes; die Datei FOLDER/%1 "
                        "wird nicht mehr gelesen");
-    const QString withoutFile = QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als 3 "
-                                               "Definitionen; %1 Geräte erhalten ihre Gerätedatei nicht oder nur zum "
-                                               "Teil: %2");
+    const QString withoutFile = QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als %1 an "
+                                               "Definitionen; %2 Geräte erhalten ihre Gerätedatei nicht oder nur zum "
+                                               "Teil: %3");
+    // What one device's one parameter weighs.
+    const int64_t definition = DefinitionWeight::line + DefinitionWeight::Of(DefinitionWeight::value, device[0].size());
     struct Case {
         const char* name;
-        int64_t definitions; // of the plant's devices together
+        int64_t definitions; // of the plant's devices together, as many as weigh as much as one
         QStringList files;
         std::vector<int> parameters; // of each device
         QStringList messages;        // FOLDER stands for the plant's folder
@@ -197,13 +208,15 @@ TEST(LoadLimits, DeviceFilesOfOnePlantCountOnceAndWhatTheDevicesKeepIsBounded)
          {leftOut.arg("c.asm"), leftOut.arg("d.asm")}},
         {"devices past what the plant keeps are named once", 3, {"geraet.asm", "link.asm", "geraet.asm", "geraet.asm", "geraet.asm"},
          {1, 1, 1, 0, 0},
-         {withoutFile.arg(2).arg("'Maschine/Gerät 4', 'Maschine/Gerät 5'")}},
+         {withoutFile.arg(QStringLiteral("%1 KB").arg((3 * definition + 1023) / 1024))
+              .arg(2)
+              .arg("'Maschine/Gerät 4', 'Maschine/Gerät 5'")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadLimits small;
         small.deviceFileBytesPerPlant = 1000;
-        small.deviceDefinitionsPerPlant = c.definitions;
+        small.deviceDefinitionBytesPerPlant = c.definitions * definition;
         ScopedLoadLimits inForce(small);
         PlantFolder folder(sharedPlant(c.files));
         for (const char* name : {"geraet.asm", "a.asm", "b.asm", "c.asm", "d.asm"})
@@ -251,12 +264,17 @@ TEST(LoadLimits, ThreeHundredDevicesOnOneFileEachHaveTheirParameters)
 // message.
 TEST(LoadLimits, AThousandDevicesOnOneLargeFileStayBounded)
 {
+    // Lines of one length: each weighs as much as the next.
+    const auto line = [](int i) {
+        return QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert\",\"0\",1").arg(i % 100, 2, 10, QChar(u'0')).arg(100 + i);
+    };
     LoadLimits limits;
-    limits.deviceDefinitionsPerPlant = 20000;
+    limits.deviceDefinitionBytesPerPlant =
+        20000 * (DefinitionWeight::line + DefinitionWeight::Of(DefinitionWeight::value, line(0).size()));
     ScopedLoadLimits inForce(limits);
     QByteArray block;
     for (int i = 0; i < 700; ++i)
-        block += QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert\",\"0\",1\r\n").arg(i % 100).arg(100 + i).toLatin1();
+        block += line(i).toLatin1() + "\r\n";
     QByteArray bytes = block.repeated(16 * 1024 * 1024 / block.size());
     PlantFolder folder(sharedPlant(QStringList(1000, QStringLiteral("gross.asm"))));
     folder.write(QStringLiteral("gross.asm"), bytes);
@@ -264,14 +282,144 @@ TEST(LoadLimits, AThousandDevicesOnOneLargeFileStayBounded)
     CBasePlant plant;
     const QStringList messages = folder.load(plant);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als "
-                                                      "20000 Definitionen; 1000 Geräte erhalten ihre Gerätedatei nicht "
-                                                      "oder nur zum Teil: 'Maschine/Gerät 1', 'Maschine/Gerät 2', ")))
-        << messages[0].toStdString();
+    const QString expected = QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als %1 MB an "
+                                            "Definitionen; 1000 Geräte erhalten ihre Gerätedatei nicht oder nur zum "
+                                            "Teil: 'Maschine/Gerät 1', 'Maschine/Gerät 2', ")
+                                 .arg((limits.deviceDefinitionBytesPerPlant + (1 << 20) - 1) >> 20);
+    EXPECT_TRUE(messages[0].startsWith(expected)) << messages[0].toStdString() << "\n" << expected.toStdString();
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("'Maschine/Gerät 5', ..."))) << messages[0].toStdString();
     ASSERT_EQ(plant.GetTools().GetCount(), 1000);
     EXPECT_EQ(plant.GetTools().GetTool(0)->GetParameters().GetCount(), 20000);
     EXPECT_EQ(plant.GetTools().GetTool(1)->GetParameters().GetCount(), 0);
+}
+
+// What a definition line is taken to weigh is at least what the heap gives for what it makes, for
+// every kind of line, with short texts and with long ones; a line that makes nothing weighs the
+// least.
+TEST(LoadLimits, EveryKindOfDefinitionWeighsAtLeastWhatItKeeps)
+{
+    const QString text = QString(400, u'x');
+    using W = DefinitionWeight;
+    struct Case {
+        const char* name;
+        QStringList head; // before the lines (a page, the recorded values, a condition)
+        std::function<QString(int)> line;
+        int64_t kind; // what each line makes; 0 for nothing
+        int devices;  // on one file (the windows of one page are bounded: one device)
+        QStringList tail;
+    } cases[] = {
+        {"parameter", {}, [](int i) { return QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert\",\"0\",1").arg(i % 100).arg(100 + i % 800); },
+         W::value, 5, {}},
+        {"parameter with long texts", {},
+         [&](int i) {
+             return QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %3\",\"0000 1/min\",1,0,3000").arg(i % 100).arg(100 + i % 800).arg(text);
+         },
+         W::value, 5, {}},
+        {"text list", {},
+         [&](int i) {
+             return QStringLiteral("%TAB 0,0,0,3;!M%1,\"Betriebsart %2\",H'0003,3,\"Aus\",\"Hand\",\"Automatik\"").arg(100 + i % 800).arg(text);
+         },
+         W::value, 5, {}},
+        {"window", {";&VIEW 1"}, [](int i) { return QStringLiteral(";@UNSI%1,%2,\"Wert 0000 V\",1").arg(i + 1).arg(i % 69); },
+         W::window, 1, {}},
+        {"window with a long text", {";&VIEW 1"},
+         [&](int i) { return QStringLiteral(";@UNSI%1,%2,\"Wert %3 0000 V\",1").arg(i + 1).arg(i % 69).arg(text); }, W::window, 1, {}},
+        {"button", {";&VIEW 1"}, [&](int i) { return QStringLiteral(";@MORE%1,1,\"%2\"").arg(i + 1).arg(text); }, W::window, 1, {}},
+        {"value of a page", {";&VIEW 1"},
+         [&](int i) { return QStringLiteral(";&INTE%1,\"Temperatur %2 000.0 °C\",10").arg(i % 69).arg(text); }, W::value, 1, {}},
+        {"recorded value", {";&WRIT"},
+         [&](int i) { return QStringLiteral(";&UNSI%1,\"Wert %2 0000 V\",1,0,500").arg(i % 69).arg(text); }, W::value, 5, {}},
+        {"fault value", {},
+         [&](int i) { return QStringLiteral(";&FEHL%1,H'0001,\"Störung %2\",\"\",1,H'0001").arg(i % 69).arg(text); }, W::value, 5, {}},
+        {"page", {}, [](int i) { return QStringLiteral(";&VIEW %1").arg(i + 1); }, W::page, 1, {}},
+        {"a line in a condition that does not hold", {"%IFBIT 2,H'0001"},
+         [&](int i) { return QStringLiteral("%TAB 0,0,0,3;!y%1,\"Wert %2\",\"0\",1").arg(100 + i % 800).arg(text); }, 0, 5,
+         {"%ENDIF"}},
+    };
+    constexpr int lines = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList device = c.head;
+        int64_t weight = 0;
+        for (int i = 0; i < lines; ++i) {
+            device << c.line(i);
+            weight += W::line + (c.kind ? W::Of(c.kind, device.back().size()) : 0);
+        }
+        device << c.tail;
+        PlantFolder folder(sharedPlant(QStringList(c.devices, QStringLiteral("geraet.asm"))));
+        folder.write(QStringLiteral("geraet.asm"), windowsText(device));
+        const int64_t before = HeapInUse();
+        CBasePlant plant;
+        EXPECT_EQ(folder.load(plant), QStringList());
+        const int64_t kept = HeapInUse() - before;
+        EXPECT_LE(kept, c.devices * weight) << double(kept) / (c.devices * lines) << " bytes a line";
+    }
+}
+
+// The bound in force as it stands: ten devices on one device file of 16 MB of definitions are
+// more than a plant keeps. The first devices get their file, the rest are named, and what the
+// plant keeps stays within the bound.
+TEST(LoadLimits, APlantBeyondTheDefaultBoundStaysWithinItsMemory)
+{
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "a load of this size is measured in the AddressSanitizer build; it runs on one thread";
+    const int64_t bound = LoadLimits::Current().deviceDefinitionBytesPerPlant;
+    ASSERT_LE(bound, int64_t(1024) * 1024 * 1024);
+    QByteArray block;
+    const QString text = QString(380, u'x');
+    int perBlock = 0;
+    for (; block.size() < 1024 * 1024; ++perBlock)
+        block += QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %3\",\"0000 1/min\",1,0,3000\r\n")
+                     .arg(perBlock % 100)
+                     .arg(100 + perBlock % 800)
+                     .arg(text)
+                     .toLatin1();
+    QByteArray bytes = block.repeated(int(LoadLimits::Current().fileBytes / block.size()));
+    const int perFile = perBlock * int(LoadLimits::Current().fileBytes / block.size());
+    PlantFolder folder(sharedPlant(QStringList(10, QStringLiteral("gross.asm"))));
+    folder.write(QStringLiteral("gross.asm"), bytes);
+    bytes.clear();
+    bytes.squeeze();
+    block.clear();
+    block.squeeze();
+
+    const int64_t before = HeapInUse();
+    CBasePlant plant;
+    const QStringList messages = folder.load(plant);
+    const int64_t kept = HeapInUse() - before;
+    EXPECT_LE(kept, bound) << kept / (1024 * 1024) << " MB";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("[-146]: Die Gerätedateien der Anlage ergeben zusammen mehr als "
+                                                      "%1 MB an Definitionen; ")
+                                           .arg(bound >> 20)))
+        << messages[0].toStdString();
+    ASSERT_EQ(plant.GetTools().GetCount(), 10);
+    // The first device has its whole file; the last goes without.
+    EXPECT_EQ(plant.GetTools().GetTool(0)->GetParameters().GetCount(), perFile);
+    EXPECT_EQ(plant.GetTools().GetTool(9)->GetParameters().GetCount(), 0);
+}
+
+// The bound never refuses a real plant: 300 devices on one device file of 64 KB of parameters,
+// with a window each, get every one.
+TEST(LoadLimits, ThreeHundredDevicesOnOneFileOfDefinitionsGetEveryOne)
+{
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "a load of this size is measured in the AddressSanitizer build; it runs on one thread";
+    QStringList device = {";* Gerätedatei, von vielen Geräten geteilt", ";&VIEW 1", ";@UNSI1,0,\"Wert 0000 V\",1"};
+    qint64 size = 0;
+    int parameters = 0;
+    for (; size < 64 * 1024; ++parameters) {
+        device << QStringLiteral("%TAB 0,%1,0,3;!y%2,\"Wert %2\",\"0000 1/min\",1,0,3000").arg(parameters % 100).arg(100 + parameters % 800);
+        size += device.back().size() + 2;
+    }
+    PlantFolder folder(sharedPlant(QStringList(300, QStringLiteral("geraet.asm"))));
+    folder.write(QStringLiteral("geraet.asm"), windowsText(device));
+    CBasePlant plant;
+    EXPECT_EQ(folder.load(plant), QStringList());
+    ASSERT_EQ(plant.GetTools().GetCount(), 300);
+    for (int t = 0; t < 300; ++t)
+        ASSERT_EQ(plant.GetTools().GetTool(t)->GetParameters().GetCount(), parameters) << t;
+    EXPECT_EQ(pageOf(plant, 1)->GetItems().GetCount(), 300);
 }
 
 TEST(LoadLimits, AFileOfFaultyLinesGivesMessagesUpToTheLimitAndOneNotice)
