@@ -413,10 +413,12 @@ const std::map<std::string, QList<unsigned>> kWaitForWhatRuns = {
 void ExpectTheButtonsOwnOutcome(unsigned id, const QString& outcome, bool sheet, const char* dialog)
 {
     const std::string where = std::string(dialog) + ": " + std::to_string(id) + " -> " + outcome.toStdString();
-    if (id == IDCANCEL)
+    if (id == IDCANCEL) {
         EXPECT_EQ(outcome, QStringLiteral("closes")) << where;
-    if (id == CBaseDialog::IDC_HELP_BUTTON || (sheet && id == CBasePropertySheet::ID_HELP_BUTTON))
+    }
+    if (id == CBaseDialog::IDC_HELP_BUTTON || (sheet && id == CBasePropertySheet::ID_HELP_BUTTON)) {
         EXPECT_EQ(outcome, QStringLiteral("asks for help")) << where;
+    }
 }
 
 // Closes the dialog as a user does who waits until it lets him (a read it runs ends first).

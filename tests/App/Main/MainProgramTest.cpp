@@ -476,7 +476,7 @@ TEST_F(ProgramWithoutUserFileTest, TheWindowsCloseBoxEndsTheProgramWhileConnecte
     EXPECT_EQ(com->IsConnected(), 0);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(dialog.ran());
-
+}
 
 // F1 in a dialog, and on each page of a sheet, hands the dialog's or the page's topic of the
 // language's help file to the desktop, through the help the program puts in force; a help file
