@@ -1,7 +1,9 @@
 #include "recording/RingBufferMapping.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -18,6 +20,9 @@ struct Guard {
     sigjmp_buf jump;
     const uint8_t* begin;
     const uint8_t* end;
+    // The thread's signal mask when the fault came: the jump back leaves the mask the handler ran
+    // with, which a runtime that passes the signal on (a sanitizer) may have filled.
+    sigset_t mask;
 };
 
 thread_local Guard* t_guard = nullptr;
@@ -30,6 +35,10 @@ void onBusError(int signal, siginfo_t* info, void* context)
     const auto* at = static_cast<const uint8_t*>(info->si_addr);
     if (guard && info->si_code > 0 && at >= guard->begin && at < guard->end) {
         t_guard = nullptr;
+        if (context)
+            guard->mask = static_cast<ucontext_t*>(context)->uc_sigmask;
+        else
+            pthread_sigmask(SIG_SETMASK, nullptr, &guard->mask);
         siglongjmp(guard->jump, 1);
     }
     // Not a guarded view: as without this handler.
@@ -55,8 +64,8 @@ void installHandler()
     std::call_once(g_installed, [] {
         struct sigaction action {};
         action.sa_sigaction = onBusError;
-        // Not blocked while it runs: the jump back leaves the signal mask as it was without a
-        // system call per access.
+        // Not blocked while it runs; the mask is put back only after a fault, so an access costs
+        // no system call.
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGBUS, &action, &g_previous);
@@ -84,6 +93,7 @@ bool RingBufferMapping::Guarded(void (*body)(void*), void* context) const
     Guard* const outer = t_guard;
     if (sigsetjmp(guard.jump, 0) != 0) {
         t_guard = outer;
+        pthread_sigmask(SIG_SETMASK, &guard.mask, nullptr);
         return false;
     }
     t_guard = &guard;

@@ -1,6 +1,7 @@
 // Recording files: the current schema byte for byte, the legacy schemas, refused files with
 // their messages, the buffers each mode carries, and writing beside readers and the polling
 // thread.
+#include "ChildProcess.h"
 #include "DatalogTestSupport.h"
 #include "OtherUser.h"
 #include "RecordingMessageService.h"
@@ -15,7 +16,6 @@
 #include "recording/LineAttributes.h"
 #include "values/BaseValueMultitext.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -559,14 +559,11 @@ TEST(DataLoggingFileTest, ARecordingReadBackSurvivesItsFileBeingCut)
         const std::vector<uint16_t> all{1, 2, 3, 4, 5, 6, 7, 8, 9};
         ASSERT_EQ(recordedWords(tool, 41), all);
 
-        // Another process, not a fork of this one.
-        QProcess cut;
+        // Another program.
         if (c.copyOver)
-            cut.start(QStringLiteral("cp"), {other, path});
+            ASSERT_EQ(RunChildProcess(QStringLiteral("/usr/bin/cp"), {other, path}), 0);
         else
-            cut.start(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("0"), path});
-        ASSERT_TRUE(cut.waitForFinished(60000));
-        ASSERT_EQ(cut.exitCode(), 0);
+            ASSERT_EQ(RunChildProcess(QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0"), path}), 0);
 
         EXPECT_EQ(recordedWords(tool, 41), c.kept ? all : std::vector<uint16_t>{});
         EXPECT_EQ(recordedWords(tool, 50).empty(), !c.kept);

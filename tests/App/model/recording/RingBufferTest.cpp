@@ -1,4 +1,5 @@
 #include "Archive.h"
+#include "ChildProcess.h"
 #include "GatedFile.h"
 #include "recording/CyclicBuffer.h"
 #include "tree/ModelClasses.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -429,10 +429,10 @@ TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn
         bool readFirst;        // read (else record) first after the cut
     };
     const Case cases[] = {
-        {"cut to nothing, then read", QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, true},
-        {"cut to nothing, then recorded", QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, false},
-        {"cut inside its records", QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("5000")}, true},
-        {"another buffer copied over it", QStringLiteral("cp"), {path("other.tmp")}, true},
+        {"cut to nothing, then read", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, true},
+        {"cut to nothing, then recorded", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, false},
+        {"cut inside its records", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("5000")}, true},
+        {"another buffer copied over it", QStringLiteral("/usr/bin/cp"), {path("other.tmp")}, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -444,10 +444,8 @@ TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn
         ASSERT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
         addRecords(buffer, 1, 3999);
 
-        QProcess cut;
-        cut.start(c.program, QStringList(c.arguments) << file);
-        ASSERT_TRUE(cut.waitForFinished(60000));
-        ASSERT_EQ(cut.exitCode(), 0);
+        // Another program.
+        ASSERT_EQ(nb::test::RunChildProcess(c.program, QStringList(c.arguments) << file), 0);
 
         int position = -1;
         int count = 8000;
