@@ -582,23 +582,27 @@ int CCyclicBuffer::AddRecord(const void* record, double time)
     SettleLocked();
     if (!IsWritableLocked() || !record)
         return 0;
-    int last = 0;
-    int count = 0;
-    StateLocked(last, count); // a state that is not sound starts the buffer again
-    SettleLocked();
-    if (!IsWritableLocked())
-        return 0;
-    if (count == 0)
-        last = -1;
-    last = (last + 1) % m_capacity;
-    if (count < RecordLimitLocked())
-        ++count;
+    const int capacity = m_capacity;
+    const int limit = RecordLimitLocked();
     const size_t recordBytes = size_t(m_valuesPerRecord) * size_t(m_bytesPerValue);
+    uint8_t* const header = m_header;
+    uint8_t* const records = m_records;
+    uint8_t* const stamps = m_timeStamps;
+    // One touch of the view: the state read, the record and its stamp written, the state moved on.
     const bool added = TouchLocked([&] {
-        std::memcpy(m_records + size_t(last) * recordBytes, record, recordBytes);
-        std::memcpy(m_timeStamps + size_t(last) * timeStampSize, &time, timeStampSize);
-        WriteInt(m_header + lastOffset, last);
-        WriteInt(m_header + countOffset, count);
+        int32_t last = ReadInt(header + lastOffset);
+        int32_t count = ReadInt(header + countOffset);
+        if (last < 0 || last >= capacity || count < 0 || count > capacity)
+            count = 0; // a state that is not sound starts the buffer again
+        if (count == 0)
+            last = -1;
+        last = (last + 1) % capacity;
+        if (count < limit)
+            ++count;
+        std::memcpy(records + size_t(last) * recordBytes, record, recordBytes);
+        std::memcpy(stamps + size_t(last) * timeStampSize, &time, timeStampSize);
+        WriteInt(header + lastOffset, last);
+        WriteInt(header + countOffset, count);
     });
     if (!added) {
         // Cut under the view: the record goes into the buffer that carries on in memory.
@@ -666,14 +670,20 @@ int CCyclicBuffer::ReadChannel(int channel, int& position, void* data, double* t
         taken = int(std::min<int64_t>(available, room / width));
         const size_t recordBytes = size_t(m_valuesPerRecord) * size_t(m_bytesPerValue);
         const size_t itemBytes = size_t(width) * size_t(m_bytesPerValue);
-        auto* out = static_cast<uint8_t*>(data);
+        const uint8_t* const values = m_records + size_t(channel) * size_t(m_bytesPerValue);
+        const uint8_t* const stamps = m_timeStamps;
+        const size_t capacity = size_t(m_capacity);
         const bool read = TouchLocked([&] {
+            auto* out = static_cast<uint8_t*>(data);
+            double* stamp = times;
+            size_t slot = size_t(start);
             for (int i = 0; i < taken; ++i) {
-                const size_t slot = size_t((start + i) % m_capacity);
-                std::memcpy(out + size_t(i) * itemBytes,
-                            m_records + slot * recordBytes + size_t(channel) * size_t(m_bytesPerValue), itemBytes);
-                if (times)
-                    std::memcpy(times + i, m_timeStamps + slot * timeStampSize, timeStampSize);
+                std::memcpy(out, values + slot * recordBytes, itemBytes);
+                out += itemBytes;
+                if (stamp)
+                    std::memcpy(stamp++, stamps + slot * timeStampSize, timeStampSize);
+                if (++slot == capacity)
+                    slot = 0;
             }
         });
         if (!read)
