@@ -14,8 +14,8 @@
 #include "datalog/RecordingDocument.h"
 #include "datalog/WriterFile.h"
 #include "recording/CyclicBuffer.h"
-#include "recording/RingBufferMapping.h"
 #include "tree/BasePlant.h"
+#include "tree/BaseTool.h"
 #include "tree/ModelClasses.h"
 
 #include <QCoreApplication>
@@ -27,8 +27,6 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
-
-#include <sys/stat.h>
 
 
 namespace nb {
@@ -169,10 +167,12 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
     try {
         if (!writer->GetPlant())
             throw CFileException(CFileException::genericException, path);
-        // Streamed into the writer's new file, nothing of its size through memory. Only the ring
-        // buffers are ever mapped; a recording file is read through an archive, so where it
+        // Streamed into the writer's new file, nothing of its size through memory; where it
         // cannot be replaced (a group's shared file) it is written in place from the finished
-        // copy. A recording the reader would refuse is not written.
+        // copy. A reader maps a recording only where nobody else can cut it and guards every
+        // read of it, so a rewrite in place by this or another program never ends a reader: a
+        // file of someone else's was read into memory, and a reader of the user's own file is
+        // told that it was changed. A recording the reader would refuse is not written.
         std::exception_ptr failure;
         const FileWriter::Fill fill = [&](int fd) {
             try {
@@ -194,10 +194,6 @@ std::unique_ptr<CWriterFile> WriteDataLoggingFile(const QString& path, CRecordin
         };
         FileWriter::Options options;
         options.readerLimit = CCyclicBuffer::maxFileSize;
-        // Except under a recording this program has read back: its buffers map the file.
-        struct stat old {};
-        options.mapped = ::stat(QFile::encodeName(path).constData(), &old) == 0
-                         && RingBufferMapping::MapsFile(old.st_dev, old.st_ino);
         const FileWriteResult result = FileWriter::replaceWith(path, fill, options);
         if (failure)
             std::rethrow_exception(failure);
@@ -225,6 +221,15 @@ std::unique_ptr<CWriterFile> ReadDataLoggingFile(const QString& path)
         if (!writer)
             ar.ThrowArchiveException(CArchiveException::badIndex);
         ar.Close();
+        // A cut of the file is told with its name.
+        if (const CBasePlant* plant = writer->GetPlant()) {
+            for (int i = 0; i < plant->GetTools().GetCount(); ++i) {
+                for (const int kind : {RECORDING_DATALOG, RECORDING_STS}) {
+                    if (CCyclicBuffer* buffer = plant->GetTools().GetTool(i)->GetRecordingBuffer(kind))
+                        buffer->SetSourceName(path);
+                }
+            }
+        }
         return writer;
     } catch (const CException& e) {
         report(path, e, false, kOpenErrorString);

@@ -17,10 +17,11 @@ class CWriterFile;
 // A file is streamed through FileWriter into a new file beside the old one and renamed over it,
 // nothing of its size through memory, so a failed write leaves the old file as it was; where it
 // cannot be replaced (a file of another owner in a group's folder) it is written in place from
-// the finished copy, keeping owner and mode, unless a recording this program read back maps it
-// (then the save fails and the reader keeps its records); a link at the name is followed only when it is the
+// the finished copy, keeping owner and mode; a link at the name is followed only when it is the
 // user's or root's. Reading maps the ring buffers of the file read-only where they lie in it,
-// from the descriptor the gate opened.
+// from the descriptor the gate opened, when nobody but the user can cut that file; any other
+// file's buffers are read into memory. A reader survives a rewrite or cut of its file: it says so
+// once and shows no more of it (CCyclicBuffer).
 //
 // File and archive errors go to the reporter in force (ScopedRecordingFileReporter), by default
 // ReportRecordingFileException. Both functions may run on any thread: the recorders write their

@@ -34,14 +34,18 @@ static_assert(offsetof(CyclicBufferHeader, address) == 32, "ring-buffer header l
 // memory-mapped file or, when no file can be used, in memory that no file backs. The file is
 // the header, then the N records (slot 0 first, C values of B bytes each), then N doubles.
 // Every record goes straight into the mapped view, so the file always holds the recording and
-// a file of the same shape is taken up again after a restart.
+// a file of the same shape is taken up again after a restart. Only files nobody but the user can
+// cut are mapped, and every touch of a file's view is guarded: a file cut or rewritten under the
+// view by another program is told once (naming the file) and read no more; a recording buffer
+// then carries on, empty, in memory.
 //
 // Positions of the read operations are slot indexes, or -1 for the oldest record; after a read
 // the position is the slot after the last record returned. The slot after the newest record
 // always ends a read, also when the buffer is full and that slot holds the oldest record.
 //
-// Thread-safe: every operation takes the buffer's lock, and nothing else is locked while it is
-// held (it may itself be taken inside a device's lock).
+// Thread-safe: every operation takes the buffer's lock, and nothing else but the leaf locks of the
+// log and of the notices is locked while it is held (it may itself be taken inside a device's
+// lock).
 class CCyclicBuffer : public CObject {
     NB_DECLARE_SERIAL(CCyclicBuffer)
 public:
@@ -61,8 +65,9 @@ public:
     CCyclicBuffer& operator=(const CCyclicBuffer&) = delete;
 
     // Stores the whole file image (36 zero bytes without one). Loading maps the image inside
-    // the archive's file read-only (a copy when the archive has no file); such a buffer is
-    // never written. A damaged header is refused as a bad file.
+    // the archive's file read-only when that file is the user's alone (RingBufferMapping::
+    // MayMap), else reads it into memory; such a buffer is never written. A damaged header is
+    // refused as a bad file.
     void Serialize(CArchive& ar) override;
     // Copies C x B bytes from record into the next slot and stamps it; 0 (nothing added)
     // without a writable view.
@@ -71,10 +76,14 @@ public:
     // C x B; *length becomes C x B. 1 when a record was there, 0 at the end.
     virtual int ReadNext(int& position, void* destination, int* length, double* time);
     // Maps a buffer of capacity records of valuesPerRecord values of bytesPerValue bytes.
-    // With a file name the file is used: an existing one whose header has this shape is taken
-    // over with its records unless alwaysNew is set, anything else is replaced by a new file
-    // (FileWriter: a link followed only when it is the user's or root's, the old file's owner
-    // and mode kept, never cut while another view maps it).
+    // With a file name the file is used: the user's own one whose header has this shape is
+    // taken over with its records unless alwaysNew is set, any other of the user's is replaced by
+    // a new file (FileWriter: a link followed only when it is the user's or root's, never cut
+    // while another view maps it). A buffer file is the user's and writable by nobody else (an
+    // old one loses the write bits of group and others). A file of another user, or one that
+    // cannot be judged, is neither taken over nor replaced: the buffer goes to the same name in
+    // the user's data folder (ModulePath::userDataDirectory, in a folder named as the
+    // recordings folder), else into memory, and the user is told once per recordings folder.
     // Without a name, or when the file cannot be made, memory without a file is used. A
     // capacity of 0 answers 1 and maps nothing; 0 when nothing could be mapped.
     virtual int Create(const QString& fileName, int capacity, int valuesPerRecord, int bytesPerValue, int alwaysNew);
@@ -102,6 +111,9 @@ public:
     bool IsReadOnly() const;
     // The file that Create mapped; empty for memory without a file.
     QString GetFileName() const;
+    // Names the file a buffer read from an archive came from, for the notice of its cut (an
+    // archive over a gated file knows no name).
+    void SetSourceName(const QString& file);
 
 protected:
     // How many records may count.
@@ -114,7 +126,8 @@ protected:
     int StartSlotLocked(int position, int last, int count) const;
     void UnmapLocked();
     void LoadImage(CArchive& ar);
-    bool IsMappedLocked() const { return m_header != nullptr; }
+    // A view to read from: made, and its file not found cut.
+    bool IsMappedLocked() const { return m_header != nullptr && !m_cut; }
     bool IsWritableLocked() const;
 
     mutable CriticalSection m_lock;
@@ -125,11 +138,25 @@ protected:
     int32_t m_bytesPerValue = 0;
 
 private:
+    // Runs access on the view's bytes; false when its file was found cut or rewritten (then the
+    // buffer has said so and serves nothing more from that file).
+    template <class F>
+    bool TouchLocked(F&& access) const;
+    void FileCutLocked() const;
+    // After a cut a recording buffer carries on, empty, in memory.
+    void SettleLocked();
+    void SetViewLocked(const CyclicBufferHeader& header);
+
     std::unique_ptr<RingBufferMapping> m_view;
     uint8_t* m_header = nullptr;
     uint8_t* m_records = nullptr;
     uint8_t* m_timeStamps = nullptr;
+    // The header the view was made with.
+    uint8_t m_image[headerSize] = {};
+    mutable bool m_cut = false;
     QString m_fileName;
+    // The file a cut is told for: the buffer's own, or the recording it was read from.
+    QString m_source;
 };
 
 } // namespace nb

@@ -1,31 +1,105 @@
 #include "recording/RingBufferMapping.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
-#include <map>
+#include <csetjmp>
+#include <csignal>
 #include <mutex>
-#include <utility>
 
 namespace nb {
 
 namespace {
 
-// The files the views of this process map, with the number of views of each.
-std::mutex g_mappedMutex;
-std::map<std::pair<dev_t, ino_t>, int>& mappedFiles()
+// The access running on this thread under a guard: the bytes it may touch and where a fault
+// among them returns to.
+struct Guard {
+    sigjmp_buf jump;
+    const uint8_t* begin;
+    const uint8_t* end;
+    // The thread's signal mask when the fault came: the jump back leaves the mask the handler ran
+    // with, which a runtime that passes the signal on (a sanitizer) may have filled.
+    sigset_t mask;
+};
+
+thread_local Guard* t_guard = nullptr;
+struct sigaction g_previous {};
+std::once_flag g_installed;
+
+void onBusError(int signal, siginfo_t* info, void* context)
 {
-    static std::map<std::pair<dev_t, ino_t>, int> files;
-    return files;
+    Guard* guard = t_guard;
+    const auto* at = static_cast<const uint8_t*>(info->si_addr);
+    if (guard && info->si_code > 0 && at >= guard->begin && at < guard->end) {
+        t_guard = nullptr;
+        if (context)
+            guard->mask = static_cast<ucontext_t*>(context)->uc_sigmask;
+        else
+            pthread_sigmask(SIG_SETMASK, nullptr, &guard->mask);
+        siglongjmp(guard->jump, 1);
+    }
+    // Not a guarded view: as without this handler.
+    if ((g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_sigaction) {
+        g_previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (!(g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_handler(signal);
+        return;
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    // A fault comes back when the access runs again and ends the process as it would have; a
+    // signal sent from outside is raised once more.
+    if (info->si_code <= 0)
+        ::raise(SIGBUS);
+}
+
+void installHandler()
+{
+    std::call_once(g_installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        // Not blocked while it runs; the mask is put back only after a fault, so an access costs
+        // no system call.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previous);
+    });
 }
 
 } // namespace
 
-bool RingBufferMapping::MapsFile(dev_t device, ino_t inode)
+bool RingBufferMapping::MayMap(int fd)
 {
-    std::lock_guard lock(g_mappedMutex);
-    return mappedFiles().count({device, inode}) != 0;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1
+           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool RingBufferMapping::Guarded(void (*body)(void*), void* context) const
+{
+    if (!m_fileBacked) {
+        body(context);
+        return true;
+    }
+    Guard guard;
+    guard.begin = static_cast<const uint8_t*>(m_base);
+    guard.end = guard.begin + m_length;
+    Guard* const outer = t_guard;
+    if (sigsetjmp(guard.jump, 0) != 0) {
+        t_guard = outer;
+        pthread_sigmask(SIG_SETMASK, &guard.mask, nullptr);
+        return false;
+    }
+    t_guard = &guard;
+    body(context);
+    t_guard = outer;
+    return true;
 }
 
 RingBufferMapping::~RingBufferMapping()
@@ -53,11 +127,12 @@ bool RingBufferMapping::MapAnonymous(size_t size)
 bool RingBufferMapping::MapFile(int fd, off_t offset, size_t size, bool writable)
 {
     Unmap();
-    if (size == 0 || offset < 0)
+    if (size == 0 || offset < 0 || !MayMap(fd))
         return false;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0)
         return false;
+    installHandler();
     const off_t aligned = offset - offset % off_t(page);
     const size_t lead = size_t(offset - aligned);
     const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
@@ -70,13 +145,6 @@ bool RingBufferMapping::MapFile(int fd, off_t offset, size_t size, bool writable
     m_size = size;
     m_writable = writable;
     m_fileBacked = true;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0) {
-        m_device = info.st_dev;
-        m_inode = info.st_ino;
-        std::lock_guard lock(g_mappedMutex);
-        ++mappedFiles()[{m_device, m_inode}];
-    }
     return true;
 }
 
@@ -94,15 +162,6 @@ void RingBufferMapping::Unmap()
 {
     if (m_base)
         ::munmap(m_base, m_length);
-    if (m_fileBacked && (m_device != 0 || m_inode != 0)) {
-        std::lock_guard lock(g_mappedMutex);
-        auto& files = mappedFiles();
-        const auto found = files.find({m_device, m_inode});
-        if (found != files.end() && --found->second == 0)
-            files.erase(found);
-    }
-    m_device = 0;
-    m_inode = 0;
     m_base = nullptr;
     m_length = 0;
     m_data = nullptr;

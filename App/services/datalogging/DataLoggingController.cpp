@@ -425,12 +425,13 @@ bool CDataLoggingController::Save(const QString& path)
 
 int CDataLoggingController::ExportCsv(const QString& path, CBaseTool* device)
 {
-    QString link;
-    if (!device || !WriteDataLoggingCsv(path, *device, DataLoggingCsvOptions::FromRegistry(), &link)) {
+    const FileWriteResult written =
+        device ? WriteDataLoggingCsv(path, *device, DataLoggingCsvOptions::FromRegistry()) : FileWriteResult::Failed(0);
+    if (!written) {
         QString text = ResourceSource::module().string(IDS_FILE_NOT_CREATED);
-        // Another user's link on the way is named: the user can do something about it.
-        if (!link.isEmpty())
-            text += QStringLiteral("\n\n") + FileErrorText(path, ELOOP, link);
+        // Why, where the system said it (another user's link on the way is named).
+        if (written.Error() != 0 || !written.Link().isEmpty())
+            text += QStringLiteral("\n\n") + FileErrorText(path, written.Error(), written.Link());
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }

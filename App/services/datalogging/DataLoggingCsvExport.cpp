@@ -5,6 +5,7 @@
 #include "FileWriter.h"
 #include "FormatedString.h"
 #include "ResourceSource.h"
+#include "datalogging/DescriptorDevice.h"
 #include "recording/CyclicBuffer.h"
 #include "recording/RecordTime.h"
 #include "recording/RecordingBufferInfo.h"
@@ -13,7 +14,6 @@
 #include "values/BaseValue.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QDateTime>
 
 #include <algorithm>
@@ -163,8 +163,7 @@ QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& opt
     return bytes;
 }
 
-bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options,
-                         QString* refusingLink)
+FileWriteResult WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options)
 {
     // Streamed into the writer's new file: the old file stays until every byte of the new one is
     // written, and nothing of its size passes through memory. Nothing in the program reads the
@@ -172,15 +171,12 @@ bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLogging
     FileWriter::Options write;
     write.readerLimit = std::numeric_limits<int64_t>::max();
     const FileWriter::Fill fill = [&](int fd) {
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            return EIO;
-        return exportTo(file, tool, options) && file.flush() ? 0 : EIO;
+        DescriptorDevice file(fd);
+        if (exportTo(file, tool, options))
+            return 0;
+        return file.SystemError() != 0 ? file.SystemError() : EIO;
     };
-    const FileWriteResult written = FileWriter::replaceWith(path, fill, write);
-    if (refusingLink)
-        *refusingLink = written.Link();
-    return written.Written();
+    return FileWriter::replaceWith(path, fill, write);
 }
 
 } // namespace nb

@@ -1,4 +1,6 @@
 #pragma once
+#include "FileWriteResult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,10 +32,9 @@ struct DataLoggingCsvOptions {
 // The whole export as bytes.
 QByteArray DataLoggingCsvBytes(CBaseTool& tool, const DataLoggingCsvOptions& options);
 // Writes the export to path through FileWriter, so a failure leaves an older file as it was;
-// false when the file could not be written (*refusingLink, when given, then names another user's
-// link that refused the path; empty for any other reason).
-bool WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options,
-                         QString* refusingLink = nullptr);
+// the result carries the system's reason of a failure (and another user's link that refused
+// the path).
+FileWriteResult WriteDataLoggingCsv(const QString& path, CBaseTool& tool, const DataLoggingCsvOptions& options);
 
 // A field as written: quoted when it holds the separator, a quote, CR or LF.
 QString CsvField(const QString& text, const QString& separator);

@@ -7,6 +7,7 @@
 #include "SafeFormat.h"
 #include "SystemErrorText.h"
 #include "datalogging/CurveReduction.h"
+#include "datalogging/DescriptorDevice.h"
 #include "recording/CyclicBuffer.h"
 #include "recording/LineAttributes.h"
 #include "recording/RecordingBufferInfo.h"
@@ -346,8 +347,7 @@ namespace nb {
 bool CDataLoggingGraphView::SaveImage(const QString& path)
 {
     const QByteArray format = imageFormatOf(path);
-    bool written = false;
-    QString link; // another user's link that refused the path
+    FileWriteResult result = FileWriteResult::Failed(0);
     if (!format.isEmpty()) {
         const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
         // Encoded into the writer's new file, so a failed save leaves an older picture as it
@@ -355,22 +355,22 @@ bool CDataLoggingGraphView::SaveImage(const QString& path)
         FileWriter::Options options;
         options.readerLimit = CDib::kMaxFileSize;
         const FileWriter::Fill fill = [&](int fd) {
-            QFile file;
-            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                return EIO;
+            DescriptorDevice file(fd);
             QImageWriter writer(&file, format);
             if (format == "jpg")
                 writer.setQuality(90);
-            return writer.write(image) && file.flush() ? 0 : EIO;
+            if (writer.write(image))
+                return 0;
+            return file.SystemError() != 0 ? file.SystemError() : EIO;
         };
-        const FileWriteResult result = FileWriter::replaceWith(path, fill, options);
-        written = result.Written();
-        link = result.Link();
+        result = FileWriter::replaceWith(path, fill, options);
     }
+    const bool written = result.Written();
     if (!written) {
         QString text = FormatResString(saveImageFailedText, {path});
-        if (!link.isEmpty())
-            text += QStringLiteral("\n\n") + SystemErrorText(ELOOP, link);
+        // Why, where the system said it (another user's link on the way is named).
+        if (result.Error() != 0 || !result.Link().isEmpty())
+            text += QStringLiteral("\n\n") + FileErrorText(path, result.Error(), result.Link());
         MessageService::instance().messageBox(
             text,
             QCoreApplication::applicationName(), MB_OK | MB_ICONEXCLAMATION);

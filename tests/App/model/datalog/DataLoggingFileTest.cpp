@@ -1,6 +1,7 @@
 // Recording files: the current schema byte for byte, the legacy schemas, refused files with
 // their messages, the buffers each mode carries, and writing beside readers and the polling
 // thread.
+#include "ChildProcess.h"
 #include "DatalogTestSupport.h"
 #include "OtherUser.h"
 #include "RecordingMessageService.h"
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 using namespace nb;
@@ -474,9 +476,9 @@ TEST(DataLoggingFileTest, ANewRecordingTakesTheUmask)
     EXPECT_TRUE(reports.reports().empty());
 }
 
-// Where a recording cannot be replaced by a new file (here: a second name for it), it is not
-// rewritten in place either: a reader that has it mapped keeps its recording whole.
-TEST(DataLoggingFileTest, ARecordingThatCannotBeReplacedIsNotRewrittenUnderItsReader)
+// Where a recording cannot be replaced by a new file (here: a second name for it), it is written in
+// place: a reader of it keeps its records whole, since a file with two names is read into memory.
+TEST(DataLoggingFileTest, ARecordingWrittenInPlaceLeavesItsReaderItsRecords)
 {
     DatalogSettings settings;
     ReportCollector reports;
@@ -486,20 +488,103 @@ TEST(DataLoggingFileTest, ARecordingThatCannotBeReplacedIsNotRewrittenUnderItsRe
     for (uint16_t n = 1; n <= 9; ++n)
         live.sample(n, RECORDING_DATALOG);
     ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(settings.file(QStringLiteral("second.llo"))).constData()), 0);
+    const QString second = settings.file(QStringLiteral("second.llo"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
     std::unique_ptr<CWriterFile> reader = ReadDataLoggingFile(path);
     ASSERT_TRUE(reader);
-    const QByteArray before = ReadWhole(path);
+    const ino_t inode = inodeOf(path);
 
-    // Another plant's recording: written in place, the reader's records would change under it.
+    // Another plant's recording, shorter.
     LivePlant small;
     TestDocument shorter(&small.plant);
-    EXPECT_FALSE(save(path, shorter, 1, spanAndInterval(1, 1)));
-    EXPECT_EQ(ReadWhole(path), before);
+    small.sample(42, RECORDING_STS);
+    EXPECT_TRUE(save(path, shorter, 1, spanAndInterval(1, 1)));
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(ReadWhole(second), ReadWhole(path));
     EXPECT_EQ(recordedWords(reader->GetPlant()->GetTools().GetTool(0), 41),
               (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    ASSERT_EQ(reports.reports().size(), 1u);
-    EXPECT_EQ(reports.reports()[0].path, path);
+    std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(recordedWords(again->GetPlant()->GetTools().GetTool(0), 41), (std::vector<uint16_t>{42}));
+    EXPECT_TRUE(reports.reports().empty());
+}
+
+// Another program (truncate, cp) cuts or overwrites a recording the program shows: nothing ends
+// the program. The user's own file, mapped, is told once and read no more; a file others may
+// write (or of another user) was read into memory and keeps its records.
+TEST(DataLoggingFileTest, ARecordingReadBackSurvivesItsFileBeingCut)
+{
+    enum class Owner { user, userGroupWritable, other };
+    struct Case {
+        const char* what;
+        Owner owner;
+        bool copyOver; // cp of another recording, else truncate to nothing
+        bool kept;     // the reader keeps its records
+    };
+    const Case cases[] = {
+        {"the user's own, cut to nothing", Owner::user, false, false},
+        {"the user's own, another recording copied over it", Owner::user, true, false},
+        {"the user's own, writable by the group, cut to nothing", Owner::userGroupWritable, false, true},
+        {"another user's, cut to nothing", Owner::other, false, true},
+        {"another user's, another recording copied over it", Owner::other, true, true},
+    };
+    DatalogSettings settings;
+    ReportCollector reports;
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    LivePlant live;
+    TestDocument document(&live.plant);
+    for (uint16_t n = 1; n <= 9; ++n)
+        live.sample(n, RECORDING_DATALOG);
+    LivePlant small;
+    TestDocument shorter(&small.plant);
+    const QString other = settings.file(QStringLiteral("other.llo"));
+    ASSERT_TRUE(save(other, shorter, 0, spanAndInterval(1, 1)));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner == Owner::other && ::geteuid() != 0) {
+            std::cout << "skipped without root (another user's file needs chown): " << c.what << "\n";
+            continue;
+        }
+        messages.clear();
+        const QString path = settings.file(QStringLiteral("shown%1.llo").arg(++n));
+        ASSERT_TRUE(save(path, document, 0, spanAndInterval(9, 1)));
+        if (c.owner == Owner::other)
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOtherUid, kOtherGid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.owner == Owner::user ? 0644 : 0664), 0);
+        std::unique_ptr<CWriterFile> shown = ReadDataLoggingFile(path);
+        ASSERT_TRUE(shown);
+        const CBaseTool* tool = shown->GetPlant()->GetTools().GetTool(0);
+        const std::vector<uint16_t> all{1, 2, 3, 4, 5, 6, 7, 8, 9};
+        ASSERT_EQ(recordedWords(tool, 41), all);
+
+        // Another program.
+        if (c.copyOver)
+            ASSERT_EQ(RunChildProcess(QStringLiteral("/usr/bin/cp"), {other, path}), 0);
+        else
+            ASSERT_EQ(RunChildProcess(QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0"), path}), 0);
+
+        EXPECT_EQ(recordedWords(tool, 41), c.kept ? all : std::vector<uint16_t>{});
+        EXPECT_EQ(recordedWords(tool, 50).empty(), !c.kept);
+        if (c.kept) {
+            EXPECT_FALSE(WaitUntil([&] { return !messages.boxes().empty(); }, 200));
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
+        EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Die Aufzeichnung %1 kann nicht mehr gelesen werden: die Datei "
+                                                           "wurde von einem anderen Programm gekürzt oder überschrieben.")
+                                                .arg(path));
+        // Once, however often it is read.
+        EXPECT_TRUE(recordedWords(tool, 41).empty());
+        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
+        // Read again, it is what the file holds now.
+        std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
+        EXPECT_EQ(again != nullptr, c.copyOver);
+    }
+    // Everything refused was refused by the read again of a file cut to nothing.
+    for (const Report& report : reports.reports())
+        EXPECT_FALSE(report.saving);
 }
 
 // A member of the group saves over the group's recording in the group's folder (root:users 0664 in
@@ -548,6 +633,12 @@ TEST(DataLoggingFileTest, AGroupMemberSavesOverTheGroupsRecording)
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, usersGid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
 
+    // This instance shows the group's recording while a member's instance saves over it in place.
+    std::unique_ptr<CWriterFile> shown = ReadDataLoggingFile(path);
+    ASSERT_TRUE(shown);
+    const std::vector<uint16_t> before{1, 2, 3, 4};
+    ASSERT_EQ(recordedWords(shown->GetPlant()->GetTools().GetTool(0), 41), before);
+
     for (uint16_t n = 5; n <= 7; ++n)
         live.sample(n, RECORDING_DATALOG);
     const int result = RunAsUser(uid, usersGid, [&] { return save(path, document, 0, spanAndInterval(9, 1)) ? 0 : 1; },
@@ -560,5 +651,7 @@ TEST(DataLoggingFileTest, AGroupMemberSavesOverTheGroupsRecording)
     std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
     ASSERT_TRUE(again);
     EXPECT_EQ(recordedWords(again->GetPlant()->GetTools().GetTool(0), 41), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7}));
+    // The one shown keeps what it read.
+    EXPECT_EQ(recordedWords(shown->GetPlant()->GetTools().GetTool(0), 41), before);
     EXPECT_TRUE(reports.reports().empty());
 }

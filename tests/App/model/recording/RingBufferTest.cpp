@@ -1,22 +1,31 @@
 #include "Archive.h"
+#include "ChildProcess.h"
 #include "GatedFile.h"
 #include "recording/CyclicBuffer.h"
 #include "tree/ModelClasses.h"
 #include "recording/STSCyclicBuffer.h"
+#include "OtherUser.h"
+#include "RecordingMessageService.h"
+#include "ScopedEnvironment.h"
+#include "WaitUntil.h"
 #include "WriterRules.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
 using namespace nb;
+using nb::test::WaitUntil;
 
 namespace {
 
@@ -250,22 +259,46 @@ TEST_F(RingBufferTest, AFileStillMappedIsNeverCutInPlace)
     EXPECT_EQ(readAll(second), (std::vector<int>{7}));
 }
 
-// A buffer file is made or taken up where a link of the user's own or root's leads, never where
-// another user's does; a file of another shape is replaced keeping its owner, group and mode.
-TEST_F(RingBufferTest, BufferFilesFollowNoStrangersLinkAndKeepOwnerAndMode)
+// A buffer file is made or taken up where a link of the user's own or root's leads; the user's
+// own old file of another shape is replaced, keeping its read bits but no write bit of group or
+// others.
+TEST_F(RingBufferTest, BufferFilesFollowTheUsersOwnLinksAndNobodyElseMayWriteThem)
 {
-    nb::test::ExpectWriterRules(QStringLiteral("dl0x1.tmp"), [](const QString& file) {
+    const QString file = path("files/dl0x1.tmp");
+    ASSERT_TRUE(QDir().mkpath(path("files")));
+    {
+        SCOPED_TRACE("a link of the running user's");
+        const QString target = path("own-target");
+        nb::test::WriteWhole(target, "old contents", 0644);
+        ASSERT_TRUE(QFile::link(target, file));
         CCyclicBuffer buffer;
-        if (buffer.Create(file, 3, 2, 2, 0) != 1 || buffer.StorageKind() != CCyclicBuffer::STORAGE_FILE)
-            return false;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
         addRecords(buffer, 1, 5);
-        return readFile(file).size() == CCyclicBuffer::GetFileSize(3, 2, 2);
-    });
+        EXPECT_TRUE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(readFile(target).size(), CCyclicBuffer::GetFileSize(3, 2, 2));
+        QFile::remove(file);
+    }
+    struct Kept {
+        mode_t old;
+        mode_t now;
+    };
+    for (const Kept& c : {Kept{0640, 0640}, Kept{0604, 0604}, Kept{0666, 0644}, Kept{04775, 0755}, Kept{02770, 0750}}) {
+        SCOPED_TRACE(::testing::Message() << "an old file of mode 0" << std::oct << c.old);
+        nb::test::WriteWhole(file, "old contents", c.old);
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
+        EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        addRecords(buffer, 1, 5);
+        EXPECT_EQ(readAll(buffer), (std::vector<int>{3, 4, 5}));
+        EXPECT_EQ(nb::test::StatOf(file).st_mode & 07777, c.now);
+        QFile::remove(file);
+    }
 }
 
-TEST_F(RingBufferTest, ANewBufferFileTakesTheUmask)
+TEST_F(RingBufferTest, ANewBufferFileTakesTheUmaskButNobodyElseMayWriteIt)
 {
-    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(0)}) {
         SCOPED_TRACE(mask);
         const nb::test::ScopedUmask umask(mask);
         const QString file = path("dl0x1.tmp");
@@ -273,7 +306,161 @@ TEST_F(RingBufferTest, ANewBufferFileTakesTheUmask)
         CCyclicBuffer buffer;
         ASSERT_EQ(buffer.Create(file, 3, 2, 2, 0), 1);
         ASSERT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
-        EXPECT_EQ(nb::test::StatOf(file).st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(nb::test::StatOf(file).st_mode & 07777, 0644 & ~mask);
+    }
+}
+
+// A recordings folder others may write too (DL_PATH on a shared folder): the user's own buffers
+// from the last run are taken up with their records; a file of another user at a buffer's name is
+// neither taken over nor replaced, and its buffer goes to the user's data folder (told once).
+TEST_F(RingBufferTest, AnotherUsersFileAtABuffersNameIsNeverTakenOver)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    const QString data = path("userdata");
+    const nb::test::ScopedEnvironmentVariable home("XDG_DATA_HOME", data);
+    const bool asRoot = ::geteuid() == 0;
+    // The other user reaches the shared folders.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    for (QString up = m_dir.path(); asRoot && up != QStringLiteral("/") && !up.isEmpty(); up = QFileInfo(up).path()) {
+        if ((nb::test::StatOf(up).st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "another user cannot reach " << up.toStdString();
+    }
+
+    enum class Stranger { none, sameShape, otherShape, writableByAll, link };
+    struct Case {
+        const char* what;
+        Stranger stranger;
+    };
+    const Case cases[] = {
+        {"the user's own buffers only", Stranger::none},
+        {"another user's buffer of the same shape", Stranger::sameShape},
+        {"another user's file of another shape", Stranger::otherShape},
+        {"another user's file that anyone may write", Stranger::writableByAll},
+        {"another user's link", Stranger::link},
+    };
+    int folderNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stranger != Stranger::none && !asRoot) {
+            std::cout << "skipped without root (another user's file needs chown): " << c.what << "\n";
+            continue;
+        }
+        messages.clear();
+        const QString folder = path("shared") + QString::number(++folderNumber);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        const QString own = folder + QStringLiteral("/dl0x1.tmp");
+        const QString theirs = folder + QStringLiteral("/dl0x2.tmp");
+        {
+            // The last run: the user's own buffer holds records 1 to 5.
+            CCyclicBuffer last;
+            ASSERT_EQ(last.Create(own, 3, 2, 2, 1), 1);
+            addRecords(last, 1, 5);
+        }
+        QByteArray strangers;
+        if (c.stranger != Stranger::none) {
+            // Made by the other user, in a process of theirs.
+            const QByteArray name = QFile::encodeName(theirs);
+            const QByteArray bytes = c.stranger == Stranger::otherShape ? QByteArray("not a buffer") : ringFixture("n3c2.tmp");
+            const Stranger kind = c.stranger;
+            const int made = nb::test::RunAsUser(nb::test::kOtherUid, nb::test::kOtherGid, [&] {
+                ::umask(0);
+                if (kind == Stranger::link)
+                    return ::symlink("/etc/passwd", name.constData()) == 0 ? 0 : 1;
+                QFile file(theirs);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                    return 1;
+                file.close();
+                return ::chmod(name.constData(), kind == Stranger::writableByAll ? 0666 : 0644) == 0 ? 0 : 1;
+            });
+            ASSERT_EQ(made, 0);
+            strangers = readFile(theirs);
+        }
+
+        CCyclicBuffer mine;
+        ASSERT_EQ(mine.Create(own, 3, 2, 2, 0), 1);
+        EXPECT_EQ(mine.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        EXPECT_EQ(mine.GetFileName(), own);
+        EXPECT_EQ(readAll(mine), (std::vector<int>{3, 4, 5}));
+        CCyclicBuffer second;
+        ASSERT_EQ(second.Create(theirs, 3, 2, 2, 0), 1);
+        addRecords(second, 7, 8);
+        EXPECT_EQ(readAll(second), (std::vector<int>{7, 8}));
+        EXPECT_EQ(second.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        if (c.stranger == Stranger::none) {
+            EXPECT_EQ(second.GetFileName(), theirs);
+            EXPECT_FALSE(WaitUntil([&] { return !messages.boxes().empty(); }, 200)) << messages.boxes()[0].text.toStdString();
+            continue;
+        }
+        // Theirs stays as it was, and theirs.
+        EXPECT_EQ(readFile(theirs), strangers);
+        EXPECT_EQ(nb::test::StatOf(theirs, false).st_uid, nb::test::kOtherUid);
+        const QString elsewhere = data + QStringLiteral("/norvi/") + QFileInfo(folder).fileName() + QStringLiteral("/dl0x2.tmp");
+        EXPECT_EQ(second.GetFileName(), elsewhere);
+        const struct stat st = nb::test::StatOf(elsewhere);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 022, 0u);
+        // Told once, with both places.
+        CCyclicBuffer third;
+        ASSERT_EQ(third.Create(theirs, 2, 2, 2, 1), 1);
+        ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
+        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text,
+                  QStringLiteral("Die Datei %1 gehört einem anderen Benutzer oder darf von anderen beschrieben werden und "
+                                 "wird nicht als Aufzeichnungspuffer verwendet; die Aufzeichnungen werden in %2 geführt.")
+                      .arg(theirs, QFileInfo(elsewhere).absolutePath()));
+    }
+}
+
+// Another program (truncate, cp) cuts or overwrites a buffer's file under the running recording:
+// nothing ends the program; the user is told once, naming the file, and the recording goes on in
+// memory.
+TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn)
+{
+    RecordingMessageService messages;
+    ScopedMessageService inForce(&messages);
+    writeFile(path("other.tmp"), ringFixture("n3c2.tmp"));
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments; // the buffer's file is added last
+        bool readFirst;        // read (else record) first after the cut
+    };
+    const Case cases[] = {
+        {"cut to nothing, then read", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, true},
+        {"cut to nothing, then recorded", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, false},
+        {"cut inside its records", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("5000")}, true},
+        {"another buffer copied over it", QStringLiteral("/usr/bin/cp"), {path("other.tmp")}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const QString file = path("dl0x") + QString::number(++n) + QStringLiteral(".tmp");
+        CCyclicBuffer buffer;
+        ASSERT_EQ(buffer.Create(file, 4000, 2, 2, 1), 1);
+        ASSERT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_FILE);
+        addRecords(buffer, 1, 3999);
+
+        // Another program.
+        ASSERT_EQ(nb::test::RunChildProcess(c.program, QStringList(c.arguments) << file), 0);
+
+        int position = -1;
+        int count = 8000;
+        std::vector<uint16_t> words(8000);
+        if (c.readFirst)
+            EXPECT_EQ(buffer.ReadChannel(0, position, words.data(), nullptr, &count, 1), 0);
+        EXPECT_EQ(buffer.AddRecord(record(4).data(), 45004.0), 1);
+        EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_PAGING_FILE);
+        EXPECT_EQ(readAll(buffer), (std::vector<int>{4}));
+        ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
+        EXPECT_EQ(messages.boxes()[0].text,
+                  QStringLiteral("Die Aufzeichnungsdatei %1 wurde von einem anderen Programm gekürzt oder überschrieben; die "
+                                 "Werte darin sind verloren. Die Aufzeichnung wird im Speicher fortgesetzt.")
+                      .arg(file));
+        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TestValues.h"
 #include "WriterRules.h"
 #include "FormatedString.h"
+#include "SystemErrorText.h"
 #include "datalogging/CurveReduction.h"
 #include "datalogging/DataLoggingChartSettings.h"
 #include "datalogging/DataLoggingGraphView.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include <cerrno>
 
 using namespace nb;
 using namespace nb::test;
@@ -478,9 +480,11 @@ TEST(DataLoggingGraphViewTest, SavesThePictureAsBitmapOrJpeg)
         const char* name;
         const char* format;
         bool saved;
+        int cause; // the system's reason the message names
     };
-    const Case cases[] = {{"chart.bmp", "bmp", true}, {"chart.JPG", "jpeg", true}, {"chart.jpeg", "jpeg", true},
-                          {"chart.png", nullptr, false}, {"missing/chart.bmp", nullptr, false}};
+    const Case cases[] = {{"chart.bmp", "bmp", true, 0},          {"chart.JPG", "jpeg", true, 0},
+                          {"chart.jpeg", "jpeg", true, 0},        {"chart.png", nullptr, false, 0},
+                          {"missing/chart.bmp", nullptr, false, ENOENT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
@@ -490,6 +494,9 @@ TEST(DataLoggingGraphViewTest, SavesThePictureAsBitmapOrJpeg)
             EXPECT_FALSE(QFile::exists(path));
             ASSERT_EQ(messages.boxes().size(), 1u);
             EXPECT_TRUE(messages.boxes()[0].text.contains(path));
+            if (c.cause != 0)
+                EXPECT_TRUE(messages.boxes()[0].text.endsWith(QStringLiteral("\n\n") + FileErrorText(path, c.cause)))
+                    << messages.boxes()[0].text.toStdString();
             continue;
         }
         EXPECT_TRUE(messages.boxes().empty());

@@ -3,6 +3,7 @@
 // options, and files that cannot be written.
 #include "DataLoggingDialogSupport.h"
 #include "RecordingMessageService.h"
+#include "SystemErrorText.h"
 #include "WriterRules.h"
 #include "datalogging/DataLoggingCsvExport.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 
 using namespace nb;
 using namespace nb::test;
@@ -195,9 +197,23 @@ TEST(DataLoggingCsvTest, ExportThroughTheDialogWritesTheFileOrSaysItCannot)
     EXPECT_TRUE(file.readAll().startsWith("04.05.2026 12:00:00;007;zu;\r\n"));
     EXPECT_TRUE(messages.boxes().empty());
 
-    EXPECT_EQ(controller.ExportCsv(dir.filePath(QStringLiteral("missing/g1.csv")), plant.tool), 0);
-    ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !"));
+    // The message says why the system refused the file.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Refused {
+        const char* name;
+        int cause;
+    };
+    for (const Refused& c : {Refused{"missing/g1.csv", ENOENT}, Refused{"plain/g1.csv", ENOTDIR}}) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString refused = dir.filePath(QString::fromLatin1(c.name));
+        EXPECT_EQ(controller.ExportCsv(refused, plant.tool), 0);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt und zum Schreiben geöffnet werden !\n\n")
+                                                + FileErrorText(refused, c.cause));
+    }
     settings.settings().RegistryKey().DeleteValue(QStringLiteral("ExportHeader"));
 }
 
@@ -206,6 +222,6 @@ TEST(DataLoggingCsvTest, TheExportFollowsNoStrangersLinkAndKeepsOwnerAndMode)
     DatalogSettings settings;
     CsvPlant plant;
     ExpectWriterRules(QStringLiteral("g1.csv"), [&plant](const QString& path) {
-        return WriteDataLoggingCsv(path, *plant.tool, DataLoggingCsvOptions());
+        return WriteDataLoggingCsv(path, *plant.tool, DataLoggingCsvOptions()).Written();
     });
 }
