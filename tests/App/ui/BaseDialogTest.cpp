@@ -152,13 +152,10 @@ TEST_F(BaseDialog, HelpThatCannotBeShownSaysWhy)
 TEST(DialogEdits, TheFocusSelectsTheWholeTextUnlessAClickOrAMenuBringsIt)
 {
     CBaseDialog dialog(2000);
-    auto* edit = new QLineEdit(QStringLiteral("0120"), &dialog);
-    auto* spin = new QSpinBox(&dialog);
-    spin->setRange(0, 1000);
-    spin->setValue(500);
-    auto* combo = new QComboBox(&dialog);
-    combo->setEditable(true);
-    combo->addItem(QStringLiteral("002.5"));
+    const TextControls controls(&dialog);
+    QLineEdit* edit = controls.edit;
+    QSpinBox* spin = controls.spin;
+    QComboBox* combo = controls.combo;
     auto* date = new QDateTimeEdit(QDate(2026, 12, 13), &dialog);
     date->setDisplayFormat(QStringLiteral("dd.MM.yy"));
     auto* layout = new QVBoxLayout(&dialog);

@@ -4,6 +4,10 @@
 #include "ResourceSource.h"
 #include "TableResourceProvider.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
 #include <memory>
 #include <optional>
 
@@ -31,6 +35,24 @@ public:
 private:
     std::shared_ptr<TableResourceProvider> m_provider;
     std::optional<ScopedLanguageProvider> m_inForce;
+};
+
+// The three kinds of text control the selection rules meet, each with a value, in parent.
+struct TextControls {
+    QLineEdit* edit;
+    QSpinBox* spin;
+    QComboBox* combo;
+
+    explicit TextControls(QWidget* parent)
+        : edit(new QLineEdit(QStringLiteral("0120"), parent)),
+          spin(new QSpinBox(parent)),
+          combo(new QComboBox(parent))
+    {
+        spin->setRange(0, 1000);
+        spin->setValue(500);
+        combo->setEditable(true);
+        combo->addItem(QStringLiteral("002.5"));
+    }
 };
 
 } // namespace nb::test

@@ -17,9 +17,7 @@ TEST(QtHelpService, OpensExistingHelpFileAtContextAnchor)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("Main.html");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
     RecordingUrlOpener rec;
     ScopedUrlOpener scope(&rec);
     QtHelpService help;
@@ -40,9 +38,7 @@ TEST(QtHelpService, AnswersWhyAHelpIsNotShown)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("Main.html");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
     RecordingUrlOpener rec;
     ScopedUrlOpener scope(&rec);
     QtHelpService help;
