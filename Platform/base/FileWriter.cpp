@@ -726,9 +726,9 @@ int replaceExisting(Target& t, const Source& source, const FileWriter::Options& 
     const QByteArray& name = t.place.name;
     const int old = t.old.get();
     const struct stat& st = t.st;
-    // A private file is the writer's own: another owner's file is replaced by one of the writer,
-    // never written in place.
-    const bool foreignPrivate = options.privateFile && st.st_uid != ::geteuid();
+    // A private file, and one a reader maps, is the writer's own: another owner's file is replaced
+    // by one of the writer, never written in place nor handed back to that owner.
+    const bool foreignPrivate = (options.privateFile || options.mapped) && st.st_uid != ::geteuid();
     const bool mayWriteInPlace = t.writable && !options.mapped && !foreignPrivate
         && !(options.privateFile && st.st_nlink > 1);
     const auto writeOld = [&](int refusal, int filled) {
@@ -758,8 +758,9 @@ int replaceExisting(Target& t, const Source& source, const FileWriter::Options& 
     bool same = ::fstat(copy.fd.get(), &made) == 0;
     if (same && !foreignPrivate && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
         same = ::fchown(copy.fd.get(), st.st_uid, st.st_gid) == 0;
-    // A private file carries no other user's access lists over.
-    same = same && ::fchmod(copy.fd.get(), mode) == 0 && (options.privateFile || copyAttributes(old, copy.fd.get()));
+    // A private file, or one taken from another owner, carries no other user's access lists over.
+    same = same && ::fchmod(copy.fd.get(), mode) == 0
+        && (options.privateFile || foreignPrivate || copyAttributes(old, copy.fd.get()));
     // The copy could not be given the old file's owner, group or attributes: its bytes go into
     // the old file instead.
     if (!same)

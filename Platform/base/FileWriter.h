@@ -37,8 +37,8 @@ namespace nb NB_PLATFORM_API {
 // - Owner, group, mode: a replaced file keeps its owner, group and permission bits, never
 //   set-uid, set-gid or sticky (& 0777). Where the new file cannot be given the old owner and
 //   group or extended attributes, the file is written in place instead. A new file gets
-//   newMode & ~umask (0666 unless the caller asks for less). A private file is never left to
-//   another owner: theirs is replaced by a file of the writer's own. A new file in a folder of
+//   newMode & ~umask (0666 unless the caller asks for less). A private file, and one a reader
+//   maps, is never left to another owner: theirs is replaced by a file of the writer's own. A new file in a folder of
 //   another user is that user's as the folder is (root gives owner and group, another user the
 //   folder's group where it is one of theirs; NewEntryOwner.h), except a private file and one a
 //   reader maps, which stay the writer's own.
@@ -84,7 +84,8 @@ public:
         // Missing folders on the way are made (0777 & ~umask).
         bool makeFolders = false;
         // A reader may hold the file mapped (recordings): it is never rewritten in place, which
-        // could cut the reader's view short; where it cannot be replaced the write fails.
+        // could cut the reader's view short, nor left to another owner, who could cut it; where
+        // it cannot be replaced the write fails.
         bool mapped = false;
     };
 

@@ -687,30 +687,44 @@ TEST_F(FileWriterTest, LinksAndSecondNamesFollowOneRule)
     }
 }
 
-// Root's private file over one another user made beforehand in a shared folder: the user keeps
-// no file that root then fills.
-TEST_F(FileWriterTest, APrivateFileIsNeverLeftToAnotherOwner)
+// Root's private file, or a file a reader maps, over one another user made beforehand in a shared
+// folder: the user keeps no file that root then fills (and, mapped, could cut under the reader).
+// The writer's own file keeps its owner.
+TEST_F(FileWriterTest, APrivateOrMappedFileIsNeverLeftToAnotherOwner)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the file belongs to another user";
     ASSERT_EQ(::chmod(local(dir.path()).constData(), 01777), 0);
-    const QString file = path("cfgcheck.log");
-    writeFile(file, "planted", 0666, kOwner, kOwner);
     FileWriter::Options own;
     own.privateFile = true;
-    ASSERT_TRUE(FileWriter::replace(file, "root's messages", own));
-    const struct stat st = statOf(file);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(readAll(file), QByteArray("root's messages"));
-    // The writer's own private file keeps its owner.
-    const QString mine = path("mine.log");
-    writeFile(mine, "old", 0644, kWriter, kWriter);
-    const int answer = RunInChild([&] { return FileWriter::replace(mine, "new", own).Error(); },
-                                  [] { return BecomeUser(kWriter, kWriter); });
-    EXPECT_EQ(answer, 0);
-    EXPECT_EQ(statOf(mine).st_uid, kWriter);
-    EXPECT_EQ(statOf(mine).st_mode & 07777, 0600u);
+    FileWriter::Options mapped;
+    mapped.mapped = true;
+    mapped.ownerOnlyWritable = true;
+    const struct {
+        const char* name;
+        FileWriter::Options options;
+        mode_t mode; // of the file written, from a planted 0666 and the writer's own 0644
+    } cases[] = {{"private", own, 0600}, {"mapped", mapped, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path((std::string("planted-") + c.name).c_str());
+        writeFile(file, "planted", 0666, kOwner, kOwner);
+        ASSERT_TRUE(FileWriter::replace(file, "root's messages", c.options));
+        const struct stat st = statOf(file);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(readAll(file), QByteArray("root's messages"));
+
+        const QString mine = path((std::string("mine-") + c.name).c_str());
+        writeFile(mine, "old", 0644, kWriter, kWriter);
+        const FileWriter::Options options = c.options;
+        const int answer = RunInChild([&] { return FileWriter::replace(mine, "new", options).Error(); },
+                                      [] { return BecomeUser(kWriter, kWriter); });
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(statOf(mine).st_uid, kWriter);
+        EXPECT_EQ(statOf(mine).st_mode & 07777, c.mode);
+        EXPECT_EQ(readAll(mine), QByteArray("new"));
+    }
 }
 
 // No room for the copy is answered, never turned into a write over the old bytes.
