@@ -438,12 +438,14 @@ int linkNew(int folder, const QByteArray& temporary, const QByteArray& name)
 // A renamed or linked name lasts only once its folder is on disk too; 0 or the errno of the sync.
 // A folder that cannot be opened for reading (search permission only), or whose file system has
 // nothing to sync, is left to the system.
-int syncFolder(int folder)
+int syncFolder(int folder, const QByteArray& name)
 {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    int error = ::fsync(fd) == 0 ? 0 : errno;
+    int error = atWriterStep(FileWriter::Step::SyncFolder, folder, name);
+    if (error == 0)
+        error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     if (error == EINVAL || error == EROFS || error == EOPNOTSUPP)
         error = 0;
@@ -596,7 +598,7 @@ int createNew(int folder, const QByteArray& name, const Source& source, const Fi
         *outcome = Outcome::Retry;
     if (error != 0)
         return error;
-    error = syncFolder(folder);
+    error = syncFolder(folder, name);
     if (error == 0 && kept)
         *kept = copy.fd.release();
     return error;
@@ -768,7 +770,7 @@ int replaceExisting(Target& t, const Source& source, const FileWriter::Options& 
     error = swapIn(copy, folder, name, st, outcome);
     if (error != 0)
         return *outcome != Outcome::Retry && renameRefused(error) ? writeOld(error, copy.fd.get()) : error;
-    error = syncFolder(folder);
+    error = syncFolder(folder, name);
     if (error == 0 && kept)
         *kept = copy.fd.release();
     return error;

@@ -130,6 +130,8 @@ public:
         NamelessCopy, // the copy is made as a nameless file next (an errno: as if the file system
                       // made none)
         Rename,       // the copy takes the name next (the old file was found still standing there)
+        SyncFolder,   // the folder is synced next, the copy at the name (an errno: as if the sync
+                      // answered it)
     };
     using StepHook = std::function<int(Step step, int folder, const QByteArray& name)>;
     // Sets the hook for every thread; an empty one removes it. Tests only.

@@ -1064,6 +1064,35 @@ TEST_F(FileWriterTest, ARefusedRenameWritesInPlaceKeepingTheOwner)
     }
 }
 
+// A failed sync of the folder after the copy took the name is answered: the new contents stand,
+// but may not outlast a crash. A folder that cannot be synced at all (EINVAL, as some file
+// systems answer) is no failure.
+TEST_F(FileWriterTest, AFailedSyncOfTheFolderIsAnswered)
+{
+    const struct {
+        const char* name;
+        bool existing;
+        int sync;  // what the folder's sync answers
+        int error; // what the write answers
+    } cases[] = {
+        {"a replaced file, the sync failing", true, EIO, EIO},
+        {"a new file, the sync failing", false, EIO, EIO},
+        {"a replaced file, a folder that syncs nothing", true, EINVAL, 0},
+        {"a new file, a folder that syncs nothing", false, EINVAL, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path((std::string("s") + std::to_string(++n)).c_str());
+        if (c.existing)
+            writeFile(file, "old", 0644, ::geteuid(), ::getegid());
+        const int sync = c.sync;
+        ScopedStepHook hook([sync](Step step, int, const QByteArray&) { return step == Step::SyncFolder ? sync : 0; });
+        EXPECT_EQ(FileWriter::replace(file, "new").Error(), c.error);
+        EXPECT_EQ(readAll(file), QByteArray("new"));
+    }
+}
+
 namespace {
 
 // The owner and group of path as a pair, for one comparison.
