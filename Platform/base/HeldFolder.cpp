@@ -280,9 +280,17 @@ int HeldFolder::openFile(const QString& path, int flags, mode_t mode)
                 errno = EEXIST;
                 return -1;
             }
-            const int fd = openTaken(taken, place.folder, place.name.constData(), st, flags);
+            int fd = openTaken(taken, place.folder, place.name.constData(), st, flags);
             error = errno;
             ::close(taken);
+            // The writer's rule for a second name: written only where nobody else adds names.
+            struct stat opened {};
+            if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY
+                && (::fstat(fd, &opened) != 0 || (opened.st_nlink > 1 && !PathWalk::keptFromOthers(place.folder)))) {
+                error = opened.st_nlink > 1 ? kSecondName : errno;
+                ::close(fd);
+                fd = -1;
+            }
             if (fd >= 0 || error != EAGAIN) {
                 errno = error;
                 return fd;

@@ -329,3 +329,42 @@ TEST_F(HeldFolderTest, AFolderThatCannotBeHeldSaysWhy)
     EXPECT_FALSE(notAFolder.isOpen());
     EXPECT_EQ(notAFolder.error(), ENOTDIR);
 }
+
+// A file with a second name is opened for writing only where nobody but the running user and
+// root may add names to the folder, as the writer writes one (a store's journal an attacker
+// hard-linked to a file of root's would be written otherwise); reading it stays the gate's.
+TEST_F(HeldFolderTest, ASecondNameIsWrittenOnlyWhereNobodyElseAddsNames)
+{
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("geheim");
+    }
+    const QString journal = plant + QStringLiteral("/store.db-journal");
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(journal).constData()), 0);
+    HeldFolder held(plant);
+    ASSERT_TRUE(held.isOpen());
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        int flags;
+        int error; // 0: opened
+    } cases[] = {
+        {"the owner's folder, written", 0755, O_RDWR | O_CREAT, 0},
+        {"a folder the group adds names to, written", 0775, O_RDWR | O_CREAT, nb::kSecondName},
+        {"a folder anyone adds names to, written", 0777, O_RDWR | O_CREAT, nb::kSecondName},
+        {"a folder anyone adds names to, read", 0777, O_RDONLY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(plant).constData(), c.folderMode), 0);
+        errno = 0;
+        const int fd = HeldFolder::openFile(journal, c.flags | O_NOFOLLOW, 0644);
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(fd >= 0 ? 0 : error, c.error);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(plant).constData(), 0755), 0);
+}
