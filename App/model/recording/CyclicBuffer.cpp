@@ -118,7 +118,11 @@ AtName OpenAtName(const QString& path, int* fd)
 {
     *fd = -1;
     int error = 0;
-    const int file = FileWriter::openForUpdate(path, 0, BufferFileOptions(), &error);
+    // Its bits are narrowed below, once the file is known to be the user's: another user's file
+    // is left exactly as it is.
+    FileWriter::Options options = BufferFileOptions();
+    options.ownerOnlyWritable = false;
+    const int file = FileWriter::openForUpdate(path, 0, options, &error);
     if (file < 0) {
         // Another user's link, or a file the user may not open: not the user's to take.
         // Anything else (no file, no folder) is left to making a new one.
@@ -463,7 +467,9 @@ int CCyclicBuffer::Create(const QString& fileName, int capacity, int valuesPerRe
 int CCyclicBuffer::IsOpen() const
 {
     SingleLock lock(m_lock);
-    return IsMappedLocked() ? 1 : 0;
+    // A recording buffer found cut (by a count, say) stays open: its next record carries the
+    // recording on in memory.
+    return IsMappedLocked() || (m_header != nullptr && m_cut && m_view->IsWritable()) ? 1 : 0;
 }
 
 int CCyclicBuffer::StorageKind() const

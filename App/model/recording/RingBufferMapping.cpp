@@ -50,6 +50,9 @@ void onBusError(int signal, siginfo_t* info, void* context)
         g_previous.sa_handler(signal);
         return;
     }
+    // A signal sent from outside that was ignored before stays ignored.
+    if (info->si_code <= 0 && !(g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_handler == SIG_IGN)
+        return;
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGBUS, &fallback, nullptr);

@@ -16,6 +16,7 @@
 #include "recording/LineAttributes.h"
 #include "values/BaseValueMultitext.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -568,7 +569,8 @@ TEST(DataLoggingFileTest, ARecordingReadBackSurvivesItsFileBeingCut)
         EXPECT_EQ(recordedWords(tool, 41), c.kept ? all : std::vector<uint16_t>{});
         EXPECT_EQ(recordedWords(tool, 50).empty(), !c.kept);
         if (c.kept) {
-            EXPECT_FALSE(WaitUntil([&] { return !messages.boxes().empty(); }, 200));
+            QCoreApplication::sendPostedEvents(); // notices are posted: those already posted are shown
+            EXPECT_TRUE(messages.boxes().empty());
             continue;
         }
         ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
@@ -577,7 +579,8 @@ TEST(DataLoggingFileTest, ARecordingReadBackSurvivesItsFileBeingCut)
                                                 .arg(path));
         // Once, however often it is read.
         EXPECT_TRUE(recordedWords(tool, 41).empty());
-        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
+        QCoreApplication::sendPostedEvents(); // notices are posted: those already posted are shown
+        EXPECT_LE(messages.boxes().size(), 1u);
         // Read again, it is what the file holds now.
         std::unique_ptr<CWriterFile> again = ReadDataLoggingFile(path);
         EXPECT_EQ(again != nullptr, c.copyOver);

@@ -10,6 +10,7 @@
 #include "WaitUntil.h"
 #include "WriterRules.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -390,12 +391,16 @@ TEST_F(RingBufferTest, AnotherUsersFileAtABuffersNameIsNeverTakenOver)
         EXPECT_EQ(second.StorageKind(), CCyclicBuffer::STORAGE_FILE);
         if (c.stranger == Stranger::none) {
             EXPECT_EQ(second.GetFileName(), theirs);
-            EXPECT_FALSE(WaitUntil([&] { return !messages.boxes().empty(); }, 200)) << messages.boxes()[0].text.toStdString();
+            QCoreApplication::sendPostedEvents(); // notices are posted: those already posted are shown
+            EXPECT_TRUE(messages.boxes().empty()) << messages.boxes()[0].text.toStdString();
             continue;
         }
         // Theirs stays as it was, and theirs.
         EXPECT_EQ(readFile(theirs), strangers);
         EXPECT_EQ(nb::test::StatOf(theirs, false).st_uid, nb::test::kOtherUid);
+        if (c.stranger != Stranger::link) {
+            EXPECT_EQ(nb::test::StatOf(theirs, false).st_mode & 07777, c.stranger == Stranger::writableByAll ? 0666u : 0644u);
+        }
         const QString elsewhere = data + QStringLiteral("/norvi/") + QFileInfo(folder).fileName() + QStringLiteral("/dl0x2.tmp");
         EXPECT_EQ(second.GetFileName(), elsewhere);
         const struct stat st = nb::test::StatOf(elsewhere);
@@ -405,7 +410,8 @@ TEST_F(RingBufferTest, AnotherUsersFileAtABuffersNameIsNeverTakenOver)
         CCyclicBuffer third;
         ASSERT_EQ(third.Create(theirs, 2, 2, 2, 1), 1);
         ASSERT_TRUE(WaitUntil([&] { return !messages.boxes().empty(); }));
-        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
+        QCoreApplication::sendPostedEvents(); // notices are posted: those already posted are shown
+        EXPECT_LE(messages.boxes().size(), 1u);
         ASSERT_EQ(messages.boxes().size(), 1u);
         EXPECT_EQ(messages.boxes()[0].text,
                   QStringLiteral("Die Datei %1 gehört einem anderen Benutzer oder darf von anderen beschrieben werden und "
@@ -426,13 +432,15 @@ TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn
         const char* what;
         QString program;
         QStringList arguments; // the buffer's file is added last
-        bool readFirst;        // read (else record) first after the cut
+        enum { Read, Record, Count } first; // what touches the buffer first after the cut
     };
     const Case cases[] = {
-        {"cut to nothing, then read", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, true},
-        {"cut to nothing, then recorded", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, false},
-        {"cut inside its records", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("5000")}, true},
-        {"another buffer copied over it", QStringLiteral("/usr/bin/cp"), {path("other.tmp")}, true},
+        {"cut to nothing, then read", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, Case::Read},
+        {"cut to nothing, then recorded", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, Case::Record},
+        // A sampler asks whether the buffer is open before it records.
+        {"cut to nothing, then counted", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("0")}, Case::Count},
+        {"cut inside its records", QStringLiteral("/usr/bin/truncate"), {QStringLiteral("-s"), QStringLiteral("5000")}, Case::Read},
+        {"another buffer copied over it", QStringLiteral("/usr/bin/cp"), {path("other.tmp")}, Case::Read},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -450,8 +458,11 @@ TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn
         int position = -1;
         int count = 8000;
         std::vector<uint16_t> words(8000);
-        if (c.readFirst)
+        if (c.first == Case::Read)
             EXPECT_EQ(buffer.ReadChannel(0, position, words.data(), nullptr, &count, 1), 0);
+        if (c.first == Case::Count)
+            buffer.GetCount();
+        EXPECT_EQ(buffer.IsOpen(), 1);
         EXPECT_EQ(buffer.AddRecord(record(4).data(), 45004.0), 1);
         EXPECT_EQ(buffer.StorageKind(), CCyclicBuffer::STORAGE_PAGING_FILE);
         EXPECT_EQ(readAll(buffer), (std::vector<int>{4}));
@@ -460,7 +471,8 @@ TEST_F(RingBufferTest, ABufferFileCutByAnotherProgramIsToldAndTheRecordingGoesOn
                   QStringLiteral("Die Aufzeichnungsdatei %1 wurde von einem anderen Programm gekürzt oder überschrieben; die "
                                  "Werte darin sind verloren. Die Aufzeichnung wird im Speicher fortgesetzt.")
                       .arg(file));
-        EXPECT_FALSE(WaitUntil([&] { return messages.boxes().size() > 1; }, 200));
+        QCoreApplication::sendPostedEvents(); // notices are posted: those already posted are shown
+        EXPECT_LE(messages.boxes().size(), 1u);
     }
 }
 
