@@ -253,8 +253,9 @@ void CUserList::ReportLoadError(LoadResult result) const
 
 bool CUserList::HasFreeUser() const
 {
+    // As the login takes them: not blocked, and of a level that is no answer of its own.
     for (const Record& r : m_records)
-        if (r.Blocked() == 0)
+        if (r.Blocked() == 0 && r.Level() >= 0)
             return true;
     return false;
 }

@@ -182,6 +182,8 @@ TEST(UserRights, EndingAndDisconnectingNeedNoRightThatNobodyCanHold)
          "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: es kann sich niemand anmelden."},
         {"every user blocked", "all_blocked.dat", false, -1,
          "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: es kann sich niemand anmelden."},
+        {"the only free user of a level no login takes", "negative_level.dat", false, -1,
+         "Die Benutzerdatei %1 enthält keinen Benutzer mit freiem Zugriff: es kann sich niemand anmelden."},
         {"no count", "truncated_count.dat", false, -1,
          "Die Benutzerdatei %1 hat ein unbekanntes Format: kein Benutzer wurde gelesen. Sie wird nicht überschrieben."},
         {"not used", "users.dat", true, -1,
