@@ -1,7 +1,5 @@
 #include "PlantReach.h"
 
-#include "NewEntryOwner.h"
-
 #include "PathWalk.h"
 
 #include <QByteArray>
@@ -215,41 +213,6 @@ bool PlantReach::plantMayWriteIn(const QString& plantFile, const QString& folder
     if (owner != noOwner && owner == ::geteuid())
         return true;
     return mayWriteIn(owner, folder);
-}
-
-bool PlantReach::makeFolder(const QString& folder, int* error)
-{
-    const auto fail = [error](int why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QString path = withoutSlash(folder);
-    if (path.isEmpty())
-        return fail(ENOENT);
-    if (path == QLatin1String("/"))
-        return true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const PathWalk::Place place = PathWalk::locate(path);
-        if (!place.ok()) {
-            if (place.error != ENOENT)
-                return fail(place.error);
-            // A folder on the way is missing: made first, as the folder's own owner would.
-            if (!makeFolder(parentPath(path), error))
-                return false;
-            continue;
-        }
-        if (place.exists)
-            return S_ISDIR(place.st.st_mode) ? true : fail(ENOTDIR);
-        if (::mkdirat(place.folder, place.name.constData(), 0777) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(errno);
-        }
-        giveToFolderOwnerAt(place.folder, place.name.constData());
-        return true;
-    }
-    return fail(ENOENT);
 }
 
 QString PlantReach::userName(uid_t user)

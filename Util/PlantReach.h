@@ -8,9 +8,8 @@ namespace nb {
 
 // A plant file is its owner's instructions. Run by someone else (root on a user's plant), it
 // reaches no further than its owner could: a folder it names outside its own folder is written,
-// made or cleaned only where the owner of the plant file may write too. And what the program
-// makes in another user's folder is that user's, as if she had made it herself, so that root's
-// run leaves her able to go on working there.
+// made or cleaned only where the owner of the plant file may write too. (What the program makes
+// in another user's folder is hers: the writer's rule, NewEntryOwner.h.)
 //
 // Permissions are judged by the owner, group and mode bits of the folders as the walk
 // (PathWalk) reaches them, against the owner's uid and her groups from the user database;
@@ -37,11 +36,6 @@ public:
     // Whether the running user may write, make or clean in folder for the plant: always on a
     // plant of her own; on another owner's only where that owner may write too.
     static bool plantMayWriteIn(const QString& plantFile, const QString& folder);
-
-    // Makes the folder a path names and the missing folders on its way, through the walk, each
-    // given the owner and group of the folder that holds it (giveToFolderOwnerAt). True when
-    // the folder stands afterwards; errno otherwise.
-    static bool makeFolder(const QString& folder, int* error = nullptr);
 
     // The name of a user for messages: the login name, else the number.
     static QString userName(uid_t user);

@@ -136,8 +136,8 @@ TEST(PlantReachTest, AStickyFolderKeepsOthersEntries)
     }
 }
 
-// Folders root makes in a user's folder are hers, as if she had made them; in root's own folder
-// they stay root's, and a user making her own keeps them.
+// Folders (and the file) root makes in a user's folder are hers, as if she had made them; in
+// root's own folder they stay root's, and a user making her own keeps them.
 TEST(PlantReachTest, FoldersMadeInAUsersFolderAreHers)
 {
     QTemporaryDir dir;
@@ -152,30 +152,36 @@ TEST(PlantReachTest, FoldersMadeInAUsersFolderAreHers)
         {"the running user's", ::geteuid(), ::getegid(), ::geteuid()},
         {"a user's", kUser, kUserGroup, root ? kUser : ::geteuid()},
     };
+    nb::FileWriter::Options folders;
+    folders.makeFolders = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.uid != ::geteuid() && !root)
             continue;
         const QString folder = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(make(folder, c.uid, c.gid, 0755));
-        int error = 0;
-        ASSERT_TRUE(PlantReach::makeFolder(folder + "/Alarme/Tag/", &error)) << error;
-        EXPECT_TRUE(PlantReach::makeFolder(folder + "/Alarme/Tag")); // there already
+        for (int time = 0; time < 2; ++time) { // the second time, there already
+            int error = 0;
+            const int fd = nb::FileWriter::openForUpdate(folder + "/Alarme/Tag/14.alm", O_CREAT, folders, &error);
+            ASSERT_GE(fd, 0) << error;
+            ::close(fd);
+        }
         for (const char* made : {"/Alarme", "/Alarme/Tag"}) {
             const struct stat st = statOf(folder + made);
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(st.st_uid, c.made) << made;
-            EXPECT_EQ(st.st_gid, c.uid == ::geteuid() ? st.st_gid : c.gid) << made;
+            EXPECT_EQ(st.st_gid, c.gid) << made;
         }
+        EXPECT_EQ(statOf(folder + "/Alarme/Tag/14.alm").st_uid, c.made);
     }
     // A regular file where a folder should be stays, and says so.
     QFile file(dir.filePath("Datei"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     int error = 0;
-    EXPECT_FALSE(PlantReach::makeFolder(dir.filePath("Datei"), &error));
+    EXPECT_LT(nb::FileWriter::openForUpdate(dir.filePath("Datei/14.alm"), O_CREAT, folders, &error), 0);
     EXPECT_EQ(error, ENOTDIR);
-    EXPECT_FALSE(PlantReach::makeFolder(dir.filePath("Datei/unten"), &error));
+    EXPECT_LT(nb::FileWriter::openForUpdate(dir.filePath("Datei/unten/14.alm"), O_CREAT, folders, &error), 0);
     EXPECT_TRUE(QFileInfo(dir.filePath("Datei")).isFile());
 }
 

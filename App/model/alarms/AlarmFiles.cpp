@@ -140,7 +140,7 @@ uid_t plantOwner()
 // the program writes (a link of the user or root is followed, any other refused; inside the
 // plant's folder through the folder held since the open), creating it and the alarm folder when
 // asked. The file is judged on the descriptor opened, so nothing swapped in at the name since is
-// written. What is made in another user's folder becomes hers (PlantReach). Why it failed goes to
+// written. What is made in another user's folder becomes hers (the writer's rule). Why it failed goes to
 // error and, for another user's link, link.
 Opened openForWriting(NamedFile& file, bool create = true, int* error = nullptr, QString* link = nullptr)
 {
@@ -155,11 +155,6 @@ Opened openForWriting(NamedFile& file, bool create = true, int* error = nullptr,
         logWarning(QStringLiteral("%1 cannot be opened: %2").arg(path, SystemErrorText(why, refusedLink)));
         return Opened::Failed;
     };
-    if (create && !PlantReach::makeFolder(QFileInfo(path).path(), &failure)) {
-        // Said in the writer's words below, with the link that refused the way.
-        if (failure != ELOOP && failure != kSecondName)
-            return failed(failure);
-    }
     FileWriter::Options options;
     options.makeFolders = create;
     const int fd = FileWriter::openForUpdate(path, create ? O_CREAT : 0, options, &failure, &refusedLink);
