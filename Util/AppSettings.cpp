@@ -27,7 +27,6 @@ const QString kEnvironment = QStringLiteral("Environment");
 const QString kLanguages = QStringLiteral("Languages");
 const QString kEventMemoryFile = QStringLiteral("EvMem.dat");
 
-// "Die Hilfe konnte nicht aufgerufen werden."
 // "Die Sprachbibliothek %1 wird nicht geladen: sie muss im Programmverzeichnis %2 liegen."
 constexpr unsigned kLanguageOutsideFolderString = 2074;
 
@@ -463,13 +462,7 @@ QString CAppSettings::helpFilePath() const
 
 bool CAppSettings::ShowErrorHelp(QObject* window, unsigned contextId) const
 {
-    const QString file = helpFilePath();
-    int error = HelpService::noViewer;
-    if (HelpService::instance().showContext(window, file, contextId, &error))
-        return true;
-    MessageService::instance().messageBox(HelpFailureText(file, error), QCoreApplication::applicationName(),
-                                          MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    return ShowHelpOrSayWhy(window, helpFilePath(), contextId);
 }
 
 } // namespace nb

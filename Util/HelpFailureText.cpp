@@ -1,9 +1,12 @@
 #include "HelpFailureText.h"
 
 #include "HelpService.h"
+#include "MessageService.h"
 #include "ResourceSource.h"
 #include "SystemErrorText.h"
 #include "WinPath.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 
@@ -28,6 +31,16 @@ QString HelpFailureText(const QString& helpFile, int error)
     else
         why = FileErrorText(path, error > 0 ? error : EIO);
     return text + QStringLiteral("\n\n") + why;
+}
+
+bool ShowHelpOrSayWhy(QObject* owner, const QString& helpFile, unsigned contextId)
+{
+    int error = HelpService::noViewer;
+    if (HelpService::instance().showContext(owner, helpFile, contextId, &error))
+        return true;
+    MessageService::instance().messageBox(HelpFailureText(helpFile, error), QCoreApplication::applicationName(),
+                                          MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 } // namespace nb

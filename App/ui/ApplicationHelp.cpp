@@ -2,9 +2,7 @@
 
 #include "HelpFailureText.h"
 #include "HelpService.h"
-#include "MessageService.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace nb {
@@ -20,20 +18,9 @@ QString ApplicationHelp::HelpFile()
     return HelpService::programHelpFile();
 }
 
-QString ApplicationHelp::FailureText(const QString& helpFile, int error)
-{
-    return HelpFailureText(helpFile, error);
-}
-
 bool ApplicationHelp::ShowContext(QWidget* owner, unsigned contextId)
 {
-    const QString file = HelpFile();
-    int error = HelpService::noViewer;
-    if (HelpService::instance().showContext(owner, file, contextId, &error))
-        return true;
-    MessageService::instance().messageBox(FailureText(file, error), QCoreApplication::applicationName(),
-                                          MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    return ShowHelpOrSayWhy(owner, HelpFile(), contextId);
 }
 
 } // namespace nb

@@ -10,18 +10,14 @@ class ApplicationHelp {
 public:
     // Dialog and page topics: this base plus the template id.
     static constexpr unsigned HID_BASE_RESOURCE = 0x20000;
-    // The string shown when the help cannot be opened.
-    static constexpr unsigned IDS_HELP_FAILED = 61703;
 
     // Set at start-up from the help file configured for the language.
     static void SetHelpFile(const QString& path);
     static QString HelpFile();
 
     // Opens the topic through the help service; when it cannot be shown, tells the user why
-    // (FailureText) and answers false.
+    // (ShowHelpOrSayWhy) and answers false.
     static bool ShowContext(QWidget* owner, unsigned contextId);
-    // What the user is told when the help file cannot be shown (HelpFailureText).
-    static QString FailureText(const QString& helpFile, int error);
 };
 
 } // namespace nb
