@@ -28,7 +28,8 @@ namespace nb NB_PLATFORM_API {
 //   same refusal); a folder with EISDIR.
 // - Only the regular file judged: the entry at the name is taken without being opened (O_PATH),
 //   checked to be the file the look judged and opened through that descriptor; a FIFO or device
-//   swapped in meanwhile is never opened. A copy takes the name by trading places with what stands
+//   swapped in meanwhile is never opened (where the kernel's /proc is missing, the name is opened
+//   non-blocking and the file checked to be the one taken). A copy takes the name by trading places with what stands
 //   there, and whatever came out is put back unless it is the file judged: a rename never replaces
 //   a FIFO, device or another file put there meanwhile.
 // - A file with more than one name is written (in place, so that every name sees the contents)
@@ -38,10 +39,10 @@ namespace nb NB_PLATFORM_API {
 //   set-uid, set-gid or sticky (& 0777). Where the new file cannot be given the old owner and
 //   group or extended attributes, the file is written in place instead. A new file gets
 //   newMode & ~umask (0666 unless the caller asks for less). A private file, and one a reader
-//   maps, is never left to another owner: theirs is replaced by a file of the writer's own. A new file in a folder of
-//   another user is that user's as the folder is (root gives owner and group, another user the
-//   folder's group where it is one of theirs; NewEntryOwner.h), except a private file and one a
-//   reader maps, which stay the writer's own.
+//   maps, is never left to another owner: theirs is replaced by a file of the writer's own. A
+//   new file in a folder of another user is that user's as the folder is (root gives owner and
+//   group, another user the folder's group where it is one of theirs; NewEntryOwner.h), except a
+//   private file and one a reader maps, which stay the writer's own.
 // - Nothing cut: a replacement is written as a nameless file in the folder (O_TMPFILE; where the
 //   file system makes none, a hidden named copy held while it is written), synced, checked to
 //   replace the very file that was judged (device and inode; otherwise looked at again), put in

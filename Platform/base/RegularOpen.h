@@ -9,8 +9,9 @@ namespace nb {
 
 // Opening only the regular file that was judged. The entry is first taken without opening it
 // (O_PATH, never followed), judged on that descriptor, and only then opened for reading or
-// writing through it: a FIFO or device swapped in at the name is never opened, so no peer waiting
-// on one is woken and no device runs its open.
+// writing through it (the kernel's /proc/self/fd): a FIFO or device swapped in at the name is
+// never opened, so no peer waiting on one is woken and no device runs its open. Without the
+// kernel's /proc the name is opened again, non-blocking, and checked to be the file taken.
 
 // Takes the entry name in folder as it stands: an O_PATH descriptor and its fstat in *st, or -1
 // with errno ELOOP (a link), EISDIR (a folder, unless folderToo), kNotRegularFile (FIFO, device,

@@ -293,6 +293,18 @@ protected:
             box.button(button)->click();
         });
     }
+
+    // The language's help file (none set: the default value) with contents, in force.
+    QString languageHelpFile(const QByteArray& contents)
+    {
+        const QString helpFile = demo.path(QStringLiteral("Hilfe.html"));
+        QFile file(helpFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Helps"),
+                            RegValue::fromString(QString(), helpFile));
+        return helpFile;
+    }
 };
 
 TEST_F(ProgramUserInterfaceTest, AQuestionOfACommandShowsABoxWhoseAnswerDecides)
@@ -357,15 +369,7 @@ TEST_F(ProgramUserInterfaceTest, TheDemonstrationAdministratorLogsInAtBeendenAnd
 
 TEST_F(ProgramUserInterfaceTest, F1OpensTheMainWindowsTopicOfTheLanguagesHelpFile)
 {
-    // The help file of the language in use (none set: the default value).
-    const QString helpFile = demo.path(QStringLiteral("Hilfe.html"));
-    {
-        QFile file(helpFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<html><body><a name=\"131200\">Hauptfenster</a></body></html>\n");
-    }
-    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Helps"),
-                        RegValue::fromString(QString(), helpFile));
+    const QString helpFile = languageHelpFile("<html><body><a name=\"131200\">Hauptfenster</a></body></html>\n");
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(app.GetHelpFilePath(), helpFile);
     // The splash takes the first key for itself.
@@ -483,14 +487,7 @@ TEST_F(ProgramWithoutUserFileTest, TheWindowsCloseBoxEndsTheProgramWhileConnecte
 // that is not there is said, with its name and why, in the program's own box.
 TEST_F(ProgramUserInterfaceTest, F1InADialogOpensItsTopicOrSaysWhyItCannot)
 {
-    const QString helpFile = demo.path(QStringLiteral("Hilfe.html"));
-    {
-        QFile file(helpFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<html><body>Hilfe</body></html>\n");
-    }
-    RegistryFolder::set(RegLayer::User, kProductKey + QStringLiteral("\\Helps"),
-                        RegValue::fromString(QString(), helpFile));
+    const QString helpFile = languageHelpFile("<html><body>Hilfe</body></html>\n");
     ASSERT_NO_FATAL_FAILURE(startWithDemoDriver(0, {QStringLiteral("/nologo")}));
     const auto topic = [&](unsigned id) {
         QUrl url = QUrl::fromLocalFile(helpFile);

@@ -13,14 +13,24 @@
 
 using namespace nb;
 
-TEST(QtHelpService, OpensExistingHelpFileAtContextAnchor)
-{
+namespace {
+
+// A help file that stands, and the desktop as a recording opener.
+class QtHelpServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly)); }
+
     QTemporaryDir dir;
     const QString file = dir.filePath("Main.html");
-    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
     RecordingUrlOpener rec;
-    ScopedUrlOpener scope(&rec);
+    ScopedUrlOpener scope{&rec};
     QtHelpService help;
+};
+
+} // namespace
+
+TEST_F(QtHelpServiceTest, OpensExistingHelpFileAtContextAnchor)
+{
     EXPECT_TRUE(help.showContext(nullptr, dir.filePath("MAIN.HTML"), 0x20000 + 130));
     ASSERT_EQ(rec.urls().size(), 1u);
     EXPECT_EQ(rec.urls()[0].toLocalFile(), file);
@@ -34,14 +44,8 @@ TEST(QtHelpService, OpensExistingHelpFileAtContextAnchor)
 }
 
 // A help that is not shown answers why: the desktop gets only a file it can show.
-TEST(QtHelpService, AnswersWhyAHelpIsNotShown)
+TEST_F(QtHelpServiceTest, AnswersWhyAHelpIsNotShown)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("Main.html");
-    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
-    RecordingUrlOpener rec;
-    ScopedUrlOpener scope(&rec);
-    QtHelpService help;
     struct Case {
         const char* name;
         QString helpFile;
